@@ -1,0 +1,17 @@
+# Warnings, standard and sanitizer switches shared by every target.
+add_library(pelto_common INTERFACE)
+target_compile_features(pelto_common INTERFACE cxx_std_20)
+target_compile_options(pelto_common INTERFACE -Wall -Wextra -Wpedantic)
+target_include_directories(pelto_common INTERFACE ${PROJECT_SOURCE_DIR})
+
+set(PELTO_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address,undefined or thread")
+if(PELTO_SANITIZE)
+    target_compile_options(pelto_common INTERFACE -fsanitize=${PELTO_SANITIZE} -fno-omit-frame-pointer
+                                                  -fno-sanitize-recover=all)
+    target_link_options(pelto_common INTERFACE -fsanitize=${PELTO_SANITIZE})
+endif()
+
+option(PELTO_WERROR "Treat warnings as errors" OFF)
+if(PELTO_WERROR)
+    target_compile_options(pelto_common INTERFACE -Werror)
+endif()

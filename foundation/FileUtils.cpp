@@ -1,0 +1,155 @@
+#include "foundation/FileUtils.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fnmatch.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pelto {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string WithForwardSlashes(std::string_view path) {
+    std::string out(path);
+    for (char& c : out)
+        if (c == '\\')
+            c = '/';
+    return out;
+}
+
+std::vector<std::string> SplitComponents(std::string_view relative) {
+    std::vector<std::string> parts;
+    std::string current;
+    for (char c : relative) {
+        if (c == '/' || c == '\\') {
+            if (!current.empty())
+                parts.push_back(std::move(current));
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.empty())
+        parts.push_back(std::move(current));
+    return parts;
+}
+
+// The name of the entry in Folder equal to Name ignoring case; exact matches win.
+std::string FindEntryNoCase(const std::string& folder, const std::string& name) {
+    struct stat st {};
+    if (::lstat((folder + "/" + name).c_str(), &st) == 0)
+        return name;
+    DIR* dir = ::opendir(folder.empty() ? "/" : folder.c_str());
+    if (!dir)
+        return {};
+    std::string found;
+    while (dirent* entry = ::readdir(dir)) {
+        if (::strcasecmp(entry->d_name, name.c_str()) == 0) {
+            found = entry->d_name;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+} // namespace
+
+std::string DrivePath(std::string_view Path, std::string_view Drive) {
+    if (!Path.empty() && (Path.front() == '\\' || Path.front() == '/'))
+        Path.remove_prefix(1);
+    if (Drive.size() == 1) {
+        std::string result(Drive);
+        result += ":\\";
+        result += Path;
+        return result;
+    }
+    std::string result(Drive);
+    if (!result.empty() && result.back() != '/' && result.back() != '\\')
+        result += '/';
+    result += WithForwardSlashes(Path);
+    return result;
+}
+
+std::vector<std::string> ListFiles(const std::string& Folder, const std::string& Mask) {
+    std::vector<std::string> result;
+    std::string prefix = Folder;
+    if (!prefix.empty() && prefix.back() != '/')
+        prefix += '/';
+    // Windows treats "*.*" as every name, also those without a dot.
+    const std::string pattern = Mask == "*.*" ? "*" : Mask;
+    DIR* dir = ::opendir(Folder.c_str());
+    if (!dir)
+        return result;
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        if (::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0)
+            result.push_back(prefix + name);
+    }
+    ::closedir(dir);
+    return result;
+}
+
+int64_t FileSizeOf(const std::string& FileName) {
+    struct stat st {};
+    if (FileName.empty() || ::stat(FileName.c_str(), &st) != 0)
+        return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool CopyFilePlain(const std::string& Source, const std::string& Destination) {
+    std::error_code ec;
+    if (!fs::is_regular_file(Source, ec))
+        return false;
+    if (fs::copy_file(Source, Destination, fs::copy_options::none, ec))
+        return true;
+    // A copy that failed half-way must not leave a truncated file behind; a destination
+    // that existed before is never touched because copy_file refuses it up front.
+    if (ec != std::errc::file_exists)
+        fs::remove(Destination, ec);
+    return false;
+}
+
+std::string ResolvePathNoCase(const std::string& Root, std::string_view RelativePath) {
+    std::string path = Root;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    bool exists = true;
+    for (const std::string& part : SplitComponents(RelativePath)) {
+        std::string name = exists ? FindEntryNoCase(path, part) : std::string();
+        if (name.empty()) {
+            exists = false;
+            name = part;
+        }
+        path += (path == "/" ? "" : "/") + name;
+    }
+    return path;
+}
+
+bool FileExistsNoCase(const std::string& Root, std::string_view RelativePath) {
+    return FileExists(ResolvePathNoCase(Root, RelativePath));
+}
+
+bool FileExists(const std::string& FileName) {
+    struct stat st {};
+    return !FileName.empty() && ::stat(FileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& Folder) {
+    struct stat st {};
+    return !Folder.empty() && ::stat(Folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool ForceDirectories(const std::string& Folder) {
+    std::error_code ec;
+    fs::create_directories(Folder, ec);
+    return DirectoryExists(Folder);
+}
+
+} // namespace pelto

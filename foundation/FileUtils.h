@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelto {
+
+// Joins a device-relative path (either separator, one leading separator dropped) to a drive.
+// A one-character drive is a letter and gets ":\"; a longer drive is a root such as a mount
+// point, joined with '/'. An empty drive gives the path alone.
+std::string DrivePath(std::string_view Path, std::string_view Drive);
+
+// Full paths of the entries of Folder whose names match Mask ("*.cit", "*.*"), ignoring
+// case as Windows masks do; sub-folders included. Empty when the folder does not exist.
+std::vector<std::string> ListFiles(const std::string& Folder, const std::string& Mask);
+
+// Size in bytes, or -1 when the file cannot be examined.
+int64_t FileSizeOf(const std::string& FileName);
+
+// Copies a file; fails when Destination exists. Leaves no partial destination behind.
+bool CopyFilePlain(const std::string& Source, const std::string& Destination);
+
+// Resolves RelativePath (either separator) below Root, matching each component without
+// regard to case, as on a FAT medium. Gives the existing path, or the path as written
+// (joined to Root) when no such entry exists.
+std::string ResolvePathNoCase(const std::string& Root, std::string_view RelativePath);
+
+// Whether ResolvePathNoCase finds an existing regular file.
+bool FileExistsNoCase(const std::string& Root, std::string_view RelativePath);
+
+bool FileExists(const std::string& FileName);
+bool DirectoryExists(const std::string& Folder);
+
+// Creates Folder with every missing parent; true when it exists afterwards.
+bool ForceDirectories(const std::string& Folder);
+
+} // namespace pelto

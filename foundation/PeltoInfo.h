@@ -1,0 +1,70 @@
+#pragma once
+
+#include "foundation/Object.h"
+#include "foundation/PeltoTypes.h"
+#include "foundation/PeltoUpdateInfo.h"
+
+#include <array>
+#include <string>
+
+namespace pelto {
+
+// One connected device. Written by the connection and update threads, read by the
+// user-interface thread inside Changed: every handler stores its fields and then hands
+// Changed over to that thread, waiting until it has run.
+class TPeltoInfo : public TObject {
+  public:
+    TPeltoInfo();
+    // Drops this device's reference on each of its update records.
+    ~TPeltoInfo() override;
+
+    TPeltoInfo(const TPeltoInfo&) = delete;
+    TPeltoInfo& operator=(const TPeltoInfo&) = delete;
+
+    // Same place, same device: kind and version play no part.
+    virtual bool Equals(const TPeltoInfo* Obj) const;
+    TConnectionType ConType() const;
+    // "<kind name> (<place>)", the place being "ActiveSync" or the drive's root.
+    std::string GetName() const;
+    // Whether 2577/MSOARIX.EXE is on the device. On ActiveSync, Init opens a session of
+    // its own around the test.
+    bool IsReady(bool Init) const;
+    // Local folder for this device's downloads of that kind; created when missing.
+    std::string GetDownloadFolder(TUpdateType UpdateType) const;
+
+    void DownloadProgress(TObject* Sender, uint8_t PercentDone, double TimeLeft,
+                          double TransferRate, TUpdateType UpdateType);
+    void DownloadFinished(TObject* Sender, TUpdateType UpdateType, bool Success);
+    void UpdateProgress(TObject* Sender, uint8_t PercentDone, TUpdateType UpdateType);
+    void UpdateFinished(TObject* Sender, TUpdateType UpdateType, bool Success);
+
+    void DownloadVersionProgress(TObject* Sender, uint8_t PercentDone, double TimeLeft,
+                                 double TransferRate);
+    void DownloadFlarmProgress(TObject* Sender, uint8_t PercentDone, double TimeLeft,
+                               double TransferRate);
+    void DownloadMapsProgress(TObject* Sender, uint8_t PercentDone, double TimeLeft,
+                              double TransferRate);
+    void DownloadVersionFinished(TObject* Sender, bool Success);
+    void DownloadFlarmFinished(TObject* Sender, bool Success);
+    void DownloadMapsFinished(TObject* Sender, bool Success);
+
+    // Runs Changed on the user-interface thread and waits for it; nothing when unassigned.
+    void ChangedEvent();
+
+    // Attaches a record to the slot of its kind, counting the reference.
+    void AttachUpdate(TUpdateType UpdateType, TPeltoUpdateInfo* Info);
+
+    TPeltoType SoftwareType = otUnknown;
+    double SoftwareVersion = 0;
+    // "F"-like letter, a mount point without trailing '/', "0" for ActiveSync, "-" unset.
+    std::string DriveLetter = "-";
+    std::array<TPeltoUpdateInfo*, UpdateTypeCount> Update{};
+    std::array<TUpdProgress, UpdateTypeCount> UpdProgress{};
+    TNotifyEvent Changed;
+};
+
+// A name for a device's place that is safe as one folder name and unique per place:
+// "/media/anna/PELTO" gives "media_anna_PELTO"; "0" stays "0".
+std::string DriveFolderName(const std::string& DriveLetter);
+
+} // namespace pelto

@@ -1,0 +1,69 @@
+#include "foundation/AppFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace pelto {
+namespace {
+
+// Sets or clears the two variables for one case and restores them afterwards.
+class EnvGuard {
+  public:
+    EnvGuard(const char* xdg, const char* home) {
+        Save("XDG_DATA_HOME", FXdg, FHadXdg);
+        Save("HOME", FHome, FHadHome);
+        Set("XDG_DATA_HOME", xdg);
+        Set("HOME", home);
+    }
+    ~EnvGuard() {
+        Set("XDG_DATA_HOME", FHadXdg ? FXdg.c_str() : nullptr);
+        Set("HOME", FHadHome ? FHome.c_str() : nullptr);
+    }
+
+  private:
+    static void Save(const char* name, std::string& value, bool& had) {
+        const char* v = std::getenv(name);
+        had = v != nullptr;
+        value = v ? v : "";
+    }
+    static void Set(const char* name, const char* value) {
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    std::string FXdg, FHome;
+    bool FHadXdg = false, FHadHome = false;
+};
+
+TEST(AppFolderTest, FollowsXdgThenHomeThenRoot) {
+    struct Case {
+        const char* xdg;
+        const char* home;
+        const char* expected;
+    } cases[] = {
+        {"/tmp/data", "/home/anna", "/tmp/data/Halvane/Pelto Updater"},
+        {"/tmp/data/", nullptr, "/tmp/data/Halvane/Pelto Updater"},
+        {nullptr, "/home/anna", "/home/anna/.local/share/Halvane/Pelto Updater"},
+        {"relative/path", "/home/anna", "/home/anna/.local/share/Halvane/Pelto Updater"},
+        {nullptr, nullptr, "/Halvane/Pelto Updater"},
+    };
+    for (const Case& c : cases) {
+        EnvGuard env(c.xdg, c.home);
+        EXPECT_EQ(GetAppDataFolder(), c.expected) << (c.xdg ? c.xdg : "-");
+    }
+}
+
+TEST(AppFolderTest, CommonFolderEndsWithSeparatorOrIsEmpty) {
+    {
+        EnvGuard env("/tmp/data", nullptr);
+        EXPECT_EQ(GetCommonAppDataFolder(), "/tmp/data/");
+    }
+    EnvGuard env(nullptr, nullptr);
+    EXPECT_EQ(GetCommonAppDataFolder(), "");
+}
+
+} // namespace
+} // namespace pelto

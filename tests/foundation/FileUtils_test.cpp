@@ -1,0 +1,101 @@
+#include "foundation/FileUtils.h"
+#include "foundation/Md5.h"
+#include "tests/support/TempDataFolder.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+namespace pelto {
+namespace {
+
+using test::ReadFile;
+using test::TempFolder;
+
+TEST(DrivePathTest, JoinsDeviceRelativePaths) {
+    struct Case {
+        const char* path;
+        const char* drive;
+        const char* expected;
+    } cases[] = {
+        {"Maps", "E", "E:\\Maps"},
+        {"\\Maps", "E", "E:\\Maps"},
+        {"Maps", "E:\\", "E:\\Maps"},
+        {"\\Maps", "", "Maps"},
+        {"", "0", "0:\\"},
+        {"2577\\MSOARIX.EXE", "/media/anna/PELTO", "/media/anna/PELTO/2577/MSOARIX.EXE"},
+        {"/Radar/data.fln", "/media/anna/PELTO/", "/media/anna/PELTO/Radar/data.fln"},
+        {"", "/media/anna/PELTO", "/media/anna/PELTO/"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DrivePath(c.path, c.drive), c.expected) << c.path << " on " << c.drive;
+}
+
+TEST(ListFilesTest, MatchesMaskIgnoringCaseAndListsSubFolders) {
+    TempFolder dir;
+    dir.WriteFile("a.cit", "1");
+    dir.WriteFile("B.CIT", "2");
+    dir.WriteFile("c.fln", "3");
+    dir.WriteFile("noext", "4");
+    std::filesystem::create_directory(dir.Path() + "/sub.cit");
+
+    auto cit = ListFiles(dir.Path(), "*.cit");
+    std::sort(cit.begin(), cit.end());
+    const std::vector<std::string> expected = {dir.Path() + "/B.CIT", dir.Path() + "/a.cit",
+                                               dir.Path() + "/sub.cit"};
+    EXPECT_EQ(cit, expected);
+    EXPECT_EQ(ListFiles(dir.Path() + "/", "*.*").size(), 5u);
+    EXPECT_TRUE(ListFiles(dir.Path() + "/missing", "*.*").empty());
+}
+
+TEST(FileSizeTest, MissingEmptyAndFilled) {
+    TempFolder dir;
+    EXPECT_EQ(FileSizeOf(dir.Path() + "/missing"), -1);
+    EXPECT_EQ(FileSizeOf(dir.WriteFile("empty", "")), 0);
+    EXPECT_EQ(FileSizeOf(dir.WriteFile("five", "12345")), 5);
+}
+
+TEST(Md5Test, KnownDigestsAndComparison) {
+    TempFolder dir;
+    const std::string abc = dir.WriteFile("abc", "abc");
+    const std::string abcUpper = dir.WriteFile("abc2", "abc");
+    const std::string other = dir.WriteFile("other", "abd");
+    EXPECT_EQ(HashFileMD5(abc), "900150983CD24FB0D6963F7D28E17F72");
+    EXPECT_EQ(HashFileMD5(dir.WriteFile("empty", "")), "D41D8CD98F00B204E9800998ECF8427E");
+    EXPECT_EQ(HashFileMD5(dir.Path() + "/missing"), "");
+
+    std::istringstream stream("xxabc");
+    stream.seekg(2);
+    EXPECT_EQ(HashStreamMD5(stream), "900150983CD24FB0D6963F7D28E17F72");
+
+    EXPECT_EQ(CompareFilesByHash(abc, abcUpper), 0);
+    EXPECT_NE(CompareFilesByHash(abc, other), 0);
+    EXPECT_EQ(CompareFilesByHash(dir.Path() + "/m1", dir.Path() + "/m2"), 0);
+    EXPECT_NE(CompareFilesByHash(abc, dir.Path() + "/m1"), 0);
+}
+
+TEST(CopyFilePlainTest, RefusesExistingDestinationAndMissingSource) {
+    TempFolder dir;
+    const std::string src = dir.WriteFile("src", "payload");
+    const std::string dst = dir.WriteFile("dst", "keep me");
+    EXPECT_FALSE(CopyFilePlain(src, dst));
+    EXPECT_EQ(ReadFile(dst), "keep me");
+    EXPECT_EQ(ReadFile(src), "payload");
+    EXPECT_FALSE(CopyFilePlain(dir.Path() + "/missing", dir.Path() + "/new"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/new"));
+    EXPECT_TRUE(CopyFilePlain(src, dir.Path() + "/copy"));
+    EXPECT_EQ(ReadFile(dir.Path() + "/copy"), "payload");
+}
+
+TEST(ResolvePathNoCaseTest, FindsDeviceFilesWhateverTheirCase) {
+    TempFolder dir;
+    const std::string exe = dir.WriteFile("2577/mSoarix.exe", "x");
+    dir.WriteFile("pelto.nav", "");
+    EXPECT_EQ(ResolvePathNoCase(dir.Path(), "2577\\MSOARIX.EXE"), exe);
+    EXPECT_TRUE(FileExistsNoCase(dir.Path(), "PELTO.NAV"));
+    EXPECT_FALSE(FileExistsNoCase(dir.Path(), "2577"));
+    EXPECT_EQ(ResolvePathNoCase(dir.Path() + "/", "Missing/File"), dir.Path() + "/Missing/File");
+}
+
+} // namespace
+} // namespace pelto

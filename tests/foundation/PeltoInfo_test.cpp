@@ -1,0 +1,167 @@
+#include "foundation/PeltoInfo.h"
+#include "tests/support/DispatcherThread.h"
+#include "tests/support/TempDataFolder.h"
+
+#include <filesystem>
+#include <thread>
+
+namespace pelto {
+namespace {
+
+using test::DispatcherThread;
+
+class PeltoInfoTest : public test::TempDataFolderTest {};
+
+TEST(PeltoNamesTest, KindAndUpdateNames) {
+    EXPECT_EQ(GetPeltoTypeName(otRegular), "Pelto");
+    EXPECT_EQ(GetPeltoTypeName(otPara3), "Pelto 3");
+    EXPECT_EQ(GetPeltoTypeName(otIGC), "Pelto IGC");
+    EXPECT_EQ(GetPeltoTypeName(otUnknown), "");
+    EXPECT_EQ(GetPeltoTypeName(static_cast<TPeltoType>(9)), "");
+    EXPECT_EQ(GetPeltoTypeCaption(otUnknown), "Unknown");
+    EXPECT_EQ(GetPeltoTypeCaption(otIGC), "Pelto IGC");
+    EXPECT_EQ(GetUpdateTypeName(utVersion), "version");
+    EXPECT_EQ(GetUpdateTypeName(utMaps), "maps");
+    EXPECT_EQ(GetUpdateTypeName(utRepair), "Unknown");
+    EXPECT_EQ(GetUpdateTypeName(utAppVersion), "app update");
+}
+
+TEST(PeltoInfoModelTest, CreatedStateNamesAndEquality) {
+    TPeltoInfo dev;
+    EXPECT_EQ(dev.DriveLetter, "-");
+    for (int i = 0; i < DeviceUpdateCount; ++i)
+        EXPECT_EQ(dev.UpdProgress[i].State, usUpToDate);
+    EXPECT_EQ(dev.UpdProgress[utRepair].State, usNone);
+    EXPECT_EQ(dev.UpdProgress[utAppVersion].State, usNone);
+
+    dev.SoftwareType = otPara3;
+    dev.DriveLetter = "F";
+    EXPECT_EQ(dev.GetName(), "Pelto 3 (F:\\)");
+    EXPECT_EQ(dev.ConType(), ctUSB);
+    dev.SoftwareType = otUnknown;
+    EXPECT_EQ(dev.GetName(), " (F:\\)");
+    dev.DriveLetter = "/media/anna/PELTO";
+    EXPECT_EQ(dev.GetName(), " (/media/anna/PELTO/)");
+
+    TPeltoInfo as1, as2, other;
+    as1.DriveLetter = "0";
+    as1.SoftwareType = otRegular;
+    as2.DriveLetter = "0";
+    as2.SoftwareType = otIGC;
+    as2.SoftwareVersion = 9;
+    other.DriveLetter = "/media/x";
+    EXPECT_EQ(as1.GetName(), "Pelto (ActiveSync)");
+    EXPECT_EQ(as1.ConType(), ctAS);
+    EXPECT_TRUE(as1.Equals(&as2));
+    EXPECT_FALSE(as1.Equals(&other));
+}
+
+TEST_F(PeltoInfoTest, DownloadFoldersAreCreatedPerKindAndPlace) {
+    TPeltoInfo dev;
+    dev.SoftwareType = otIGC;
+    dev.DriveLetter = "/media/anna/PELTO_1";
+    const std::string app = AppFolder();
+    struct Case {
+        TUpdateType type;
+        std::string folder;
+    } cases[] = {
+        {utVersion, app + "/Version/Pelto IGC"},
+        {utAirspace, app + "/media_anna_PELTO%5F1/Airspace"},
+        {utFlarm, app + "/media_anna_PELTO%5F1/Flarm"},
+        {utMaps, app + "/Maps"},
+        {utRepair, app + "/media_anna_PELTO%5F1/Repair"},
+        {utAppVersion, app + "/AppVersion"},
+        {static_cast<TUpdateType>(17), app + "/"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dev.GetDownloadFolder(c.type), c.folder);
+        EXPECT_TRUE(std::filesystem::is_directory(c.folder)) << c.folder;
+    }
+    TPeltoInfo as;
+    as.DriveLetter = "0";
+    EXPECT_EQ(as.GetDownloadFolder(utAirspace), app + "/0/Airspace");
+}
+
+TEST(DriveFolderNameTest, UniqueAndSingleComponent) {
+    EXPECT_EQ(DriveFolderName("/media/anna/PELTO"), "media_anna_PELTO");
+    EXPECT_EQ(DriveFolderName("0"), "0");
+    EXPECT_NE(DriveFolderName("/a_b"), DriveFolderName("/a/b"));
+    EXPECT_NE(DriveFolderName("/a%5Fb"), DriveFolderName("/a_b"));
+    for (const char* odd : {"/", "", "/..", ".."})
+        EXPECT_EQ(DriveFolderName(odd).find('/'), std::string::npos) << odd;
+    EXPECT_NE(DriveFolderName("/.."), "..");
+    EXPECT_NE(DriveFolderName(""), "");
+}
+
+TEST(PeltoInfoModelTest, HandlersSetStates) {
+    TPeltoInfo dev;
+    dev.DownloadVersionProgress(nullptr, 40, 0.5, 1000);
+    EXPECT_EQ(dev.UpdProgress[utVersion].State, usDownloading);
+    EXPECT_EQ(dev.UpdProgress[utVersion].PercentDone, 40);
+    EXPECT_DOUBLE_EQ(dev.UpdProgress[utVersion].TransferRate, 1000);
+    dev.DownloadFlarmFinished(nullptr, true);
+    EXPECT_EQ(dev.UpdProgress[utFlarm].State, usReady);
+    dev.DownloadMapsFinished(nullptr, false);
+    EXPECT_EQ(dev.UpdProgress[utMaps].State, usAvailable);
+    dev.UpdateProgress(nullptr, 7, utAirspace);
+    EXPECT_EQ(dev.UpdProgress[utAirspace].State, usUpdating);
+
+    struct Case {
+        TUpdateType type;
+        bool success;
+        TUpdateState state;
+    } cases[] = {{utVersion, true, usRebootNeeded},
+                 {utMaps, true, usUpToDate},
+                 {utAirspace, true, usUpToDate},
+                 {utVersion, false, usAvailable},
+                 {utFlarm, false, usAvailable}};
+    for (const Case& c : cases) {
+        dev.UpdateFinished(nullptr, c.type, c.success);
+        EXPECT_EQ(dev.UpdProgress[c.type].State, c.state);
+    }
+}
+
+TEST(PeltoInfoModelTest, ChangedRunsOnTheDispatcherThreadAndBlocks) {
+    DispatcherThread ui;
+    TPeltoInfo dev;
+    std::thread::id ranOn;
+    TUpdateState seen = usNone;
+    dev.Changed = [&](TObject* sender) {
+        EXPECT_EQ(sender, &dev);
+        ranOn = std::this_thread::get_id();
+        seen = dev.UpdProgress[utMaps].State;
+    };
+    std::thread worker([&] { dev.DownloadMapsProgress(nullptr, 10, 0, 0); });
+    worker.join();
+    // The hand-over waited for Changed: its effects are visible once the worker returns.
+    EXPECT_EQ(ranOn, ui.ThreadId());
+    EXPECT_EQ(seen, usDownloading);
+
+    // Called on the dispatcher thread itself, Changed runs at once.
+    ui.RunAndWait([&] { dev.UpdateFinished(nullptr, utMaps, true); });
+    EXPECT_EQ(seen, usUpToDate);
+}
+
+TEST(UpdateInfoRefCountTest, SharedRecordFreedWithLastDevice) {
+    auto* record = new TPeltoUpdateInfo;
+    auto* first = new TPeltoInfo;
+    auto* second = new TPeltoInfo;
+    first->AttachUpdate(utVersion, record);
+    second->AttachUpdate(utVersion, record);
+    delete first;
+    ASSERT_TRUE(record->HasRefs()); // still held by the second device
+    EXPECT_EQ(second->Update[utVersion], record);
+    delete second; // frees the record and its guard (checked by the sanitizer build)
+}
+
+TEST(UpdateInfoRefCountTest, UnattachedRecordIsFreedAtRelease) {
+    auto* record = new TPeltoUpdateInfo;
+    EXPECT_TRUE(ReleaseUpdateInfo(record, false));
+    auto* held = new TPeltoUpdateInfo;
+    TPeltoInfo dev;
+    dev.AttachUpdate(utMaps, held);
+    EXPECT_FALSE(ReleaseUpdateInfo(held, false));
+}
+
+} // namespace
+} // namespace pelto

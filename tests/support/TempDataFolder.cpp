@@ -1,0 +1,68 @@
+#include "tests/support/TempDataFolder.h"
+
+#include "foundation/AppFolder.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace pelto::test {
+namespace fs = std::filesystem;
+
+TempFolder::TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "pelto-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    FPath = pattern;
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    fs::permissions(FPath, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(FPath, ec);
+}
+
+std::string TempFolder::WriteFile(const std::string& Relative, const std::string& Content) const {
+    const fs::path path = fs::path(FPath) / Relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << Content;
+    return path.string();
+}
+
+std::string ReadFile(const std::string& Path) {
+    std::ifstream in(Path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void TempDataFolderTest::SetUp() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME")) {
+        FHadXdg = true;
+        FSavedXdg = xdg;
+    }
+    ::setenv("XDG_DATA_HOME", FTemp.Path().c_str(), 1);
+}
+
+void TempDataFolderTest::TearDown() {
+    if (FHadXdg)
+        ::setenv("XDG_DATA_HOME", FSavedXdg.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+}
+
+std::string TempDataFolderTest::AppFolder() const {
+    return GetAppDataFolder();
+}
+
+void TempDataFolderTest::EnableLog() const {
+    fs::create_directories(AppFolder() + "/Logs");
+}
+
+std::string TempDataFolderTest::LogText() const {
+    return ReadFile(AppFolder() + "/Logs/main.log");
+}
+
+} // namespace pelto::test

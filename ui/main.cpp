@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+    std::puts("Pelto Updater");
+    return 0;
+}
