@@ -1,0 +1,124 @@
+#include "device/DriveIdentification.h"
+
+#include "device/VersionInfo.h"
+#include "device/platform/RemovableMedia.h"
+#include "foundation/FileUtils.h"
+#include "foundation/Format.h"
+#include "foundation/Log.h"
+#include "foundation/VersionText.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace pelto {
+namespace {
+
+constexpr const char* NavFileName = "PELTO.NAV";
+constexpr const char* ExecutableName = "2577\\MSOARIX.EXE";
+
+std::string WithTrailingSlash(std::string root) {
+    if (root.empty() || root.back() != '/')
+        root += '/';
+    return root;
+}
+
+// A device file on a drive: one-letter drives keep the letter form; local folders are
+// searched without regard to case, as a FAT medium would be.
+std::string DeviceFilePath(const std::string& Drive, const char* Relative) {
+    if (Drive.size() <= 1)
+        return DrivePath(Relative, Drive);
+    return ResolvePathNoCase(Drive, Relative);
+}
+
+std::vector<std::string> FoldersFromEnvironment() {
+    std::vector<std::string> folders;
+    const char* value = std::getenv("PELTO_DRIVES");
+    if (!value)
+        return folders;
+    std::string list = value;
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t end = std::min(list.find(':', start), list.size());
+        std::string folder = list.substr(start, end - start);
+        if (!folder.empty() && DirectoryExists(folder))
+            folders.push_back(folder);
+        start = end + 1;
+    }
+    return folders;
+}
+
+} // namespace
+
+std::vector<std::string> GetRemovableDrives() {
+    std::vector<std::string> roots;
+    auto add = [&roots](const std::string& folder) {
+        std::string root = WithTrailingSlash(folder);
+        if (std::find(roots.begin(), roots.end(), root) == roots.end())
+            roots.push_back(std::move(root));
+    };
+    for (const std::string& mountPoint : platform::ListRemovableMountPoints())
+        add(mountPoint);
+    for (const std::string& folder : FoldersFromEnvironment())
+        add(folder);
+    return roots;
+}
+
+bool IsDriveMounted(const std::string& Drive) {
+    return DirectoryExists(Drive) && platform::VolumeAnswers(Drive);
+}
+
+std::vector<std::string> FindPeltoDrives(int WaitMs) {
+    std::vector<std::string> result;
+    for (const std::string& root : GetRemovableDrives()) {
+        int remaining = WaitMs;
+        while (!IsDriveMounted(root) && remaining > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            remaining -= 100;
+        }
+        if (FileExists(GetNavFilePath(root)) && FileExists(GetExecutablePath(root)))
+            result.push_back(root);
+    }
+    return result;
+}
+
+std::string GetNavFilePath(const std::string& Drive) {
+    return DeviceFilePath(Drive, NavFileName);
+}
+
+std::string GetExecutablePath(const std::string& Drive) {
+    return DeviceFilePath(Drive, ExecutableName);
+}
+
+std::string DriveLetterOfRoot(const std::string& Root) {
+    std::string letter = Root;
+    while (letter.size() > 1 && (letter.back() == '/' || letter.back() == '\\'))
+        letter.pop_back();
+    return letter;
+}
+
+void IdentifyPeltoDrives(std::vector<TPeltoInfo*>& Devices) {
+    const std::vector<std::string> roots = FindPeltoDrives(1000);
+    WriteLog(lcConThrd, Format("Found %d Pelto drives", static_cast<int>(roots.size())));
+    for (const std::string& root : roots) {
+        const std::string path = GetExecutablePath(root);
+        double version = 0;
+        TPeltoType kind = otUnknown;
+        if (!FileExists(path)) {
+            WriteLog(lcConThrd, Format("Executable %s not found", path));
+        } else if (ReadFileVersionInfo(path, version, kind)) {
+            auto* device = new TPeltoInfo;
+            device->SoftwareType = kind;
+            device->SoftwareVersion = version;
+            device->DriveLetter = DriveLetterOfRoot(root);
+            Devices.push_back(device);
+            WriteLog(lcConThrd, Format("\"%s\" version %s confirmed", device->GetName(),
+                                       FormatVersion(version)));
+        } else {
+            WriteLog(lcConThrd, Format("Version in %s not found", path));
+        }
+    }
+}
+
+} // namespace pelto

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "foundation/PeltoInfo.h"
+
+#include <string>
+#include <vector>
+
+namespace pelto {
+
+// Roots (with a trailing '/') of the removable media, in mount order, followed by the
+// existing folders named in PELTO_DRIVES (':'-separated). Never fails: empty when none.
+std::vector<std::string> GetRemovableDrives();
+
+// Whether the medium at Drive (a root from GetRemovableDrives) is present and mounted.
+bool IsDriveMounted(const std::string& Drive);
+
+// The roots of the removable drives that hold the marker and the device executable,
+// waiting up to WaitMs per drive for it to mount.
+std::vector<std::string> FindPeltoDrives(int WaitMs);
+
+// The marker and the device executable on a drive (a root, or a bare letter), found
+// without regard to case where the drive is a local folder.
+std::string GetNavFilePath(const std::string& Drive);
+std::string GetExecutablePath(const std::string& Drive);
+
+// The place a device on Root is named by: the root without its trailing separator.
+std::string DriveLetterOfRoot(const std::string& Root);
+
+// The drive half of the identification step: finds the Pelto drives, reads kind and
+// version of each and appends a new device object per identified drive to Devices (the
+// caller owns them). Logs each step under the connection thread's category.
+void IdentifyPeltoDrives(std::vector<TPeltoInfo*>& Devices);
+
+} // namespace pelto

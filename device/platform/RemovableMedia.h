@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pelto::platform {
+
+// Mount points of removable media (a removable disk, or one on the USB bus), in mount
+// order, without trailing '/'.
+std::vector<std::string> ListRemovableMountPoints();
+
+// Whether the file system at Root answers (the medium is present and mounted).
+bool VolumeAnswers(const std::string& Root);
+
+} // namespace pelto::platform
