@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace pelto {
+
+// The name of the catalogue domain and file: locale/<code>/LC_MESSAGES/default.mo.
+inline constexpr char CatalogueDomain[] = "default";
+
+// The folders that hold the program's catalogues, in the order they are searched: the
+// program's own "locale" folder, the one above it (the build tree keeps programs one
+// level below it), and the installed data folder.
+std::vector<std::string> DefaultLocaleFolders();
+
+} // namespace pelto
