@@ -1,12 +1,18 @@
+#include "device/RapiFiles.h"
 #include "foundation/FileUtils.h"
 #include "foundation/PeltoInfo.h"
 
 namespace pelto {
+namespace {
 
-bool TPeltoInfo::IsReady(bool /*Init*/) const {
+constexpr const char* DeviceExecutable = "2577/MSOARIX.EXE";
+
+} // namespace
+
+bool TPeltoInfo::IsReady(bool Init) const {
     if (ConType() == ctAS)
-        return false;
-    return FileExistsNoCase(DrivePath("", DriveLetter), "2577/MSOARIX.EXE");
+        return RapiFileExists(DeviceExecutable, Init);
+    return FileExistsNoCase(DrivePath("", DriveLetter), DeviceExecutable);
 }
 
 } // namespace pelto

@@ -1,0 +1,94 @@
+#include "device/ActiveSyncVersionInfo.h"
+
+#include "device/PeVersionResource.h"
+#include "device/RapiFile.h"
+#include "device/RapiFileSource.h"
+#include "device/RapiFiles.h"
+#include "device/VersionInfo.h"
+#include "foundation/AppFolder.h"
+#include "foundation/FileUtils.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace pelto {
+namespace {
+
+constexpr const char* DeviceExecutable = "2577\\MSOARIX.EXE";
+constexpr uint32_t CopyBlockSize = 65536;
+
+struct TFileCloser {
+    void operator()(std::FILE* File) const { std::fclose(File); }
+};
+
+bool OpenDeviceExecutable(TRapiFile& File) {
+    return File.Open(ActiveSyncPath(DeviceExecutable), RAPI_GENERIC_READ, RAPI_FILE_SHARE_READ,
+                     RAPI_OPEN_EXISTING);
+}
+
+// The whole device executable into a new local file; false on any failed read or write.
+bool CopyDeviceExecutable(const std::string& LocalCopy) {
+    TRapiFile remote;
+    if (!OpenDeviceExecutable(remote))
+        return false;
+    // "x": never write through something that appeared at that name since it was deleted.
+    const std::unique_ptr<std::FILE, TFileCloser> local(std::fopen(LocalCopy.c_str(), "wbx"));
+    if (!local)
+        return false;
+    std::vector<uint8_t> buffer(CopyBlockSize);
+    for (;;) {
+        uint32_t read = 0;
+        if (!remote.Read(buffer.data(), CopyBlockSize, read))
+            return false;
+        if (read == 0)
+            break;
+        if (std::fwrite(buffer.data(), 1, read, local.get()) != read)
+            return false;
+    }
+    return std::fflush(local.get()) == 0;
+}
+
+} // namespace
+
+bool ReadDeviceVersionInfo(double& Version, TPeltoType& Kind) {
+    Version = 0;
+    Kind = otUnknown;
+    try {
+        std::vector<uint8_t> block;
+        {
+            TRapiFile file;
+            if (!OpenDeviceExecutable(file))
+                return false;
+            TRapiFileSource source(file);
+            if (!ReadPeVersionBlock(source, TPeMachineCheck::DeviceOnly, block))
+                return false;
+        }
+        return ParseVersionBlock(block, Version, Kind);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool ReadDeviceVersionInfoByCopy(double& Version, TPeltoType& Kind) {
+    Version = 0;
+    Kind = otUnknown;
+    std::error_code error;
+    const std::string folder = GetAppDataFolder();
+    const std::string localCopy = folder + "/MSOARIX.EXE";
+    try {
+        ForceDirectories(folder);
+        std::filesystem::remove(localCopy, error);
+        bool result = false;
+        if (CopyDeviceExecutable(localCopy))
+            result = ReadFileVersionInfo(localCopy, Version, Kind);
+        std::filesystem::remove(localCopy, error);
+        return result;
+    } catch (...) {
+        std::filesystem::remove(localCopy, error);
+        return false;
+    }
+}
+
+} // namespace pelto

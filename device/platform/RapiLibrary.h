@@ -1,0 +1,33 @@
+#pragma once
+
+#include "device/platform/RapiApi.h"
+
+namespace pelto {
+
+// One pointer per Remote API function; null when the library lacks it.
+struct TRapiFunctions {
+    TCeRapiInitEx CeRapiInitEx = nullptr;
+    TCeRapiUninit CeRapiUninit = nullptr;
+    TCeCreateFile CeCreateFile = nullptr;
+    TCeWriteFile CeWriteFile = nullptr;
+    TCeReadFile CeReadFile = nullptr;
+    TCeSetFilePointer CeSetFilePointer = nullptr;
+    TCeGetFileSize CeGetFileSize = nullptr;
+    TCeCloseHandle CeCloseHandle = nullptr;
+    TCeDeleteFile CeDeleteFile = nullptr;
+    TCeGetFileAttributes CeGetFileAttributes = nullptr;
+    TCeCreateDirectory CeCreateDirectory = nullptr;
+    TCeFindAllFiles CeFindAllFiles = nullptr;
+    TCeRapiFreeBuffer CeRapiFreeBuffer = nullptr;
+};
+
+// Loads the Remote API library (named by PELTO_RAPI_LIBRARY, else "libpelto-rapi.so") and
+// resolves every function by its exported name. The library stays loaded for the rest of
+// the process. False, leaving Functions untouched, when the library cannot be loaded.
+bool OpenRapiLibrary(TRapiFunctions& Functions);
+
+// Waits at most TimeoutMs for the connection event of a RAPIINIT record to be signalled.
+// Does not consume the event: it stays the library's.
+bool WaitRapiInitEvent(int32_t Event, int TimeoutMs);
+
+} // namespace pelto

@@ -1,0 +1,115 @@
+#include "Sessions.h"
+
+#include "EmulatorConfig.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace pelto::rapiemu {
+namespace {
+
+// Result code of a request that has not completed yet.
+constexpr int32_t Pending = static_cast<int32_t>(0x8000000Au);
+
+// One connection request. Its event is closed by the CeRapiUninit that ends it; a delayed
+// completion that arrives later finds it closed and does nothing.
+struct TConnection {
+    std::mutex Lock;
+    int Event = -1;
+    bool Closed = false;
+    std::atomic<bool> Up{false};
+
+    void Complete(bool Success) {
+        std::lock_guard<std::mutex> lock(Lock);
+        if (Closed)
+            return;
+        Up = Success;
+        const uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(Event, &one, sizeof one);
+    }
+
+    void Close() {
+        std::lock_guard<std::mutex> lock(Lock);
+        Closed = true;
+        Up = false;
+        ::close(Event);
+    }
+};
+
+// The requests of this thread; a thread that ends with requests open closes them.
+struct TThreadConnections {
+    std::vector<std::shared_ptr<TConnection>> Stack;
+    ~TThreadConnections() {
+        for (auto& connection : Stack)
+            connection->Close();
+    }
+};
+
+thread_local TThreadConnections GThread;
+
+} // namespace
+
+int32_t BeginConnection(RAPIINIT* Init) {
+    if (!Init || Init->cbSize != sizeof(RAPIINIT))
+        return RAPI_E_INVALIDARG;
+    Init->heRapiInit = -1;
+    const TEmulatorConfig config = ReadConfig();
+    if (config.RefuseNow)
+        return RAPI_E_FAIL;
+    auto connection = std::make_shared<TConnection>();
+    connection->Event = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (connection->Event < 0)
+        return RAPI_E_FAIL;
+    const bool nested = HasSession();
+    GThread.Stack.push_back(connection);
+    Init->heRapiInit = connection->Event;
+    Init->hrRapiInit = Pending;
+    if (nested) {
+        Init->hrRapiInit = RAPI_S_OK;
+        connection->Complete(true);
+        return RAPI_S_OK;
+    }
+    // Without a device the request stays pending until it is withdrawn.
+    if (config.Root.empty() || ::access(config.Root.c_str(), F_OK) != 0)
+        return RAPI_S_OK;
+    // The result is written now, while the caller's record is certainly alive; only the
+    // event comes later.
+    const bool success = !config.RefuseLate;
+    Init->hrRapiInit = success ? RAPI_S_OK : RAPI_E_FAIL;
+    if (config.ConnectDelayMs <= 0) {
+        connection->Complete(success);
+    } else {
+        std::thread([connection, success, delay = config.ConnectDelayMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            connection->Complete(success);
+        }).detach();
+    }
+    return RAPI_S_OK;
+}
+
+int32_t EndConnection() {
+    if (GThread.Stack.empty())
+        return RAPI_E_FAIL;
+    GThread.Stack.back()->Close();
+    GThread.Stack.pop_back();
+    return RAPI_S_OK;
+}
+
+bool HasSession() {
+    return std::any_of(GThread.Stack.begin(), GThread.Stack.end(),
+                       [](const std::shared_ptr<TConnection>& c) { return c->Up.load(); });
+}
+
+int SessionDepth() {
+    return static_cast<int>(GThread.Stack.size());
+}
+
+} // namespace pelto::rapiemu

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "device/platform/RapiApi.h"
+
+namespace pelto::rapiemu {
+
+// Remote API sessions, one stack per thread: every CeRapiInitEx pushes a connection request,
+// every CeRapiUninit pops one, and a thread may use the device while any of its requests is
+// up, so a nested open on a thread that holds a session is counted and the session ends with
+// the last close.
+int32_t BeginConnection(RAPIINIT* Init);
+int32_t EndConnection();
+// Whether this thread holds a session that is up.
+bool HasSession();
+// Number of requests this thread holds (test hook).
+int SessionDepth();
+
+} // namespace pelto::rapiemu
