@@ -3,6 +3,10 @@ add_library(pelto_common INTERFACE)
 target_compile_features(pelto_common INTERFACE cxx_std_20)
 target_compile_options(pelto_common INTERFACE -Wall -Wextra -Wpedantic)
 target_include_directories(pelto_common INTERFACE ${PROJECT_SOURCE_DIR})
+# GCC 12 reports -Wrestrict on ordinary std::string concatenation at -O2 (GCC bug 105329).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(pelto_common INTERFACE -Wno-restrict)
+endif()
 
 set(PELTO_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address,undefined or thread")
 if(PELTO_SANITIZE)
