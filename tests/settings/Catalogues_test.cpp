@@ -1,0 +1,53 @@
+#include "foundation/TrFormat.h"
+#include "settings/Translation.h"
+#include "tests/settings/Catalogues.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+namespace pelto {
+namespace {
+
+const std::string SourceLocale = std::string(PELTO_TEST_DATA_DIR) + "/../../locale";
+const char* const Shipped[] = {"en", "de", "sl_SI"};
+
+// The message ids of the template (one line each, as the template keeps them).
+std::vector<std::string> TemplateIds() {
+    std::ifstream pot(SourceLocale + "/default.pot");
+    std::vector<std::string> ids;
+    const std::regex entry(R"re(^msgid "(.+)"$)re");
+    std::smatch match;
+    for (std::string line; std::getline(pot, line);)
+        if (std::regex_match(line, match, entry))
+            ids.push_back(std::regex_replace(match[1].str(), std::regex(R"(\\")"), "\""));
+    return ids;
+}
+
+TEST(Catalogues, EveryLanguageTranslatesEveryText) {
+    for (const char* code : Shipped) {
+        const std::string command =
+            "msgcmp '" + SourceLocale + "/" + code + ".po' '" + SourceLocale + "/default.pot'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
+}
+
+TEST(Catalogues, TranslatedFormatsFitTheirOriginals) {
+    const std::vector<std::string> ids = TemplateIds();
+    ASSERT_GT(ids.size(), 50u);
+    TTranslation translation({test::ShippedLocaleFolder()});
+    for (const char* code : Shipped) {
+        ASSERT_TRUE(translation.SelectLanguage(code));
+        for (const std::string& id : ids) {
+            const std::string text = translation.Translate(id);
+            EXPECT_FALSE(text.empty()) << code << ": " << id;
+            if (id.find('%') != std::string::npos) {
+                EXPECT_TRUE(FormatFits(id, text)) << code << ": " << id << " -> " << text;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace pelto
