@@ -1,0 +1,46 @@
+#include "device/ComponentUSB.h"
+
+#include "device/platform/UsbMonitor.h"
+#include "foundation/ApplicationException.h"
+#include "foundation/Format.h"
+#include "foundation/Log.h"
+
+#include <unistd.h>
+
+namespace pelto {
+
+TComponentUSB::TComponentUSB() : FMonitor(platform::CreateUsbMonitor()) {}
+
+TComponentUSB::~TComponentUSB() = default;
+
+int TComponentUSB::FileDescriptor() const {
+    return FMonitor ? FMonitor->FileDescriptor() : -1;
+}
+
+void TComponentUSB::HandleNotices() {
+    if (!FMonitor)
+        return;
+    while (auto notice = FMonitor->NextNotice())
+        DeviceChange(notice->Change, notice->IsUsbDevice);
+}
+
+void TComponentUSB::DeviceChange(TUsbChange Change, bool IsUsbDevice) {
+    if (!IsUsbDevice || Change == TUsbChange::Other)
+        return;
+    try {
+        const int thread = static_cast<int>(::gettid());
+        if (Change == TUsbChange::Arrival) {
+            WriteLog(lcUsbWait, Format("Thrd[%d]: USB arrival detected", thread));
+            if (OnUSBArrival)
+                OnUSBArrival(this);
+        } else {
+            WriteLog(lcUsbWait, Format("Thrd[%d]: USB removal detected", thread));
+            if (OnUSBRemove)
+                OnUSBRemove(this);
+        }
+    } catch (...) {
+        HandleApplicationException(this, std::current_exception());
+    }
+}
+
+} // namespace pelto

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "foundation/Object.h"
+
+#include <memory>
+
+namespace pelto {
+
+namespace platform {
+class IUsbMonitor;
+}
+
+// What a USB notice says happened to a device.
+enum class TUsbChange { Arrival, RemoveComplete, Other };
+
+// Turns the system's USB device notices into OnUSBArrival and OnUSBRemove. The thread that
+// creates it serves it: that thread's event loop watches FileDescriptor() and calls
+// HandleNotices() whenever it is readable. The events run on that thread.
+class TComponentUSB : public TObject {
+  public:
+    TComponentUSB();
+    ~TComponentUSB() override;
+    TComponentUSB(const TComponentUSB&) = delete;
+    TComponentUSB& operator=(const TComponentUSB&) = delete;
+
+    // The descriptor to watch for reading; -1 when no monitor could be made (then no
+    // notice ever arrives, silently).
+    int FileDescriptor() const;
+    // Reads every notice that is waiting and hands each to DeviceChange. Never blocks.
+    void HandleNotices();
+
+    // One notice. An exception of an event handler goes to the application's handler.
+    // Virtual so that a descendant may replace it.
+    virtual void DeviceChange(TUsbChange Change, bool IsUsbDevice);
+
+    TNotifyEvent OnUSBArrival;
+    TNotifyEvent OnUSBRemove;
+
+  private:
+    std::unique_ptr<platform::IUsbMonitor> FMonitor;
+};
+
+} // namespace pelto
