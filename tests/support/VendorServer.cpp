@@ -1,0 +1,174 @@
+#include "tests/support/VendorServer.h"
+
+#include <arpa/inet.h>
+#include <cctype>
+#include <csignal>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+
+namespace pelto::test {
+namespace {
+
+constexpr const char* VendorUrlVariable = "PELTO_VENDOR_URL";
+
+// Reads the first line the server prints: its address.
+std::string ReadFirstLine(int Handle, std::chrono::milliseconds Limit) {
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + Limit;
+    while (line.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd entry{Handle, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        char buffer[256];
+        const ssize_t got = ::read(Handle, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        line.append(buffer, static_cast<size_t>(got));
+    }
+    return line.substr(0, line.find('\n'));
+}
+
+} // namespace
+
+std::string UrlEncode(const std::string& Text) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string result;
+    for (unsigned char c : Text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
+            result += static_cast<char>(c);
+        } else {
+            result += '%';
+            result += hex[c >> 4];
+            result += hex[c & 0x0F];
+        }
+    }
+    return result;
+}
+
+std::string VendorServer::DemoContentFolder() {
+    return std::string(PELTO_TEST_DATA_DIR) + "/../../tools/vendor-server/demo";
+}
+
+std::string VendorServer::ExecutablePath() {
+    return std::string(PELTO_BINARY_DIR) + "/tools/vendor-server/pelto-vendor-server";
+}
+
+VendorServer::VendorServer(const std::string& Root) {
+    const std::string program = ExecutablePath();
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t parent = ::getpid();
+    FPid = ::fork();
+    if (FPid == 0) {
+        // The server ends with the test, even when the test crashes.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(1);
+        ::dup2(output[1], STDOUT_FILENO);
+        ::execl(program.c_str(), program.c_str(), "--root", Root.c_str(), "--port", "0",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(output[1]);
+    if (FPid < 0) {
+        ::close(output[0]);
+        throw std::runtime_error("fork failed");
+    }
+    const std::string address = ReadFirstLine(output[0], std::chrono::seconds(10));
+    ::close(output[0]);
+    const size_t colon = address.rfind(':');
+    FPort = colon == std::string::npos ? 0 : std::atoi(address.c_str() + colon + 1);
+    if (FPort <= 0) {
+        ::kill(FPid, SIGTERM);
+        ::waitpid(FPid, nullptr, 0);
+        throw std::runtime_error("vendor server did not start: " + program);
+    }
+}
+
+VendorServer::~VendorServer() {
+    if (FExported) {
+        if (FHadVendorUrl)
+            ::setenv(VendorUrlVariable, FSavedVendorUrl.c_str(), 1);
+        else
+            ::unsetenv(VendorUrlVariable);
+    }
+    if (FPid > 0) {
+        ::kill(FPid, SIGTERM);
+        ::waitpid(FPid, nullptr, 0);
+    }
+}
+
+std::string VendorServer::Url(const std::string& Path) const {
+    return "http://127.0.0.1:" + std::to_string(FPort) + Path;
+}
+
+void VendorServer::AddFault(const std::string& Path, const std::string& Options) {
+    const std::string answer =
+        Control("/_control/fault?path=" + UrlEncode(Path) + (Options.empty() ? "" : "&" + Options));
+    if (answer != "ok\n")
+        throw std::invalid_argument("vendor server refused the fault: " + Options);
+}
+
+void VendorServer::Clear() {
+    Control("/_control/clear");
+}
+
+std::vector<std::string> VendorServer::Requests() const {
+    std::vector<std::string> lines;
+    std::istringstream text(Control("/_control/requests"));
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+void VendorServer::UseAsVendor() {
+    if (!FExported) {
+        if (const char* saved = std::getenv(VendorUrlVariable)) {
+            FHadVendorUrl = true;
+            FSavedVendorUrl = saved;
+        }
+        FExported = true;
+    }
+    ::setenv(VendorUrlVariable, Url().c_str(), 1);
+}
+
+// A plain HTTP/1.0 exchange over a socket of its own, independent of the client under test.
+std::string VendorServer::Control(const std::string& PathAndQuery) const {
+    const int handle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (handle < 0)
+        throw std::runtime_error("socket failed");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(FPort));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string response;
+    if (::connect(handle, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const std::string request = "GET " + PathAndQuery + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+        if (::send(handle, request.data(), request.size(), MSG_NOSIGNAL) ==
+            static_cast<ssize_t>(request.size())) {
+            char buffer[4096];
+            for (ssize_t got; (got = ::recv(handle, buffer, sizeof buffer, 0)) > 0;)
+                response.append(buffer, static_cast<size_t>(got));
+        }
+    }
+    ::close(handle);
+    const size_t body = response.find("\r\n\r\n");
+    if (body == std::string::npos)
+        throw std::runtime_error("vendor server did not answer " + PathAndQuery);
+    return response.substr(body + 4);
+}
+
+} // namespace pelto::test

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace pelto::test {
+
+// The local vendor server (tools/vendor-server), started on a free 127.0.0.1 port for
+// the lifetime of this object. Typical use:
+//
+//   test::VendorServer server;                 // serves the demo content
+//   server.UseAsVendor();                      // every server address points at it
+//   server.AddFault("/airspace/airspaces.txt", "status=500&times=1");
+//   ... code under test ...
+//   EXPECT_EQ(server.Requests()[0], "GET /airspace/airspaces.txt -");
+class VendorServer {
+  public:
+    // Serves Root; by default the demo content shipped with the server.
+    explicit VendorServer(const std::string& Root = DemoContentFolder());
+    ~VendorServer();
+    VendorServer(const VendorServer&) = delete;
+    VendorServer& operator=(const VendorServer&) = delete;
+
+    int Port() const { return FPort; }
+    // "http://127.0.0.1:<port>" followed by Path.
+    std::string Url(const std::string& Path = "") const;
+
+    // Adds a fault for Path (exact, or a prefix ending in '*'). Options are the server's
+    // query parameters: cut=N, ignore_range=1, range_start=N, status=N, stall_ms=N, stall_after=N,
+    // redirect=LOCATION, redirect_status=N, no_length=1, method=GET|HEAD, skip=N, times=N.
+    void AddFault(const std::string& Path, const std::string& Options);
+    // Removes all faults and forgets the requests so far.
+    void Clear();
+    // Requests so far, one "METHOD path range" each ("-" without a range).
+    std::vector<std::string> Requests() const;
+
+    // Points every configured server address (PELTO_VENDOR_URL) at this server until it
+    // is destroyed.
+    void UseAsVendor();
+
+    static std::string DemoContentFolder();
+    static std::string ExecutablePath();
+
+  private:
+    std::string Control(const std::string& PathAndQuery) const;
+
+    pid_t FPid = -1;
+    int FPort = 0;
+    bool FExported = false;
+    bool FHadVendorUrl = false;
+    std::string FSavedVendorUrl;
+};
+
+// Percent-encodes a value for the query of AddFault.
+std::string UrlEncode(const std::string& Text);
+
+} // namespace pelto::test

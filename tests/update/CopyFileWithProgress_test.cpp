@@ -1,0 +1,142 @@
+#include "update/CopyFileWithProgress.h"
+
+#include "foundation/FileUtils.h"
+#include "tests/support/DispatcherThread.h"
+#include "tests/support/TempDataFolder.h"
+#include "tests/update/LogMessages.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <thread>
+
+namespace pelto {
+namespace {
+
+class CopyFileWithProgressTest : public test::TempDataFolderTest {
+  protected:
+    void SetUp() override {
+        TempDataFolderTest::SetUp();
+        EnableLog();
+    }
+
+    std::string Source(size_t Size) {
+        std::string content(Size, '\0');
+        for (size_t i = 0; i < Size; ++i)
+            content[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
+        return FTemp.WriteFile("source.bin", content);
+    }
+    std::string Destination() const { return FTemp.Path() + "/dest.bin"; }
+
+    std::vector<std::string> LogLines() const { return test::LogMessages(LogText()); }
+};
+
+TEST_F(CopyFileWithProgressTest, CopiesEveryByteWithOneProgressStepPerBlock) {
+    test::DispatcherThread ui;
+    for (const size_t size : {size_t{0}, size_t{1}, size_t{2048}, size_t{2049}, size_t{20000}}) {
+        SCOPED_TRACE(size);
+        const std::string source = Source(size);
+        std::vector<int> percents;
+        bool onUiThread = true;
+        const bool ok = CopyFileWithProgress(
+            source, Destination(),
+            [&](TObject* Sender, uint8_t Percent, double TimeLeft, double Rate) {
+                EXPECT_EQ(Sender, nullptr);
+                EXPECT_GE(TimeLeft, 0);
+                EXPECT_GE(Rate, 0);
+                onUiThread = onUiThread && ui.IsDispatcherThread();
+                percents.push_back(Percent);
+            },
+            nullptr);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(test::ReadFile(Destination()), test::ReadFile(source));
+        EXPECT_EQ(percents.size(), (size + CopyBlockSize - 1) / CopyBlockSize);
+        EXPECT_TRUE(onUiThread);
+        if (!percents.empty()) {
+            EXPECT_EQ(percents.back(), 100);
+            EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+        }
+    }
+}
+
+TEST_F(CopyFileWithProgressTest, LogOfACompleteCopy) {
+    const std::string source = Source(0);
+    EXPECT_TRUE(CopyFileWithProgress(source, Destination(), nullptr, nullptr));
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                              "Copy (" + source + ") to (" + Destination() + ") started",
+                              "Src handle created", "Dest handle created", "Read block failed",
+                              "Success=1", "Dest handle closed", "Src handle closed"}));
+}
+
+TEST_F(CopyFileWithProgressTest, AStopLeavesNoDestination) {
+    const struct {
+        int StopAfterBlock;
+        const char* DeleteLine;
+    } cases[] = {{1, "Delete (Terminated=1,Result=0)"}, {3, "Delete (Terminated=1,Result=1)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.StopAfterBlock);
+        const std::string source = Source(3 * CopyBlockSize);
+        int blocks = 0;
+        std::thread::id queriedOn;
+        const bool ok =
+            CopyFileWithProgress(source, Destination(), nullptr, [&](TObject*, bool& Terminated) {
+                queriedOn = std::this_thread::get_id();
+                Terminated = ++blocks == c.StopAfterBlock;
+            });
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(blocks, c.StopAfterBlock);
+        EXPECT_EQ(queriedOn, std::this_thread::get_id());
+        EXPECT_FALSE(FileExists(Destination()));
+        EXPECT_EQ(LogLines().back(), c.DeleteLine);
+    }
+}
+
+TEST_F(CopyFileWithProgressTest, AMissingSourceRemovesAnOldDestination) {
+    FTemp.WriteFile("dest.bin", "old");
+    EXPECT_FALSE(CopyFileWithProgress(FTemp.Path() + "/missing", Destination(), nullptr, nullptr));
+    EXPECT_FALSE(FileExists(Destination()));
+    EXPECT_EQ(LogLines().back(), "Delete (Terminated=0,Result=0)");
+}
+
+TEST_F(CopyFileWithProgressTest, ADestinationThatCannotBeCreated) {
+    const std::string source = Source(100);
+    EXPECT_FALSE(
+        CopyFileWithProgress(source, FTemp.Path() + "/no/such/folder/x", nullptr, nullptr));
+    const auto lines = LogLines();
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
+              (std::vector<std::string>{"Src handle created", "Src handle closed",
+                                        "Delete (Terminated=0,Result=0)"}));
+}
+
+TEST_F(CopyFileWithProgressTest, AFailingProgressHandlerEndsTheCopyCleanly) {
+    test::DispatcherThread ui;
+    const std::string source = Source(5 * CopyBlockSize);
+    EXPECT_FALSE(CopyFileWithProgress(
+        source, Destination(),
+        [](TObject*, uint8_t, double, double) { throw std::runtime_error("handler failed"); },
+        nullptr));
+    EXPECT_FALSE(FileExists(Destination()));
+}
+
+TEST_F(CopyFileWithProgressTest, AShortWriteFails) {
+    const std::string source = Source(4 * CopyBlockSize);
+    // A file size limit makes the third block's write fall short.
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 5000;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    const bool ok = CopyFileWithProgress(source, Destination(), nullptr, nullptr);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(FileExists(Destination()));
+    const auto lines = LogLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Write block failed"), lines.end());
+}
+
+} // namespace
+} // namespace pelto

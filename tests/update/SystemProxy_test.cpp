@@ -1,0 +1,182 @@
+#include "update/SystemProxy.h"
+
+#include "tests/support/VendorServer.h"
+#include "update/http/HttpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <thread>
+
+namespace pelto {
+namespace {
+
+// Sets or removes environment variables for one test and restores them afterwards.
+class ProxyEnvironment {
+  public:
+    ProxyEnvironment() {
+        for (const char* name : Names)
+            if (const char* value = std::getenv(name))
+                FSaved.emplace_back(name, value);
+        ClearAll();
+    }
+    ~ProxyEnvironment() {
+        ClearAll();
+        for (const auto& [name, value] : FSaved)
+            ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    void Set(const char* Name, const std::string& Value) { ::setenv(Name, Value.c_str(), 1); }
+
+  private:
+    static constexpr const char* Names[] = {"http_proxy", "HTTP_PROXY", "no_proxy", "NO_PROXY"};
+    static void ClearAll() {
+        for (const char* name : Names)
+            ::unsetenv(name);
+    }
+    std::vector<std::pair<std::string, std::string>> FSaved;
+};
+
+TEST(SystemProxyTest, ReadsHostAndPortFromTheEnvironment) {
+    const struct {
+        const char* Value;
+        std::optional<std::pair<std::string, std::string>> Expected;
+    } cases[] = {
+        {"proxy.local:8080", std::pair{"proxy.local", "8080"}},
+        {"http://proxy.local:3128/", std::pair{"proxy.local", "3128"}},
+        {"HTTP://proxy.local:3128", std::pair{"proxy.local", "3128"}},
+        {"ftp=ftp.local:21;http=web.local:8080", std::pair{"web.local", "8080"}},
+        {"http=web.local:8080;ftp=ftp.local:21", std::pair{"web.local", "8080"}},
+        {"http://user:secret@proxy.local:3128", std::pair{"proxy.local", "3128"}},
+        {"[::1]:3128", std::pair{"[::1]", "3128"}},
+        {"proxy.local", std::nullopt}, // no port: no proxy
+        {"socks5://proxy.local:1080", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value);
+        ProxyEnvironment environment;
+        environment.Set("http_proxy", c.Value);
+        std::string host, port;
+        GetSystemProxy(host, port);
+        if (c.Expected) {
+            EXPECT_EQ(host, c.Expected->first);
+            EXPECT_EQ(port, c.Expected->second);
+        } else {
+            EXPECT_EQ(host, "");
+            EXPECT_EQ(port, "");
+        }
+    }
+}
+
+TEST(SystemProxyTest, UpperCaseVariableCountsWhenLowerCaseIsUnset) {
+    ProxyEnvironment environment;
+    environment.Set("HTTP_PROXY", "upper.local:81");
+    std::string host, port;
+    GetSystemProxy(host, port);
+    EXPECT_EQ(host, "upper.local");
+    EXPECT_EQ(port, "81");
+}
+
+// A proxy on 127.0.0.1 that answers every request itself and remembers its first line.
+class RecordingProxy {
+  public:
+    RecordingProxy() {
+        FListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(FListener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(FListener, 4);
+        ::getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &length);
+        FPort = ntohs(address.sin_port);
+        FThread = std::thread([this] { Serve(); });
+    }
+    ~RecordingProxy() {
+        ::shutdown(FListener, SHUT_RDWR);
+        ::close(FListener);
+        FThread.join();
+    }
+    int Port() const { return FPort; }
+    std::string RequestLine() {
+        std::lock_guard guard(FLock);
+        return FRequestLine;
+    }
+
+  private:
+    void Serve() {
+        const int connection = ::accept(FListener, nullptr, nullptr);
+        if (connection < 0)
+            return;
+        std::string request;
+        char buffer[1024];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            request.append(buffer, static_cast<size_t>(got));
+        }
+        {
+            std::lock_guard guard(FLock);
+            FRequestLine = request.substr(0, request.find("\r\n"));
+        }
+        const std::string answer =
+            "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nproxy";
+        ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+        ::close(connection);
+    }
+
+    int FListener = -1;
+    int FPort = 0;
+    std::mutex FLock;
+    std::string FRequestLine;
+    std::thread FThread;
+};
+
+std::string FetchThroughSystemProxy(const std::string& Url) {
+    THttpClient http;
+    ApplySystemProxy(http);
+    TMemoryStream body;
+    http.URL = Url;
+    http.RcvdStream = &body;
+    http.Get();
+    return body.Data();
+}
+
+TEST(SystemProxyTest, RequestsGoThroughTheProxyOfTheEnvironment) {
+    ProxyEnvironment environment;
+    RecordingProxy proxy;
+    environment.Set("http_proxy", "http://127.0.0.1:" + std::to_string(proxy.Port()) + "/");
+    EXPECT_EQ(FetchThroughSystemProxy("http://vendor.invalid/current_versions.tmpl"), "proxy");
+    EXPECT_EQ(proxy.RequestLine(), "GET http://vendor.invalid/current_versions.tmpl HTTP/1.1");
+}
+
+TEST(SystemProxyTest, NoProxyHostsAndAnEmptySettingGoDirect) {
+    test::VendorServer server;
+    {
+        ProxyEnvironment environment;
+        RecordingProxy proxy;
+        environment.Set("http_proxy", "127.0.0.1:" + std::to_string(proxy.Port()));
+        environment.Set("no_proxy", "localhost,127.0.0.1");
+        EXPECT_EQ(FetchThroughSystemProxy(server.Url("/current_versions.tmpl")).size(), 139u);
+        EXPECT_EQ(proxy.RequestLine(), "");
+    }
+    {
+        // Without a setting, libcurl must not pick a proxy of its own either.
+        ProxyEnvironment environment;
+        environment.Set("HTTPS_PROXY", "127.0.0.1:1");
+        environment.Set("ALL_PROXY", "127.0.0.1:1");
+        EXPECT_EQ(FetchThroughSystemProxy(server.Url("/current_versions.tmpl")).size(), 139u);
+        ::unsetenv("HTTPS_PROXY");
+        ::unsetenv("ALL_PROXY");
+    }
+}
+
+} // namespace
+} // namespace pelto

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pelto::vendor {
+
+// One misbehaviour of the server for the requests that match it.
+struct TFault {
+    std::string Path;         // exact request path, or a prefix when it ends with '*'
+    std::string Method;       // "GET" or "HEAD"; empty: both
+    int Skip = 0;             // matching requests to let pass before it applies
+    int Times = -1;           // how many requests it still applies to; -1: all
+    int Status = 0;           // answer with this status instead
+    int64_t CutAfter = -1;    // close the connection after this many body bytes
+    bool IgnoreRange = false; // answer ranged requests with the whole file
+    int StallMs = 0;          // wait this long before the header (or at StallAfter)
+    int64_t StallAfter = -1;  // body bytes to send before the stall
+    std::string Redirect;     // Location of a redirect answer, sent as it is
+    int RedirectStatus = 302;
+    bool NoLength = false;   // chunked body without Content-Length
+    int64_t RangeStart = -1; // answer a ranged request from this byte, whatever it asked
+};
+
+// Builds a fault from the query parameters of a control request; nothing on bad input.
+std::optional<TFault> ParseFault(const std::multimap<std::string, std::string>& Params);
+
+// The faults in force and the log of requests, shared by the server's threads.
+class TFaultRules {
+  public:
+    void Add(TFault Fault);
+    void Clear();
+    // The first fault that applies to this request, counted as used.
+    std::optional<TFault> Take(const std::string& Method, const std::string& Path);
+
+    void Record(std::string Line);
+    std::vector<std::string> Requests() const;
+
+  private:
+    mutable std::mutex FLock;
+    std::vector<TFault> FFaults;
+    std::vector<std::string> FRequests;
+};
+
+} // namespace pelto::vendor

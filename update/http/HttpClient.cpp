@@ -1,0 +1,346 @@
+#include "update/http/HttpClient.h"
+
+#include "foundation/Format.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <deque>
+#include <mutex>
+
+namespace pelto {
+
+// One complete header block of a response.
+struct TRecordedHeader {
+    std::vector<std::string> Lines;
+    int Status = 0;
+    std::string Url;
+};
+
+namespace {
+
+// A header block or a run of body bytes, kept in arrival order.
+struct TRecord {
+    bool IsHeader = false;
+    TRecordedHeader Header;
+    std::string Data;
+};
+
+// Guards against a server that never ends its header.
+constexpr size_t MaxHeaderBytes = 256 * 1024;
+
+bool StartsWithNoCase(const std::string& Text, std::string_view Prefix) {
+    return Text.size() >= Prefix.size() &&
+           std::equal(Prefix.begin(), Prefix.end(), Text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+int ParseStatus(const std::string& StatusLine) {
+    const size_t blank = StatusLine.find(' ');
+    if (blank == std::string::npos)
+        return 0;
+    int status = 0;
+    for (size_t i = blank + 1; i < StatusLine.size() && i < blank + 4; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(StatusLine[i])))
+            return 0;
+        status = status * 10 + (StatusLine[i] - '0');
+    }
+    return status;
+}
+
+// "Content-Range: bytes <first>-<last>/<length>" gives first and last.
+bool ParseContentRange(const std::string& Line, std::string& First, std::string& Last) {
+    static constexpr std::string_view name = "content-range:";
+    if (!StartsWithNoCase(Line, name))
+        return false;
+    std::string value = Line.substr(name.size());
+    const size_t start = value.find_first_not_of(" \t");
+    if (start == std::string::npos || !StartsWithNoCase(value.substr(start), "bytes "))
+        return false;
+    value = value.substr(start + 6);
+    const size_t dash = value.find('-');
+    const size_t slash = value.find('/');
+    if (dash == std::string::npos || slash == std::string::npos || dash > slash || dash == 0)
+        return false;
+    First = value.substr(0, dash);
+    Last = value.substr(dash + 1, slash - dash - 1);
+    const auto digits = [](const std::string& s) {
+        return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c));
+        });
+    };
+    return digits(First) && digits(Last);
+}
+
+void InitCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+} // namespace
+
+struct THttpClient::TRecorder {
+    CURL* Easy = nullptr;
+    std::vector<std::string> Lines;
+    size_t HeaderBytes = 0;
+    std::deque<TRecord> Records;
+    bool Traffic = false; // anything arrived since the loop last looked
+
+    static size_t OnHeader(char* Buffer, size_t Size, size_t Count, void* User) {
+        auto* self = static_cast<TRecorder*>(User);
+        const size_t length = Size * Count;
+        self->Traffic = true;
+        self->HeaderBytes += length;
+        if (self->HeaderBytes > MaxHeaderBytes)
+            return 0;
+        std::string line(Buffer, length);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        if (!line.empty()) {
+            self->Lines.push_back(std::move(line));
+            return length;
+        }
+        // A blank line ends a block. Informational answers and trailers are not responses.
+        if (!self->Lines.empty() && self->Lines.front().rfind("HTTP/", 0) == 0) {
+            TRecord record;
+            record.IsHeader = true;
+            record.Header.Status = ParseStatus(self->Lines.front());
+            if (record.Header.Status >= 200) {
+                char* url = nullptr;
+                if (curl_easy_getinfo(self->Easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
+                    record.Header.Url = url;
+                record.Header.Lines = std::move(self->Lines);
+                self->Records.push_back(std::move(record));
+            }
+        }
+        self->Lines.clear();
+        self->HeaderBytes = 0;
+        return length;
+    }
+
+    static size_t OnData(char* Buffer, size_t Size, size_t Count, void* User) {
+        auto* self = static_cast<TRecorder*>(User);
+        const size_t length = Size * Count;
+        self->Traffic = true;
+        if (self->Records.empty() || self->Records.back().IsHeader)
+            self->Records.emplace_back();
+        self->Records.back().Data.append(Buffer, length);
+        return length;
+    }
+};
+
+THttpClient::THttpClient() : FRecorder(std::make_unique<TRecorder>()) {
+    InitCurlOnce();
+    FEasy = curl_easy_init();
+    FMulti = curl_multi_init();
+    FRecorder->Easy = static_cast<CURL*>(FEasy);
+}
+
+THttpClient::~THttpClient() {
+    if (FMulti)
+        curl_multi_cleanup(static_cast<CURLM*>(FMulti));
+    if (FEasy)
+        curl_easy_cleanup(static_cast<CURL*>(FEasy));
+}
+
+void THttpClient::Head() {
+    Perform(true);
+}
+
+void THttpClient::Get() {
+    Perform(false);
+}
+
+void THttpClient::Abort() {
+    std::lock_guard guard(FAbortLock);
+    if (!FInProgress.load())
+        return;
+    FAbortRequested.store(true);
+    curl_multi_wakeup(static_cast<CURLM*>(FMulti));
+}
+
+void THttpClient::Perform(bool HeadOnly) {
+    if (!FEasy || !FMulti)
+        throw EHttpError("HTTP client could not be created");
+    {
+        std::lock_guard guard(FAbortLock);
+        FAbortRequested.store(false);
+        FInProgress.store(true);
+    }
+    struct TInProgressReset {
+        THttpClient& Client;
+        ~TInProgressReset() {
+            std::lock_guard guard(Client.FAbortLock);
+            Client.FInProgress.store(false);
+            Client.FAbortRequested.store(false);
+        }
+    } reset{*this};
+
+    // The range goes out with this request only.
+    FRange.clear();
+    if (!ContentRangeBegin.empty() || !ContentRangeEnd.empty())
+        FRange = ContentRangeBegin + "-" + ContentRangeEnd;
+    ContentRangeBegin.clear();
+    ContentRangeEnd.clear();
+
+    FRecorder->Lines.clear();
+    FRecorder->HeaderBytes = 0;
+    FRecorder->Records.clear();
+    FRecorder->Traffic = false;
+    FRcvdHeader.clear();
+    FStatusCode = 0;
+    FResponseURL.clear();
+    FFailure.clear();
+
+    Configure(HeadOnly);
+    RunTransfer();
+}
+
+void THttpClient::Configure(bool HeadOnly) {
+    CURL* easy = static_cast<CURL*>(FEasy);
+    curl_easy_reset(easy); // keeps the open connections
+    curl_easy_setopt(easy, CURLOPT_URL, URL.c_str());
+    // Only web addresses, also where a redirect points.
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, MaxRedirects);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "PeltoUpdater");
+    curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024L);
+    if (HeadOnly)
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    else
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(easy, CURLOPT_RANGE, FRange.empty() ? nullptr : FRange.c_str());
+
+    // An explicit empty proxy keeps libcurl from reading the environment on its own.
+    curl_easy_setopt(easy, CURLOPT_PROXY, ProxyHost.c_str());
+    if (!ProxyHost.empty()) {
+        long port = 0;
+        for (char c : ProxyPort) {
+            if (!std::isdigit(static_cast<unsigned char>(c)) || port > 65535)
+                throw EHttpError(Format("Invalid proxy port \"%s\"", ProxyPort));
+            port = port * 10 + (c - '0');
+        }
+        if (port <= 0 || port > 65535)
+            throw EHttpError(Format("Invalid proxy port \"%s\"", ProxyPort));
+        curl_easy_setopt(easy, CURLOPT_PROXYPORT, port);
+        curl_easy_setopt(easy, CURLOPT_NOPROXY, NoProxy.c_str());
+        curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    }
+
+    // Silence after connecting is watched by the request loop.
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     std::max<long>(1, static_cast<long>(IdleTimeout.count())));
+
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &TRecorder::OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, FRecorder.get());
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &TRecorder::OnData);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, FRecorder.get());
+}
+
+void THttpClient::RunTransfer() {
+    CURL* easy = static_cast<CURL*>(FEasy);
+    CURLM* multi = static_cast<CURLM*>(FMulti);
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK)
+        throw EHttpError("HTTP request could not be started");
+    struct TRemoveHandle {
+        CURLM* Multi;
+        CURL* Easy;
+        ~TRemoveHandle() { curl_multi_remove_handle(Multi, Easy); }
+    } remove{multi, easy};
+
+    using Clock = std::chrono::steady_clock;
+    const auto idle = std::max<Clock::duration>(IdleTimeout, std::chrono::milliseconds(1));
+    auto lastTraffic = Clock::now();
+    bool done = false;
+    CURLcode result = CURLE_OK;
+    for (;;) {
+        if (FAbortRequested.load()) {
+            FFailure = "Request aborted";
+            break;
+        }
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            FFailure = "HTTP transfer failed";
+            break;
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg == CURLMSG_DONE) {
+                done = true;
+                result = message->data.result;
+            }
+        }
+        if (!Deliver() || done)
+            break;
+        const auto now = Clock::now();
+        if (FRecorder->Traffic) {
+            FRecorder->Traffic = false;
+            lastTraffic = now;
+        } else if (now - lastTraffic >= idle) {
+            FFailure =
+                Format("No data for %d ms (%s)",
+                       std::chrono::duration_cast<std::chrono::milliseconds>(idle).count(), URL);
+            break;
+        }
+        const auto wait =
+            std::chrono::duration_cast<std::chrono::milliseconds>(lastTraffic + idle - now);
+        curl_multi_poll(multi, nullptr, 0,
+                        static_cast<int>(std::clamp<int64_t>(wait.count() + 1, 1, 1000)), nullptr);
+    }
+    if (!FFailure.empty())
+        throw EHttpError(FFailure);
+    if (result != CURLE_OK)
+        throw EHttpError(Format("%s (%s)", curl_easy_strerror(result), URL));
+}
+
+// Hands what libcurl recorded to the handlers and the receive stream, in order.
+bool THttpClient::Deliver() {
+    auto& records = FRecorder->Records;
+    while (!records.empty()) {
+        if (FAbortRequested.load()) {
+            FFailure = "Request aborted";
+            return false;
+        }
+        TRecord record = std::move(records.front());
+        records.pop_front();
+        if (record.IsHeader) {
+            TakeResponse(record.Header);
+            if (OnHeaderEnd)
+                OnHeaderEnd(this);
+            // 401 and 407 answers are taken as they are.
+            if (FStatusCode >= 400 && FStatusCode != 401 && FStatusCode != 407) {
+                FFailure = Format("HTTP status %d (%s)", FStatusCode, FResponseURL);
+                return false;
+            }
+        } else {
+            if (OnDocData)
+                OnDocData(this, record.Data.data(), record.Data.size());
+            if (RcvdStream && !RcvdStream->Write(record.Data.data(), record.Data.size())) {
+                FFailure = "The received data could not be stored";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void THttpClient::TakeResponse(TRecordedHeader& Header) {
+    FRcvdHeader = std::move(Header.Lines);
+    FStatusCode = Header.Status;
+    FResponseURL = Header.Url;
+    for (const std::string& line : FRcvdHeader) {
+        std::string first, last;
+        if (ParseContentRange(line, first, last)) {
+            ContentRangeBegin = first;
+            ContentRangeEnd = last;
+        }
+    }
+}
+
+} // namespace pelto

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "foundation/Object.h"
+#include "update/http/ReceiveStream.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace pelto {
+
+// A request that failed: no connection, a refused status, silence, an abort, a refused body.
+class EHttpError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct TRecordedHeader;
+
+using TDocDataEvent = std::function<void(TObject* Sender, const char* Buffer, size_t Len)>;
+
+// The HTTP client of one thread: synchronous HEAD and GET on libcurl. Only Abort and
+// IsRequestInProgress may be called from another thread.
+//
+// libcurl's callbacks only record what arrives; the handlers and the receive stream are
+// served from the request loop, in the order the data came in.
+class THttpClient : public TObject {
+  public:
+    THttpClient();
+    ~THttpClient() override;
+    THttpClient(const THttpClient&) = delete;
+    THttpClient& operator=(const THttpClient&) = delete;
+
+    std::string URL;
+    std::string ProxyHost; // empty: no proxy
+    std::string ProxyPort;
+    std::string NoProxy; // hosts that bypass the proxy, comma-separated
+    // When either is set, the next request asks for "bytes=<begin>-<end>"; both are emptied
+    // when it is sent and refilled from a response's Content-Range.
+    std::string ContentRangeBegin;
+    std::string ContentRangeEnd;
+
+    TNotifyEvent OnHeaderEnd; // every response, redirects included
+    TDocDataEvent OnDocData;  // every block of body data, before the receive stream
+    IReceiveStream* RcvdStream = nullptr;
+
+    std::chrono::milliseconds IdleTimeout{30000};
+    long MaxRedirects = 5;
+
+    // Both block until the response is complete; they throw EHttpError on failure.
+    void Head();
+    void Get();
+
+    // Ends the request in progress with an error; does nothing when none runs.
+    void Abort();
+    bool IsRequestInProgress() const { return FInProgress.load(); }
+
+    // The response being reported (inside OnHeaderEnd and OnDocData) or the last one.
+    const std::vector<std::string>& RcvdHeader() const { return FRcvdHeader; }
+    int StatusCode() const { return FStatusCode; }
+    // The address that gave this response (the request URL, or a redirect target).
+    const std::string& ResponseURL() const { return FResponseURL; }
+
+    struct TRecorder; // what libcurl's callbacks fill in
+
+  private:
+    void Perform(bool HeadOnly);
+    void Configure(bool HeadOnly);
+    void RunTransfer();
+    bool Deliver();
+    void TakeResponse(TRecordedHeader& Header);
+
+    void* FEasy = nullptr;  // CURL*
+    void* FMulti = nullptr; // CURLM*
+    std::unique_ptr<TRecorder> FRecorder;
+    std::string FRange;
+    std::string FFailure;
+
+    std::vector<std::string> FRcvdHeader;
+    int FStatusCode = 0;
+    std::string FResponseURL;
+
+    mutable std::mutex FAbortLock;
+    std::atomic<bool> FInProgress{false};
+    std::atomic<bool> FAbortRequested{false};
+};
+
+} // namespace pelto

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace pelto::platform {
+
+// The system's proxy list ("host:port", or "http=host:port;ftp=..."), or nothing when
+// the system names no proxy.
+std::optional<std::string> QuerySystemProxyList();
+
+// Hosts that bypass the proxy, comma-separated; empty when none.
+std::string QuerySystemNoProxy();
+
+} // namespace pelto::platform
