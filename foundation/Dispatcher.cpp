@@ -1,7 +1,9 @@
 #include "foundation/Dispatcher.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <mutex>
 
@@ -12,11 +14,31 @@ std::atomic<IDispatcher*> currentDispatcher{nullptr};
 
 // One hand-over in flight; lives on the waiting thread's stack.
 struct HandOver {
+    const std::function<void()>* task = nullptr;
     std::mutex lock;
     std::condition_variable done;
     bool finished = false;
     std::exception_ptr error;
 };
+
+// Hand-overs not yet taken by the user-interface thread. They are run either by the task
+// posted for each, or earlier by CheckSynchronize while that thread waits for a worker.
+std::mutex pendingLock;
+std::condition_variable pendingArrived;
+std::deque<HandOver*> pending;
+
+void Run(HandOver& handOver) {
+    std::exception_ptr error;
+    try {
+        (*handOver.task)();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    std::lock_guard guard(handOver.lock);
+    handOver.error = error;
+    handOver.finished = true;
+    handOver.done.notify_one();
+}
 
 } // namespace
 
@@ -35,22 +57,34 @@ void Synchronize(const std::function<void()>& Task) {
         return;
     }
     HandOver handOver;
-    dispatcher->Post([&handOver, &Task] {
-        std::exception_ptr error;
-        try {
-            Task();
-        } catch (...) {
-            error = std::current_exception();
-        }
-        std::lock_guard guard(handOver.lock);
-        handOver.error = error;
-        handOver.finished = true;
-        handOver.done.notify_one();
-    });
+    handOver.task = &Task;
+    {
+        std::lock_guard guard(pendingLock);
+        pending.push_back(&handOver);
+    }
+    pendingArrived.notify_all();
+    dispatcher->Post([] { CheckSynchronize(0); });
     std::unique_lock guard(handOver.lock);
     handOver.done.wait(guard, [&] { return handOver.finished; });
     if (handOver.error)
         std::rethrow_exception(handOver.error);
+}
+
+bool CheckSynchronize(int TimeoutMs) {
+    IDispatcher* dispatcher = currentDispatcher.load();
+    if (!dispatcher || !dispatcher->IsDispatcherThread())
+        return false;
+    std::deque<HandOver*> taken;
+    {
+        std::unique_lock guard(pendingLock);
+        if (TimeoutMs > 0)
+            pendingArrived.wait_for(guard, std::chrono::milliseconds(TimeoutMs),
+                                    [] { return !pending.empty(); });
+        taken.swap(pending);
+    }
+    for (HandOver* handOver : taken)
+        Run(*handOver);
+    return !taken.empty();
 }
 
 } // namespace pelto

@@ -24,4 +24,9 @@ IDispatcher* GetDispatcher();
 // raised again in the caller.
 void Synchronize(const std::function<void()>& Task);
 
+// On the user-interface thread: runs the hand-overs that wait for it, first waiting up to
+// TimeoutMs for one to arrive. For a wait on that thread that a worker's hand-over must not
+// block (the end of a worker thread). True when any ran; nothing on other threads.
+bool CheckSynchronize(int TimeoutMs);
+
 } // namespace pelto

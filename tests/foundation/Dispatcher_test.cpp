@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <thread>
 
@@ -36,6 +37,29 @@ TEST(DispatcherTest, ManyThreadsHandOverConcurrently) {
     for (auto& w : workers)
         w.join();
     EXPECT_EQ(counter, 2000);
+}
+
+TEST(DispatcherTest, WaitOnTheDispatcherThreadServesHandOvers) {
+    // The dispatcher thread waits for a worker that itself waits for a hand-over: without
+    // CheckSynchronize the two would wait for each other for ever.
+    test::DispatcherThread ui;
+    std::atomic<bool> workerDone{false};
+    bool servedInside = false;
+    ui.RunAndWait([&] {
+        std::thread worker([&] {
+            Synchronize([&] { servedInside = ui.IsDispatcherThread(); });
+            workerDone = true;
+        });
+        while (!workerDone)
+            CheckSynchronize(10);
+        worker.join();
+    });
+    EXPECT_TRUE(servedInside);
+}
+
+TEST(DispatcherTest, CheckSynchronizeElsewhereDoesNothing) {
+    test::DispatcherThread ui;
+    EXPECT_FALSE(CheckSynchronize(0));
 }
 
 } // namespace

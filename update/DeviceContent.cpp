@@ -1,0 +1,184 @@
+#include "update/DeviceContent.h"
+
+#include "device/Rapi.h"
+#include "device/RapiFiles.h"
+#include "foundation/FileUtils.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace pelto {
+namespace {
+
+constexpr std::string_view ActiveSyncDrive = "0";
+constexpr int SessionTimeoutMs = 1000;
+
+char LowerAscii(char C) {
+    return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C;
+}
+
+bool SameTextNoCase(std::string_view A, std::string_view B) {
+    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
+               return LowerAscii(X) == LowerAscii(Y);
+           });
+}
+
+bool LessNoCase(std::string_view A, std::string_view B) {
+    return std::lexicographical_compare(A.begin(), A.end(), B.begin(), B.end(), [](char X, char Y) {
+        return LowerAscii(X) < LowerAscii(Y);
+    });
+}
+
+// Lists a content folder of the device, making it first when it is missing.
+std::vector<std::string> ListDeviceFolder(const std::string& Drive, std::string_view Folder,
+                                          const std::string& Mask) {
+    if (Drive == ActiveSyncDrive) {
+        const TRapiConnectScope session(true, SessionTimeoutMs);
+        if (!session.Ok())
+            return {};
+        RapiForceDirectories(Folder, false);
+        return RapiListFiles(Folder, Mask, false);
+    }
+    const std::string folder = DeviceFilePath(Drive, Folder);
+    if (!DirectoryExists(folder) && DriveRootExists(Drive))
+        ForceDirectories(folder);
+    return ListFiles(folder, Mask);
+}
+
+} // namespace
+
+bool IsPlainFileName(std::string_view Name) {
+    if (Name.empty() || Name == "." || Name == "..")
+        return false;
+    return std::none_of(Name.begin(), Name.end(), [](char C) {
+        return C == '/' || C == '\\' || C == ':' || static_cast<unsigned char>(C) < 0x20;
+    });
+}
+
+std::string_view FileNamePart(std::string_view Path) {
+    const size_t slash = Path.find_last_of("/\\");
+    return slash == std::string_view::npos ? Path : Path.substr(slash + 1);
+}
+
+bool SameFileName(std::string_view A, std::string_view B) {
+    return SameTextNoCase(FileNamePart(A), FileNamePart(B));
+}
+
+std::string AirspaceRegionKey(std::string_view Path) {
+    const std::string_view name = FileNamePart(Path);
+    return name.size() > 15 ? std::string(name.substr(0, name.size() - 15)) : std::string();
+}
+
+int64_t FlarmFileNumber(std::string_view Name) {
+    const std::string_view digits = Name.substr(0, std::min<size_t>(8, Name.size()));
+    int64_t number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return 0;
+    return number;
+}
+
+bool IsCountingFlarmFile(std::string_view Name) {
+    return Name.size() == 12 && FlarmFileNumber(Name) != 0;
+}
+
+std::string DeviceFilePath(const std::string& Drive, std::string_view Relative) {
+    if (Drive.size() == 1)
+        return DrivePath(Relative, Drive);
+    return ResolvePathNoCase(Drive, Relative);
+}
+
+bool DriveRootExists(const std::string& Drive) {
+    return DirectoryExists(DrivePath("", Drive));
+}
+
+std::string GetDeviceAirspaceFolder(const std::string& Drive) {
+    if (Drive == ActiveSyncDrive)
+        return ActiveSyncPath(AirspaceFolder);
+    return DeviceFilePath(Drive, AirspaceFolder);
+}
+
+std::vector<std::string> GetDeviceAirspaceFiles(const std::string& Drive) {
+    return ListDeviceFolder(Drive, AirspaceFolder, "*.*");
+}
+
+std::vector<std::string> GetDeviceMapFiles(const std::string& Drive) {
+    return ListDeviceFolder(Drive, MapsFolder, "*.cit");
+}
+
+std::string GetDeviceLatestFlarmFile(const std::string& Drive) {
+    std::vector<std::string> files;
+    if (Drive == ActiveSyncDrive) {
+        // A session of its own, so that a device that already holds the newest file is
+        // not offered it again when the caller holds none.
+        const TRapiConnectScope session(true, SessionTimeoutMs);
+        if (!session.Ok())
+            return {};
+        files = RapiListFiles(RadarFolder, "*.fln", false);
+        if (!RapiPathExists(RadarFolder, false))
+            RapiForceDirectories(RadarFolder, false);
+    } else {
+        const std::string folder = DeviceFilePath(Drive, RadarFolder);
+        files = ListFiles(folder, "*.fln");
+        if (!DirectoryExists(folder) && DriveRootExists(Drive))
+            ForceDirectories(folder);
+    }
+    std::vector<std::string_view> counting;
+    for (const std::string& file : files)
+        if (IsCountingFlarmFile(FileNamePart(file)))
+            counting.push_back(FileNamePart(file));
+    if (counting.empty())
+        return {};
+    return std::string(*std::max_element(counting.begin(), counting.end(), LessNoCase));
+}
+
+int64_t GetDeviceTotalSpace(const std::string& Drive) {
+    if (Drive == ActiveSyncDrive)
+        return 0;
+    std::error_code error;
+    const fs::space_info space = fs::space(DrivePath("", Drive), error);
+    if (error || space.capacity == static_cast<std::uintmax_t>(-1))
+        return -1;
+    return static_cast<int64_t>(space.capacity);
+}
+
+std::vector<std::string> GetMissingFiles(const std::vector<std::string>& Latest,
+                                         const std::vector<std::string>& Present) {
+    std::vector<std::string> missing;
+    for (const std::string& entry : Latest) {
+        const bool present = std::any_of(Present.begin(), Present.end(), [&](const auto& file) {
+            return SameFileName(entry, file);
+        });
+        if (!present)
+            missing.push_back(entry);
+    }
+    return missing;
+}
+
+void DeleteOlderAirspaces(const std::vector<std::string>& NewFiles,
+                          const std::vector<std::string>& DeviceFiles) {
+    for (const std::string& file : DeviceFiles) {
+        const std::string key = AirspaceRegionKey(file);
+        // A name too short to carry a region must not match every other short name.
+        if (key.empty())
+            continue;
+        const bool older = std::any_of(NewFiles.begin(), NewFiles.end(), [&](const auto& entry) {
+            return SameTextNoCase(AirspaceRegionKey(entry), key);
+        });
+        if (!older)
+            continue;
+        if (file.rfind("\\ResidentFlash\\", 0) == 0) {
+            RapiDeleteFile(file, false);
+        } else {
+            std::error_code error;
+            if (fs::is_regular_file(file, error))
+                fs::remove(file, error);
+        }
+    }
+}
+
+} // namespace pelto

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelto {
+
+// Content folders on a device, relative to the root of its storage.
+inline constexpr std::string_view AirspaceFolder = "Airfields and Airspace\\Soarix Cloud";
+inline constexpr std::string_view MapsFolder = "Maps";
+inline constexpr std::string_view RadarFolder = "Radar";
+
+// What a device holds. Drive is a device's DriveLetter: a drive root, or "0" for the device
+// on ActiveSync. Entries are full paths: local paths on a drive, device paths on ActiveSync.
+// A drive folder is made only while the drive's root exists, so that a medium pulled out
+// never leaves its folders on the desktop's own disk.
+
+// The local path of a device-relative path on a drive, its existing components matched
+// without regard to case as on a FAT medium.
+std::string DeviceFilePath(const std::string& Drive, std::string_view Relative);
+// Whether the root of a drive is there (a pulled medium leaves an empty mount point or none).
+bool DriveRootExists(const std::string& Drive);
+
+std::string GetDeviceAirspaceFolder(const std::string& Drive);
+// On ActiveSync each opens a session of its own (nested in one the caller may hold).
+std::vector<std::string> GetDeviceAirspaceFiles(const std::string& Drive);
+std::vector<std::string> GetDeviceMapFiles(const std::string& Drive);
+// Name of the newest counting FlarmNet file of the device's Radar folder, or empty.
+std::string GetDeviceLatestFlarmFile(const std::string& Drive);
+// Total size of the drive's volume in bytes; -1 when unreadable; 0 on ActiveSync.
+int64_t GetDeviceTotalSpace(const std::string& Drive);
+
+// The entries of Latest, in order, whose name part matches no entry of Present (no case).
+std::vector<std::string> GetMissingFiles(const std::vector<std::string>& Latest,
+                                         const std::vector<std::string>& Present);
+// Deletes every entry of DeviceFiles that holds a region of NewFiles; device paths through
+// the caller's Remote API session. Files that cannot be deleted stay.
+void DeleteOlderAirspaces(const std::vector<std::string>& NewFiles,
+                          const std::vector<std::string>& DeviceFiles);
+
+// Whether a name from a server can become a file name without leaving its folder: not
+// empty, not "." or "..", and free of folder separators, drive colons and control characters.
+bool IsPlainFileName(std::string_view Name);
+// The text after the last '/' or '\'.
+std::string_view FileNamePart(std::string_view Path);
+// Whether two paths name the same file, by name part and without regard to ASCII case.
+bool SameFileName(std::string_view A, std::string_view B);
+// The region of an airspace file: its name part without the date and extension (the last
+// 15 characters); empty for shorter names.
+std::string AirspaceRegionKey(std::string_view Path);
+// The number that the first 8 characters of a FlarmNet name form; 0 when they do not.
+int64_t FlarmFileNumber(std::string_view Name);
+// Whether a FlarmNet file name counts: 12 characters whose first 8 form a non-zero number.
+bool IsCountingFlarmFile(std::string_view Name);
+
+} // namespace pelto
