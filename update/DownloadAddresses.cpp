@@ -1,0 +1,65 @@
+#include "update/DownloadAddresses.h"
+
+#include "update/ServerConfig.h"
+#include "update/ServerFileName.h"
+#include "update/http/Url.h"
+
+namespace pelto {
+namespace {
+
+std::string WithSegment(const std::string& Base, const std::string& Folder,
+                        const std::string& Segment, const std::string& Rest = "") {
+    if (!IsSafeServerFileName(Segment))
+        return {};
+    return Base + Folder + EscapeUrlSegment(Segment) + Rest;
+}
+
+} // namespace
+
+std::string GetVersionListUrl() {
+    return GetServerConfig().Web + "/current_versions.tmpl";
+}
+
+std::string GetAirspaceCatalogueUrl() {
+    return GetServerConfig().Cache + "/airspace/airspaces.txt";
+}
+
+std::string GetFlarmPageUrl() {
+    return GetServerConfig().FlarmNet + "/files/lxfile.php";
+}
+
+std::string GetAirspaceUrl(const std::string& Name) {
+    return WithSegment(GetServerConfig().Cache, "/airspace/", Name);
+}
+
+std::string GetFlarmFileUrl(const std::string& Name) {
+    return WithSegment(GetServerConfig().FlarmNet, "/files/", Name);
+}
+
+std::string GetMapUrl(const std::string& Name) {
+    return WithSegment(GetServerConfig().Download2, "/cit/Pelto6/", Name);
+}
+
+std::string GetAppSetupUrl(const std::string& Version) {
+    return WithSegment(GetServerConfig().Download, "/PeltoUpdater/", Version, "/pusetup.exe");
+}
+
+std::string GetUpdaterUrl(TPeltoType Kind) {
+    const char* folder = nullptr;
+    switch (Kind) {
+    case otRegular:
+        folder = "/pelto";
+        break;
+    case otPara3:
+        folder = "/pelto3";
+        break;
+    case otIGC:
+        folder = "/peltoigc";
+        break;
+    default:
+        return {};
+    }
+    return GetServerConfig().Download + folder + "/UpdatePelto.exe";
+}
+
+} // namespace pelto

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+namespace pelto {
+
+// Base addresses ("https://host[:port]", no trailing '/') of the servers this program talks
+// to. Built-in defaults, overridden by the file "Servers.conf" in the application data
+// folder (lines "key=value": vendor, web, cache, download, download2, flarmnet; "vendor"
+// sets all five), overridden in turn by the environment (PELTO_VENDOR_URL for all five,
+// then PELTO_WEB_URL, PELTO_CACHE_URL, PELTO_DOWNLOAD_URL, PELTO_DOWNLOAD2_URL,
+// PELTO_FLARMNET_URL). Values that are not http or https addresses are ignored.
+struct TServerConfig {
+    std::string Web;       // version list, news feed
+    std::string Cache;     // airspace catalogue and files
+    std::string Download;  // installers
+    std::string Download2; // map files
+    std::string FlarmNet;  // FlarmNet page and files
+};
+
+constexpr const char* ServerConfigFileName = "Servers.conf";
+
+// Read afresh on every call, so that a changed file or environment counts at once.
+TServerConfig GetServerConfig();
+
+} // namespace pelto
