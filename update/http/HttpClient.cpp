@@ -29,6 +29,9 @@ struct TRecord {
 
 // Guards against a server that never ends its header.
 constexpr size_t MaxHeaderBytes = 256 * 1024;
+// Body bytes held before the transfer pauses until they are delivered; keeps the buffers
+// small and reused.
+constexpr size_t MaxPendingBytes = 1024 * 1024;
 
 bool StartsWithNoCase(const std::string& Text, std::string_view Prefix) {
     return Text.size() >= Prefix.size() &&
@@ -88,6 +91,9 @@ struct THttpClient::TRecorder {
     size_t HeaderBytes = 0;
     std::deque<TRecord> Records;
     bool Traffic = false; // anything arrived since the loop last looked
+    size_t PendingBytes = 0;
+    bool Paused = false;
+    std::string Spare; // a delivered buffer, kept for its capacity
 
     static size_t OnHeader(char* Buffer, size_t Size, size_t Count, void* User) {
         auto* self = static_cast<TRecorder*>(User);
@@ -124,10 +130,18 @@ struct THttpClient::TRecorder {
     static size_t OnData(char* Buffer, size_t Size, size_t Count, void* User) {
         auto* self = static_cast<TRecorder*>(User);
         const size_t length = Size * Count;
+        if (self->PendingBytes >= MaxPendingBytes) {
+            self->Paused = true;
+            return CURL_WRITEFUNC_PAUSE; // libcurl offers the same bytes again later
+        }
         self->Traffic = true;
-        if (self->Records.empty() || self->Records.back().IsHeader)
+        if (self->Records.empty() || self->Records.back().IsHeader) {
             self->Records.emplace_back();
+            self->Records.back().Data = std::move(self->Spare);
+            self->Records.back().Data.clear();
+        }
         self->Records.back().Data.append(Buffer, length);
+        self->PendingBytes += length;
         return length;
     }
 };
@@ -190,6 +204,8 @@ void THttpClient::Perform(bool HeadOnly) {
     FRecorder->HeaderBytes = 0;
     FRecorder->Records.clear();
     FRecorder->Traffic = false;
+    FRecorder->PendingBytes = 0;
+    FRecorder->Paused = false;
     FRcvdHeader.clear();
     FStatusCode = 0;
     FResponseURL.clear();
@@ -278,6 +294,10 @@ void THttpClient::RunTransfer() {
         }
         if (!Deliver() || done)
             break;
+        if (FRecorder->Paused) {
+            FRecorder->Paused = false;
+            curl_easy_pause(easy, CURLPAUSE_CONT);
+        }
         const auto now = Clock::now();
         if (FRecorder->Traffic) {
             FRecorder->Traffic = false;
@@ -325,6 +345,8 @@ bool THttpClient::Deliver() {
                 FFailure = "The received data could not be stored";
                 return false;
             }
+            FRecorder->PendingBytes -= record.Data.size();
+            FRecorder->Spare = std::move(record.Data);
         }
     }
     return true;

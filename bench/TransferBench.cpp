@@ -1,0 +1,190 @@
+// Measures the transfers against the standard tools on the same machine, in the same run:
+//   download: DownloadFile of a 200 MB file from the local vendor server vs. curl -o
+//   resume:   bytes fetched again after a download cut at random points
+//   copy:     CopyFileWithProgress of 100 MB with a hand-over per block vs. cp
+// Usage: pelto_bench_transfer [download_mb] [copy_mb]
+#include "tests/support/DispatcherThread.h"
+#include "tests/support/TempDataFolder.h"
+#include "tests/support/VendorServer.h"
+#include "update/CopyFileWithProgress.h"
+#include "update/DownloadFile.h"
+#include "update/http/HttpClient.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace pelto;
+using Clock = std::chrono::steady_clock;
+constexpr int Rounds = 5;
+
+double Seconds(const std::function<bool()>& Work, bool& Ok) {
+    const auto start = Clock::now();
+    Ok = Work();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Best of Rounds runs of each, taken in turns so that both meet the same load of the
+// machine; false when a run failed.
+bool BestOfBoth(const std::function<bool()>& Theirs, const std::function<bool()>& Ours,
+                double& TheirTime, double& OurTime) {
+    TheirTime = OurTime = 1e30;
+    bool allOk = true;
+    for (int i = 0; i < Rounds; ++i) {
+        bool ok = false;
+        TheirTime = std::min(TheirTime, Seconds(Theirs, ok));
+        allOk = allOk && ok;
+        OurTime = std::min(OurTime, Seconds(Ours, ok));
+        allOk = allOk && ok;
+    }
+    return allOk;
+}
+
+void WriteRandomFile(const std::string& Path, size_t Bytes, unsigned Seed) {
+    std::mt19937_64 random(Seed);
+    std::vector<uint64_t> block(1 << 17);
+    std::ofstream out(Path, std::ios::binary);
+    for (size_t written = 0; written < Bytes;) {
+        for (auto& word : block)
+            word = random();
+        const size_t n = std::min(Bytes - written, block.size() * sizeof(uint64_t));
+        out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(n));
+        written += n;
+    }
+}
+
+int64_t SizeOf(const std::string& Path) {
+    struct stat st {};
+    return ::stat(Path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+bool Run(const std::string& Command) {
+    return std::system(Command.c_str()) == 0;
+}
+
+void BenchDownload(const test::TempFolder& Temp, size_t Megabytes) {
+    const size_t bytes = Megabytes << 20;
+    const std::string site = Temp.Path() + "/site";
+    ::mkdir(site.c_str(), 0755);
+    WriteRandomFile(site + "/big.bin", bytes, 1);
+    test::VendorServer server(site);
+    const std::string url = server.Url("/big.bin");
+    const std::string target = Temp.Path() + "/download.bin";
+
+    double curlTime = 0, ourTime = 0;
+    THttpClient http;
+    int64_t progressCalls = 0;
+    const bool ok =
+        BestOfBoth([&] { return Run("curl -s -f -o '" + target + "' '" + url + "'"); },
+                   [&] {
+                       return DownloadFile(
+                                  http, url, target,
+                                  [&](TObject*, uint8_t, double, double) { ++progressCalls; },
+                                  nullptr, false) &&
+                              SizeOf(target) == static_cast<int64_t>(bytes);
+                   },
+                   curlTime, ourTime);
+    const double mb = static_cast<double>(bytes) / 1e6;
+    std::printf("download %zu MB: curl %.0f MB/s, DownloadFile %.0f MB/s, ratio %.2f%s\n",
+                Megabytes, mb / curlTime, mb / ourTime, curlTime / ourTime,
+                ok ? "" : " (A RUN FAILED)");
+    std::printf("  progress events per download: %lld\n",
+                static_cast<long long>(progressCalls / Rounds));
+}
+
+void BenchResume(const test::TempFolder& Temp) {
+    constexpr size_t bytes = 8 << 20;
+    const std::string site = Temp.Path() + "/resume-site";
+    ::mkdir(site.c_str(), 0755);
+    WriteRandomFile(site + "/file.bin", bytes, 2);
+    test::VendorServer server(site);
+    const std::string target = Temp.Path() + "/resume.bin";
+    std::mt19937 random(3);
+    THttpClient http;
+    int64_t worstClean = 0, worstTorn = 0;
+    bool allIdentical = true;
+    for (int trial = 0; trial < 20; ++trial) {
+        const int64_t cut = std::uniform_int_distribution<int64_t>(40000, bytes - 40000)(random);
+        server.Clear();
+        server.AddFault("/file.bin", "cut=" + std::to_string(cut) + "&times=1");
+        DownloadFile(http, server.Url("/file.bin"), target, nullptr, nullptr, false);
+        int64_t had = SizeOf(target);
+        // Every other trial tears the tail, as a crash in the middle of a write would.
+        const bool torn = trial % 2 == 1;
+        if (torn) {
+            const int64_t damaged = std::uniform_int_distribution<int64_t>(1, 8000)(random);
+            std::string zeros(static_cast<size_t>(damaged), '\0');
+            std::fstream file(target, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(had - damaged);
+            file.write(zeros.data(), damaged);
+        }
+        const bool ok = DownloadFile(http, server.Url("/file.bin"), target, nullptr, nullptr, true);
+        const std::string last = server.Requests().back(); // "GET /file.bin bytes=S-..."
+        const size_t eq = last.find("bytes=");
+        const int64_t start = eq == std::string::npos ? 0 : std::atoll(last.c_str() + eq + 6);
+        const int64_t refetched = had - start;
+        (torn ? worstTorn : worstClean) = std::max(torn ? worstTorn : worstClean, refetched);
+        allIdentical =
+            allIdentical && ok && test::ReadFile(target) == test::ReadFile(site + "/file.bin");
+    }
+    std::printf("resume (20 random cuts of %zu MB): worst re-fetch %lld bytes after a clean cut, "
+                "%lld bytes after a torn tail (limit %d); all identical: %s\n",
+                bytes >> 20, static_cast<long long>(worstClean), static_cast<long long>(worstTorn),
+                4 * 8192, allIdentical ? "yes" : "NO");
+}
+
+void BenchCopy(const test::TempFolder& Temp, size_t Megabytes) {
+    const size_t bytes = Megabytes << 20;
+    const std::string source = Temp.Path() + "/copy-source.bin";
+    const std::string target = Temp.Path() + "/copy-target.bin";
+    WriteRandomFile(source, bytes, 4);
+    double cpTime = 0, ourTime = 0, cpTime2 = 0, bareTime = 0;
+    const auto cp = [&] { return Run("cp '" + source + "' '" + target + "'"); };
+    test::DispatcherThread ui;
+    int64_t steps = 0;
+    const bool ourOk = BestOfBoth(
+        cp,
+        [&] {
+            steps = 0;
+            return CopyFileWithProgress(
+                source, target, [&](TObject*, uint8_t, double, double) { ++steps; }, nullptr);
+        },
+        cpTime, ourTime);
+    const bool bareOk = BestOfBoth(
+        cp, [&] { return CopyFileWithProgress(source, target, nullptr, nullptr); }, cpTime2,
+        bareTime);
+    const bool cpOk = true;
+    const double mb = static_cast<double>(bytes) / 1e6;
+    std::printf("copy %zu MB: cp %.0f MB/s, CopyFileWithProgress %.0f MB/s, ratio %.2f%s\n",
+                Megabytes, mb / cpTime, mb / ourTime, cpTime / ourTime,
+                cpOk && ourOk && bareOk ? "" : " (A RUN FAILED)");
+    std::printf("  hand-overs: %lld per copy, %.0f per second; without a progress handler "
+                "%.0f MB/s\n",
+                static_cast<long long>(steps), static_cast<double>(steps) / ourTime, mb / bareTime);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const size_t downloadMb = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200;
+    const size_t copyMb = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 100;
+    pelto::test::TempFolder temp;
+    // The log and its echo on standard error stay out of the figures.
+    ::setenv("XDG_DATA_HOME", temp.Path().c_str(), 1);
+    if (std::FILE* quiet = std::freopen("/dev/null", "w", stderr); !quiet)
+        return 1;
+    BenchDownload(temp, downloadMb);
+    BenchResume(temp);
+    BenchCopy(temp, copyMb);
+    return 0;
+}
