@@ -1,9 +1,50 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the program. Arguments go to the program.
+# Installs what is missing, builds, and runs the program.
+#
+# Without arguments: a whole update on this machine, with nothing plugged in. A local vendor
+# server serves the demo content on 127.0.0.1, a folder plays a Pelto with old software
+# (named in PELTO_DRIVES), and the command-line front end finds it and updates it.
+# With arguments: the program itself (e.g. the version resource of an executable).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTO_BUILD_TESTS=OFF >/dev/null
-cmake --build build -j "$(nproc)" --target PeltoUpdater
-exec ./build/ui/PeltoUpdater "$@"
+cmake --build build -j "$(nproc)" --target PeltoUpdater pelto-cli pelto-vendor-server \
+    pelto_placeholders
+
+if (($#)); then
+    exec ./build/ui/PeltoUpdater "$@"
+fi
+
+demo=$(mktemp -d)
+server_pid=
+cleanup() {
+    [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null
+    rm -rf "$demo"
+}
+trap cleanup EXIT
+
+# A Pelto with the placeholder software 1.0 on it.
+mkdir -p "$demo/PELTO/2577" "$demo/data"
+: >"$demo/PELTO/PELTO.NAV"
+cp build/placeholder/mSoarix.exe "$demo/PELTO/2577/MSOARIX.EXE"
+
+./build/tools/vendor-server/pelto-vendor-server >"$demo/server" &
+server_pid=$!
+for _ in $(seq 50); do
+    [[ -s $demo/server ]] && break
+    sleep 0.1
+done
+url=$(head -n1 "$demo/server")
+echo "Demo: vendor server at $url, device folder $demo/PELTO"
+
+status=0
+XDG_DATA_HOME="$demo/data" PELTO_VENDOR_URL="$url" PELTO_DRIVES="$demo/PELTO" \
+    ./build/ui/cli/pelto-cli --once --update 2>"$demo/log" || status=$?
+
+echo
+echo "The device folder now holds:"
+(cd "$demo/PELTO" && find . -type f | sort | sed 's/^\./  /')
+echo "pelto-cli exit status: $status (0: everything updated)"
+exit "$status"

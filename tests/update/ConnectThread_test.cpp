@@ -1,0 +1,373 @@
+#include "update/ConnectThread.h"
+
+#include "device/ComponentUSB.h"
+#include "foundation/FileUtils.h"
+#include "tests/support/DispatcherThread.h"
+#include "tests/support/PeltoDrives.h"
+#include "tests/support/TempDataFolder.h"
+#include "tests/support/VendorServer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace pelto {
+namespace {
+
+using namespace std::chrono_literals;
+
+// What the connection thread reported, in order; written on the dispatcher thread.
+struct Reports {
+    std::mutex Lock;
+    std::condition_variable Arrived;
+    std::vector<std::string> Events;
+    std::vector<TPeltoInfo*> Connected;
+    std::vector<TPeltoInfo*> Gone;
+    std::vector<TPeltoInfo*> DownloadProgressSeen;
+
+    void Add(const std::string& Event) {
+        std::lock_guard guard(Lock);
+        Events.push_back(Event);
+        Arrived.notify_all();
+    }
+    int Count(const std::string& Event) {
+        std::lock_guard guard(Lock);
+        return static_cast<int>(std::count(Events.begin(), Events.end(), Event));
+    }
+};
+
+class ConnectThreadTest : public test::TempDataFolderTest {
+  protected:
+    void SetUp() override {
+        TempDataFolderTest::SetUp();
+        EnableLog();
+        FServer.UseAsVendor();
+    }
+    void TearDown() override {
+        Stop();
+        TempDataFolderTest::TearDown();
+    }
+
+    // The drives named in PELTO_DRIVES must be set before this.
+    void Start(bool AutoDownload = true) {
+        FUi.RunAndWait([&] {
+            FConn = std::make_unique<TConnectThread>(600000, AutoDownload);
+            FConn->OnDeviceConnected = [this](TObject*, const TPeltoInfoList& Devices) {
+                for (TPeltoInfo* dev : Devices) {
+                    FReports.Connected.push_back(dev);
+                    dev->Changed = [this](TObject* Sender) {
+                        auto* dev = static_cast<TPeltoInfo*>(Sender);
+                        if (dev->UpdProgress[utVersion].State == usDownloading)
+                            FReports.DownloadProgressSeen.push_back(dev);
+                    };
+                }
+                FReports.Add("connected " + std::to_string(Devices.size()));
+            };
+            FConn->OnDeviceDisconnected = [this](TObject*, const TPeltoInfoList& Devices) {
+                for (TPeltoInfo* dev : Devices) {
+                    FReports.Gone.push_back(dev);
+                    std::erase(FReports.Connected, dev);
+                }
+                FReports.Add("gone " + std::to_string(Devices.size()));
+            };
+            FConn->OnRefresh = [this](TObject*) { FReports.Add("refresh"); };
+            FConn->OnVersionUpdateReady = [this](TObject*) { FReports.Add("version ready"); };
+            FConn->OnAppUpdateReady = [this](TObject*) { FReports.Add("app ready"); };
+            FConn->OnException = [this](TObject*, const std::exception&) {
+                FReports.Add("exception");
+            };
+        });
+        FConn->Start();
+    }
+    void Stop() {
+        if (FConn)
+            FUi.RunAndWait([&] { FConn.reset(); });
+    }
+
+    // Waits until Event has been reported Times times.
+    bool WaitFor(const std::string& Event, int Times = 1, std::chrono::milliseconds Limit = 15s) {
+        std::unique_lock guard(FReports.Lock);
+        return FReports.Arrived.wait_for(guard, Limit, [&] {
+            return std::count(FReports.Events.begin(), FReports.Events.end(), Event) >= Times;
+        });
+    }
+    // A USB change as the user-interface thread's loop delivers it.
+    void UsbChange(TUsbChange Change) {
+        FUi.RunAndWait([&] { FConn->ComponentUsb().DeviceChange(Change, true); });
+    }
+    int RequestCount(const std::string& Request) {
+        const auto requests = FServer.Requests();
+        return static_cast<int>(std::count(requests.begin(), requests.end(), Request));
+    }
+    // Reads a device's state on the user-interface thread, where the window reads it.
+    TUpdateState State(TPeltoInfo* Dev, TUpdateType Kind) {
+        TUpdateState state = usNone;
+        FUi.RunAndWait([&] { state = Dev->UpdProgress[Kind].State; });
+        return state;
+    }
+    std::string InstallerPath(const std::string& Kind) const {
+        return AppFolder() + "/Version/" + Kind + "/UpdatePelto.exe";
+    }
+
+    test::VendorServer FServer;
+    test::DispatcherThread FUi;
+    Reports FReports;
+    std::unique_ptr<TConnectThread> FConn;
+};
+
+TEST_F(ConnectThreadTest, FirstPassReportsPluggedDeviceAndFetchesItsInstaller) {
+    test::PeltoDriveFolder drive;
+    drive.Install(otRegular);
+    test::ScopedPeltoDrives drives(drive.Path());
+    Start();
+
+    ASSERT_TRUE(WaitFor("version ready"));
+    EXPECT_EQ(FReports.Events,
+              (std::vector<std::string>{"connected 1", "refresh", "version ready"}));
+    TPeltoInfo* dev = FReports.Connected.at(0);
+    EXPECT_EQ(State(dev, utVersion), usReady);
+    EXPECT_EQ(State(dev, utAirspace), usAvailable);
+    EXPECT_TRUE(FileExists(InstallerPath("Pelto")));
+    FUi.RunAndWait([&] {
+        ASSERT_NE(dev->Update[utVersion], nullptr);
+        EXPECT_EQ(dev->Update[utVersion]->UpdateFiles,
+                  std::vector<std::string>{InstallerPath("Pelto")});
+    });
+    const std::string log = LogText();
+    for (const char* line :
+         {"[ConThrd] Checking for Pelto devices", "[ConThrd] Checking for latest PU version",
+          "[ConThrd] Latest PU version is 2.4", "[ConThrd] Parsing PU version (2.4)",
+          "[ConThrd] Downloading PU version (2.4)"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+
+    // The device stays: later passes report nothing new and keep its object and states.
+    UsbChange(TUsbChange::Arrival);
+    ASSERT_TRUE(WaitFor("refresh", 3));
+    EXPECT_EQ(FReports.Count("connected 1"), 1);
+    EXPECT_EQ(FReports.Count("gone 1"), 0);
+    EXPECT_EQ(State(dev, utVersion), usReady);
+    EXPECT_EQ(RequestCount("GET /pelto/UpdatePelto.exe -"), 1);
+    EXPECT_NE(LogText().find("[ConThrd] USB connected"), std::string::npos);
+}
+
+TEST_F(ConnectThreadTest, UnpluggedDeviceIsReportedGoneWithinTwoSeconds) {
+    test::PeltoDriveFolder drive;
+    drive.Install(otIGC);
+    test::ScopedPeltoDrives drives(drive.Path());
+    Start(false);
+    ASSERT_TRUE(WaitFor("refresh"));
+    TPeltoInfo* dev = FReports.Connected.at(0);
+    std::this_thread::sleep_for(300ms); // the loop is asleep now
+
+    std::filesystem::remove_all(drive.Path());
+    const auto unplugged = std::chrono::steady_clock::now();
+    UsbChange(TUsbChange::RemoveComplete);
+    ASSERT_TRUE(WaitFor("gone 1", 1, 5s));
+    EXPECT_LT(std::chrono::steady_clock::now() - unplugged, 2500ms);
+    EXPECT_EQ(FReports.Gone, std::vector<TPeltoInfo*>{dev});
+    EXPECT_NE(LogText().find("[ConThrd] USB disconnected"), std::string::npos);
+}
+
+TEST_F(ConnectThreadTest, DevicesOfOneKindShareOneDownload) {
+    test::PeltoDriveFolder first, second;
+    first.Install(otRegular);
+    second.Install(otRegular);
+    test::ScopedPeltoDrives drives(first.Path() + ":" + second.Path());
+    Start();
+
+    ASSERT_TRUE(WaitFor("version ready"));
+    ASSERT_EQ(FReports.Count("connected 2"), 1);
+    TPeltoInfo* a = FReports.Connected.at(0);
+    TPeltoInfo* b = FReports.Connected.at(1);
+    FUi.RunAndWait([&] { EXPECT_EQ(a->Update[utVersion], b->Update[utVersion]); });
+    EXPECT_EQ(RequestCount("GET /pelto/UpdatePelto.exe -"), 1);
+    EXPECT_EQ(State(a, utVersion), usReady);
+    EXPECT_EQ(State(b, utVersion), usReady);
+    FUi.RunAndWait([&] {
+        for (TPeltoInfo* dev : {a, b})
+            EXPECT_NE(std::find(FReports.DownloadProgressSeen.begin(),
+                                FReports.DownloadProgressSeen.end(), dev),
+                      FReports.DownloadProgressSeen.end());
+    });
+}
+
+TEST_F(ConnectThreadTest, DevicesOfTwoKindsEachGetTheirOwnInstaller) {
+    test::PeltoDriveFolder regular, igc;
+    regular.Install(otRegular);
+    igc.Install(otIGC);
+    test::ScopedPeltoDrives drives(regular.Path() + ":" + igc.Path());
+    Start();
+
+    ASSERT_TRUE(WaitFor("version ready"));
+    EXPECT_EQ(RequestCount("GET /pelto/UpdatePelto.exe -"), 1);
+    EXPECT_EQ(RequestCount("GET /peltoigc/UpdatePelto.exe -"), 1);
+    for (TPeltoInfo* dev : FReports.Connected)
+        EXPECT_EQ(State(dev, utVersion), usReady);
+    EXPECT_EQ(
+        test::ReadFile(InstallerPath("Pelto IGC")),
+        test::ReadFile(test::VendorServer::DemoContentFolder() + "/peltoigc/UpdatePelto.exe"));
+}
+
+TEST_F(ConnectThreadTest, DeviceHoldingTheInstallerAsksForARestart) {
+    test::PeltoDriveFolder drive;
+    drive.Install(otRegular);
+    drive.WriteFile("UpdatePelto.exe", test::ReadFile(test::VendorServer::DemoContentFolder() +
+                                                      "/pelto/UpdatePelto.exe"));
+    test::ScopedPeltoDrives drives(drive.Path());
+    Start();
+
+    ASSERT_TRUE(WaitFor("refresh"));
+    TPeltoInfo* dev = FReports.Connected.at(0);
+    // The download follows the refresh event within the same pass.
+    for (int i = 0; i < 100 && State(dev, utVersion) != usRebootNeeded; ++i)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(State(dev, utVersion), usRebootNeeded);
+    FUi.RunAndWait([&] { EXPECT_DOUBLE_EQ(dev->SoftwareVersion, 6.12); });
+    EXPECT_EQ(FReports.Count("version ready"), 0);
+}
+
+TEST_F(ConnectThreadTest, UnreachableVersionListIsTriedAgainEachPass) {
+    FServer.AddFault("/current_versions.tmpl", "status=500");
+    test::PeltoDriveFolder drive;
+    drive.Install(otRegular);
+    test::ScopedPeltoDrives drives(drive.Path());
+    Start();
+    ASSERT_TRUE(WaitFor("refresh"));
+    EXPECT_EQ(State(FReports.Connected.at(0), utVersion), usNone);
+
+    UsbChange(TUsbChange::Arrival);
+    ASSERT_TRUE(WaitFor("refresh", 3));
+    EXPECT_GE(RequestCount("GET /current_versions.tmpl -"), 3);
+    EXPECT_NE(LogText().find("[ConThrd] Failed to get latest PU version"), std::string::npos);
+    EXPECT_EQ(RequestCount("GET /pelto/UpdatePelto.exe -"), 0);
+}
+
+TEST_F(ConnectThreadTest, CancelWithNothingRunningOnlyLogs) {
+    Start(false);
+    ASSERT_TRUE(WaitFor("refresh"));
+    TPeltoInfo dev;
+    dev.SoftwareType = otRegular;
+    auto* record = new TPeltoUpdateInfo();
+    record->UpdateType = utAirspace;
+    FUi.RunAndWait([&] { FConn->CancelUpdate(&dev, record); });
+    EXPECT_NE(LogText().find("[ConThrd] Update of airspace cancelled for Pelto"),
+              std::string::npos);
+    ReleaseUpdateInfo(record, false);
+}
+
+TEST_F(ConnectThreadTest, ProgramUpdateIsDownloadedOncePerVersion) {
+    Start(false);
+    ASSERT_TRUE(WaitFor("app ready"));
+    UsbChange(TUsbChange::Arrival);
+    ASSERT_TRUE(WaitFor("refresh", 4));
+    EXPECT_EQ(RequestCount("GET /PeltoUpdater/2.4/pusetup.exe -"), 1);
+    EXPECT_EQ(FReports.Count("app ready"), 1);
+    EXPECT_FALSE(FConn->IsAppUpdateRunning());
+    EXPECT_TRUE(FileExists(TConnectThread::AppSetupPath()));
+    // Served over plain http here: not to be started.
+    EXPECT_FALSE(FConn->AppSetupTrusted());
+}
+
+TEST_F(ConnectThreadTest, DeviceUnpluggedDuringItsUpdateStaysSound) {
+    test::PeltoDriveFolder drive;
+    drive.Install(otRegular);
+    test::ScopedPeltoDrives drives(drive.Path());
+    Start(false);
+    ASSERT_TRUE(WaitFor("refresh"));
+    TPeltoInfo* dev = FReports.Connected.at(0);
+    // Only the airspace files themselves, not the catalogue the first pass fetched.
+    FServer.AddFault("/airspace/*", "stall_ms=1500&method=GET");
+
+    std::mutex lock;
+    std::condition_variable ended;
+    std::optional<bool> result;
+    TPeltoUpdateInfo* record = nullptr;
+    FUi.RunAndWait([&] {
+        record = dev->Update[utAirspace];
+        ASSERT_EQ(dev->UpdProgress[utAirspace].State, usAvailable);
+        FConn->UpdatePelto(dev, record, [&](TObject*, bool Success) {
+            std::lock_guard guard(lock);
+            result = Success;
+            ended.notify_all();
+        });
+        EXPECT_TRUE(FConn->IsUpdating(dev, record));
+    });
+    std::filesystem::remove_all(drive.Path());
+    UsbChange(TUsbChange::RemoveComplete);
+    ASSERT_TRUE(WaitFor("gone 1"));
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(ended.wait_for(guard, 20s, [&] { return result.has_value(); }));
+    }
+    EXPECT_FALSE(*result); // nothing could be copied to a device that is gone
+    // The thread's end reaches the pool, and the device object kept for it goes with it.
+    bool running = true;
+    for (int i = 0; i < 100 && running; ++i) {
+        FUi.RunAndWait([&] { running = FConn->IsUpdating(dev, record); });
+        if (running)
+            std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_FALSE(running);
+}
+
+TEST_F(ConnectThreadTest, DestroyWhileAnUpdateRunsStopsIt) {
+    test::PeltoDriveFolder drive;
+    drive.Install(otRegular);
+    test::ScopedPeltoDrives drives(drive.Path());
+    Start(false);
+    ASSERT_TRUE(WaitFor("refresh"));
+    TPeltoInfo* dev = FReports.Connected.at(0);
+    FServer.AddFault("/airspace/*", "stall_ms=20000&method=GET");
+    bool finishedCalled = false;
+    FUi.RunAndWait([&] {
+        FConn->UpdatePelto(dev, dev->Update[utAirspace],
+                           [&](TObject*, bool) { finishedCalled = true; });
+    });
+    std::this_thread::sleep_for(200ms);
+    const auto start = std::chrono::steady_clock::now();
+    Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_FALSE(finishedCalled); // its end event is dropped with the owner
+}
+
+TEST_F(ConnectThreadTest, RepairBeforeAnyInstallerKeepsTheCallersFiles) {
+    test::PeltoDriveFolder drive; // empty: nothing is identified there
+    test::ScopedPeltoDrives drives(drive.Path());
+    Start(false);
+    ASSERT_TRUE(WaitFor("refresh"));
+    TPeltoInfo dev;
+    dev.DriveLetter = drive.Path();
+    dev.SoftwareType = otPara3;
+    auto* record = new TPeltoUpdateInfo();
+    record->UpdateType = utRepair;
+    record->SoftwareType = otPara3;
+    record->UpdateFiles = {"given"};
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    FUi.RunAndWait([&] {
+        FConn->UpdatePelto(&dev, record, [&](TObject*, bool) {
+            std::lock_guard guard(lock);
+            done = true;
+            ended.notify_all();
+        });
+    });
+    // The repair asks for a quick detection: the repaired device is reported meanwhile.
+    ASSERT_TRUE(WaitFor("connected 1", 1, 10s));
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(ended.wait_for(guard, 20s, [&] { return done; }));
+    }
+    FUi.RunAndWait([&] { EXPECT_EQ(record->UpdateFiles, std::vector<std::string>{"given"}); });
+    Stop();
+    ReleaseUpdateInfo(record, false);
+}
+
+} // namespace
+} // namespace pelto

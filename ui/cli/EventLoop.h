@@ -1,0 +1,50 @@
+#pragma once
+
+#include "foundation/Dispatcher.h"
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace pelto::cli {
+
+// The command-line program's user-interface thread: a plain poll loop over a wake-up
+// eventfd (hand-overs posted by other threads), descriptors the program watches (the USB
+// monitor) and SIGINT/SIGTERM. Installs itself as the process-wide dispatcher while it lives;
+// create it on the thread that runs it.
+class TEventLoop : public IDispatcher {
+  public:
+    TEventLoop();
+    ~TEventLoop() override;
+    TEventLoop(const TEventLoop&) = delete;
+    TEventLoop& operator=(const TEventLoop&) = delete;
+
+    bool IsDispatcherThread() const override;
+    void Post(std::function<void()> Task) override;
+
+    // Calls Handler on this thread whenever Fd is readable; a negative Fd is ignored.
+    void Watch(int Fd, std::function<void()> Handler);
+    // Serves the loop for up to TimeoutMs (0: only what is ready, -1: until something
+    // happened). False once SIGINT or SIGTERM has arrived.
+    bool RunOnce(int TimeoutMs);
+    bool Interrupted() const { return FInterrupted; }
+
+  private:
+    void RunPosted();
+
+    std::thread::id FThreadId;
+    int FWakeFd = -1;
+    int FSignalFd = -1;
+    bool FInterrupted = false;
+    std::mutex FLock;
+    std::deque<std::function<void()>> FQueue;
+    struct TWatch {
+        int Fd;
+        std::function<void()> Handler;
+    };
+    std::vector<TWatch> FWatches;
+};
+
+} // namespace pelto::cli

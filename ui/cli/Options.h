@@ -1,0 +1,39 @@
+#pragma once
+
+#include "foundation/PeltoTypes.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace pelto::cli {
+
+struct TCliOptions {
+    bool Help = false;
+    // One pass, then the updates it asked for, then exit with a status.
+    bool Once = false;
+    // Start the updates of the devices found: all four kinds, or only UpdateKind.
+    bool Update = false;
+    std::optional<TUpdateType> UpdateKind;
+    // Only the device at this place (a mount point, or "0" for ActiveSync) is updated.
+    std::string Device;
+    // Repair the device at Device, writing the placeholder of RepairKind.
+    std::optional<TPeltoType> RepairKind;
+    bool AutoDownload = true;
+    int32_t IntervalMs = 600000;
+};
+
+// Exit statuses of a run with --once, for scripts.
+enum TExitStatus : int {
+    esDone = 0,           // devices found; nothing left to do, or every update succeeded
+    esFailed = 1,         // an update or the repair failed, or detection stopped on an error
+    esUsage = 2,          // the command line was not understood
+    esNoDevice = 3,       // no Pelto device found
+    esUpdatesPending = 4, // devices found with updates available that were not applied
+};
+
+// False with a message in Error when the command line is not understood.
+bool ParseOptions(int argc, const char* const* argv, TCliOptions& Options, std::string& Error);
+std::string UsageText();
+
+} // namespace pelto::cli

@@ -1,0 +1,23 @@
+// pelto-cli: the command-line front end over the connection thread.
+#include "ui/cli/EventLoop.h"
+#include "ui/cli/Frontend.h"
+#include "ui/cli/Options.h"
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv) {
+    pelto::cli::TCliOptions options;
+    std::string error;
+    if (!pelto::cli::ParseOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "pelto-cli: %s\n\n%s", error.c_str(), pelto::cli::UsageText().c_str());
+        return pelto::cli::esUsage;
+    }
+    if (options.Help) {
+        std::fputs(pelto::cli::UsageText().c_str(), stdout);
+        return 0;
+    }
+    pelto::cli::TEventLoop loop;
+    pelto::cli::TFrontend frontend(options, loop, stdout);
+    return frontend.Run();
+}

@@ -1,0 +1,310 @@
+#include "update/ConnectThread.h"
+
+#include "device/ActiveSyncIdentification.h"
+#include "device/ComponentUSB.h"
+#include "foundation/Dispatcher.h"
+#include "foundation/FileUtils.h"
+#include "foundation/Format.h"
+#include "foundation/Log.h"
+#include "update/http/HttpClient.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace pelto {
+namespace {
+
+constexpr int ProbeTimeoutMs = 1000;
+constexpr int SleepStepMs = 1000;
+// How often Destroy looks whether the loop has returned while it serves hand-overs.
+constexpr int StopPollMs = 10;
+
+} // namespace
+
+TConnectThread::TConnectThread(int32_t AUpdateInterval, bool AAutoVersionDownload)
+    : FUpdateInterval(AUpdateInterval), FAutoVersionDownload(AAutoVersionDownload),
+      FComponentUsb(std::make_unique<TComponentUSB>()) {
+    FComponentUsb->OnUSBArrival = [this](TObject* Sender) { USBArrival(Sender); };
+    FComponentUsb->OnUSBRemove = [this](TObject* Sender) { USBRemove(Sender); };
+}
+
+TConnectThread::~TConnectThread() {
+    // The loop goes first: it uses the pool (StartAppUpdate) and hands devices to it.
+    Terminate();
+    if (FThread.joinable()) {
+        while (!FFinished.load()) {
+            if (CheckSynchronize(StopPollMs))
+                continue;
+            std::unique_lock guard(FSleepLock);
+            FWake.wait_for(guard, std::chrono::milliseconds(StopPollMs),
+                           [this] { return FFinished.load(); });
+        }
+        FThread.join();
+    }
+
+    std::vector<TPoolEntry*> entries;
+    {
+        std::lock_guard guard(FPoolLock);
+        for (auto& entry : FThrdPool) {
+            entry->Cancelling = true;
+            entry->Thread->SetFreeOnTerminate(false);
+            entries.push_back(entry.get());
+        }
+    }
+    for (TPoolEntry* entry : entries) {
+        entry->Thread->OnFinished = nullptr;
+        delete entry->Thread;
+        ReleaseEntry(*entry);
+    }
+    std::vector<TPeltoInfo*> kept;
+    {
+        std::lock_guard guard(FPoolLock);
+        FThrdPool.clear();
+        kept.swap(FKeptDevices);
+    }
+    for (TPeltoInfo* dev : kept)
+        delete dev;
+    FComponentUsb.reset();
+}
+
+void TConnectThread::Start() {
+    if (!FThread.joinable() && !FFinished.load())
+        FThread = std::thread([this] { Run(); });
+}
+
+void TConnectThread::Terminate() {
+    {
+        std::lock_guard guard(FSleepLock);
+        FTerminated = true;
+    }
+    FWake.notify_all();
+    std::lock_guard guard(FHttpLock);
+    if (FHttp && FHttp->IsRequestInProgress()) {
+        try {
+            FHttp->Abort();
+        } catch (...) {
+        }
+    }
+}
+
+void TConnectThread::Run() {
+    try {
+        Execute();
+    } catch (...) {
+        WriteLog(lcConThrd, "Exception: unknown error");
+    }
+    {
+        std::lock_guard guard(FSleepLock);
+        FFinished = true;
+    }
+    FWake.notify_all();
+}
+
+void TConnectThread::ThreadSleep(int32_t Time) {
+    while (Time > 0 && !Terminated() && !FUSBInterrupt.load()) {
+        {
+            std::unique_lock guard(FSleepLock);
+            FWake.wait_for(guard, std::chrono::milliseconds(SleepStepMs),
+                           [this] { return Terminated() || FUSBInterrupt.load(); });
+        }
+        Time -= SleepStepMs;
+        const bool connected = IsActiveSyncConnected(ProbeTimeoutMs);
+        if (!connected)
+            Time -= ProbeTimeoutMs; // the probe's own wait
+        if (connected != FPeltoConnectedViaActiveSync.load()) {
+            FPeltoConnectedViaActiveSync = connected;
+            FUSBInterrupt = false;
+            break;
+        }
+    }
+    if (FUSBInterrupt.load()) {
+        FUSBInterrupt = false;
+        FPeltoConnectedViaActiveSync = IsActiveSyncConnected(ProbeTimeoutMs);
+    }
+}
+
+void TConnectThread::RequestDetection() {
+    {
+        std::lock_guard guard(FSleepLock);
+        FUSBInterrupt = true;
+        FDetectionsLeft = QuickPasses;
+    }
+    FWake.notify_all();
+    std::lock_guard guard(FHttpLock);
+    if (FHttp && FHttp->IsRequestInProgress()) {
+        try {
+            FHttp->Abort();
+        } catch (...) {
+        }
+    }
+}
+
+void TConnectThread::NewPeltoDevice() {
+    FPeltoConnectedViaActiveSync = false;
+    RequestDetection();
+}
+
+void TConnectThread::USBArrival(TObject*) {
+    WriteLog(lcConThrd, "USB connected");
+    RequestDetection();
+}
+
+void TConnectThread::USBRemove(TObject*) {
+    WriteLog(lcConThrd, "USB disconnected");
+    RequestDetection();
+}
+
+void TConnectThread::ConnectEvent(const TPeltoInfoList& Devices, const TConnectEvent& Event) {
+    if (Event)
+        Synchronize([&] { Event(this, Devices); });
+}
+
+void TConnectThread::NotifyEvent(const TNotifyEvent& Event) {
+    if (Event)
+        Synchronize([&] { Event(this); });
+}
+
+void TConnectThread::ExceptionEvent(const std::exception& E, const TExceptionEvent& Event) {
+    if (Event)
+        Synchronize([&] { Event(this, E); });
+    WriteLog(lcConThrd, Format("Exception: %s", E.what()));
+}
+
+double TConnectThread::GetVersion(TPeltoType Kind) const {
+    std::lock_guard guard(FVersionsLock);
+    return FVersions.at(Kind);
+}
+
+void TConnectThread::UpdatePelto(TPeltoInfo* Dev, TPeltoUpdateInfo* Upt,
+                                 const TOnEndEvent& AOnFinished) {
+    if (!Dev || !Upt)
+        return;
+    if (Upt->UpdateType == utRepair && Dev->SoftwareType <= otIGC &&
+        GetVersion(Dev->SoftwareType) > 0) {
+        const std::string installer = Dev->GetDownloadFolder(utVersion) + "/UpdatePelto.exe";
+        if (FileExists(installer))
+            Upt->UpdateFiles.push_back(installer);
+    }
+    StartThread(Dev, Upt, AOnFinished, false, {});
+}
+
+void TConnectThread::StartThread(TPeltoInfo* Dev, TPeltoUpdateInfo* Upt,
+                                 const TOnEndEvent& AOnFinished, bool OwnsObjects,
+                                 const std::string& AppVersion) {
+    auto entry = std::make_unique<TPoolEntry>();
+    entry->Thread = new TUpdateThread(this, Dev, Upt);
+    entry->Dev = Dev;
+    entry->Upt = Upt;
+    entry->OwnsObjects = OwnsObjects;
+    entry->AppVersion = AppVersion;
+    entry->Thread->OnTerminate = [this](TObject* Sender) { UpdateThreadTerminated(Sender); };
+    entry->Thread->OnFinished = AOnFinished;
+    TUpdateThread* thread = entry->Thread;
+    {
+        std::lock_guard guard(FPoolLock);
+        FThrdPool.push_back(std::move(entry));
+    }
+    thread->Start();
+    WriteLog(lcConThrd, Format("Update of %s started for %s", GetUpdateTypeName(Upt->UpdateType),
+                               GetPeltoTypeCaption(Dev->SoftwareType)));
+}
+
+void TConnectThread::CancelUpdate(TPeltoInfo* Dev, TPeltoUpdateInfo* Upt) {
+    const std::string line =
+        Format("Update of %s cancelled for %s", Upt ? GetUpdateTypeName(Upt->UpdateType) : "",
+               Dev ? GetPeltoTypeCaption(Dev->SoftwareType) : "");
+    TPoolEntry* found = nullptr;
+    {
+        std::lock_guard guard(FPoolLock);
+        for (auto& entry : FThrdPool) {
+            if (!entry->Cancelling && entry->Thread->EqualsUpdate(Dev, Upt)) {
+                found = entry.get();
+                // Stays in the pool while it stops, so that its device is not freed under it.
+                found->Cancelling = true;
+                found->Thread->SetFreeOnTerminate(false);
+                break;
+            }
+        }
+    }
+    if (found) {
+        delete found->Thread; // aborts, stops and waits, serving its hand-overs
+        ReleaseEntry(*found);
+        std::vector<TPeltoInfo*> toFree;
+        {
+            std::lock_guard guard(FPoolLock);
+            std::erase_if(FThrdPool, [found](const auto& entry) { return entry.get() == found; });
+            FreeUnusedKeptDevices(toFree);
+        }
+        for (TPeltoInfo* dev : toFree)
+            delete dev;
+    }
+    WriteLog(lcConThrd, line);
+}
+
+void TConnectThread::UpdateThreadTerminated(TObject* Sender) {
+    std::unique_ptr<TPoolEntry> ended;
+    std::vector<TPeltoInfo*> toFree;
+    {
+        std::lock_guard guard(FPoolLock);
+        const auto it = std::find_if(FThrdPool.begin(), FThrdPool.end(), [Sender](const auto& e) {
+            return !e->Cancelling && e->Thread == Sender;
+        });
+        if (it == FThrdPool.end())
+            return;
+        ended = std::move(*it);
+        FThrdPool.erase(it);
+        FreeUnusedKeptDevices(toFree);
+    }
+    ReleaseEntry(*ended);
+    for (TPeltoInfo* dev : toFree)
+        delete dev;
+}
+
+void TConnectThread::FreeUnusedKeptDevices(std::vector<TPeltoInfo*>& ToFree) {
+    std::erase_if(FKeptDevices, [&](TPeltoInfo* dev) {
+        const bool used = std::any_of(FThrdPool.begin(), FThrdPool.end(),
+                                      [dev](const auto& entry) { return entry->Dev == dev; });
+        if (!used)
+            ToFree.push_back(dev);
+        return !used;
+    });
+}
+
+void TConnectThread::ReleaseEntry(TPoolEntry& Entry) {
+    if (!Entry.OwnsObjects)
+        return;
+    delete Entry.Dev;
+    ReleaseUpdateInfo(Entry.Upt, false);
+    Entry.Dev = nullptr;
+    Entry.Upt = nullptr;
+}
+
+void TConnectThread::ReleaseGoneDevices(TPeltoInfoList& GoneDevices) {
+    std::vector<TPeltoInfo*> toFree;
+    {
+        std::lock_guard guard(FPoolLock);
+        for (TPeltoInfo* dev : GoneDevices) {
+            const bool used = std::any_of(FThrdPool.begin(), FThrdPool.end(),
+                                          [dev](const auto& entry) { return entry->Dev == dev; });
+            (used ? FKeptDevices : toFree).push_back(dev);
+        }
+    }
+    GoneDevices.clear();
+    for (TPeltoInfo* dev : toFree)
+        delete dev;
+}
+
+bool TConnectThread::IsUpdating(const TPeltoInfo* Dev, const TPeltoUpdateInfo* Upt) const {
+    std::lock_guard guard(FPoolLock);
+    return std::any_of(FThrdPool.begin(), FThrdPool.end(), [&](const auto& entry) {
+        return !entry->Cancelling && entry->Thread->EqualsUpdate(Dev, Upt);
+    });
+}
+
+bool TConnectThread::IsAppUpdateRunning() const {
+    std::lock_guard guard(FPoolLock);
+    return std::any_of(FThrdPool.begin(), FThrdPool.end(),
+                       [](const auto& entry) { return entry->OwnsObjects; });
+}
+
+} // namespace pelto

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "foundation/Object.h"
+#include "foundation/PeltoInfo.h"
+#include "foundation/PeltoTypes.h"
+#include "foundation/PeltoUpdateInfo.h"
+#include "foundation/TransferEvents.h"
+#include "update/UpdateChecks.h"
+#include "update/UpdateThread.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pelto {
+
+class TComponentUSB;
+class THttpClient;
+
+using TPeltoInfoList = std::vector<TPeltoInfo*>;
+using TConnectEvent = std::function<void(TObject* Sender, const TPeltoInfoList& Devices)>;
+using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& Error)>;
+
+// The main loop: pass after pass it refreshes the catalogues, identifies the devices, checks
+// the new ones and reports to the user-interface thread; between passes it sleeps, cut short
+// by USB changes. It also owns the update threads.
+//
+// Needs a dispatcher (foundation/Dispatcher.h): every event is a blocking hand-over to the
+// user-interface thread, and the update threads report their end through it.
+class TConnectThread : public TObject, public IUpdateThreadOwner {
+  public:
+    // On the user-interface thread: the USB component belongs to the thread that makes it.
+    // Created suspended; assign the events, then Start.
+    TConnectThread(int32_t AUpdateInterval, bool AAutoVersionDownload);
+    // On the user-interface thread. Stops the loop first, then frees the update threads,
+    // the devices still held for them and the USB component.
+    ~TConnectThread() override;
+    TConnectThread(const TConnectThread&) = delete;
+    TConnectThread& operator=(const TConnectThread&) = delete;
+
+    void Start();
+    // Asks the loop to stop at its next step; does not wait.
+    void Terminate();
+    bool Terminated() const { return FTerminated.load(); }
+    // True once the loop has returned (stopped, or ended by an error).
+    bool Finished() const { return FFinished.load(); }
+    // Passes run to their end so far; lets a caller wait for one whole pass.
+    uint64_t CompletedPasses() const { return FCompletedPasses.load(); }
+
+    // The USB component, for the user-interface thread's loop to serve.
+    TComponentUSB& ComponentUsb() { return *FComponentUsb; }
+
+    // Starts an update thread for Dev and Upt. AOnFinished runs on the user-interface
+    // thread when it ends. Dev and Upt stay alive while the thread runs.
+    void UpdatePelto(TPeltoInfo* Dev, TPeltoUpdateInfo* Upt, const TOnEndEvent& AOnFinished);
+    // Stops and frees the update thread of Dev and Upt, when there is one.
+    void CancelUpdate(TPeltoInfo* Dev, TPeltoUpdateInfo* Upt);
+    void NewPeltoDevice() override;
+    void RequestDetection();
+    // Whether an update thread for Dev and Upt is running.
+    bool IsUpdating(const TPeltoInfo* Dev, const TPeltoUpdateInfo* Upt) const;
+    // Whether the program's own update is being downloaded.
+    bool IsAppUpdateRunning() const;
+    // The program's setup as downloaded, and whether it may be started: only a download
+    // from an https address (whose certificate the client verifies) counts.
+    static std::string AppSetupPath();
+    bool AppSetupTrusted() const;
+
+    TConnectEvent OnDeviceConnected;
+    TConnectEvent OnDeviceDisconnected;
+    TNotifyEvent OnVersionUpdateReady;
+    TNotifyEvent OnAppUpdateReady;
+    TNotifyEvent OnRefresh;
+    TExceptionEvent OnException;
+
+    // The program's own version, compared with the published one.
+    static constexpr double OwnVersion = 1.6;
+    static constexpr int QuickPasses = 10;
+    static constexpr int QuickPassMs = 500;
+
+  protected:
+    virtual void Execute();
+    void ThreadSleep(int32_t Time);
+
+  private:
+    // One update thread of the pool, with what it works on. Objects the connection thread
+    // made for it (the program's own update) are freed with the entry.
+    struct TPoolEntry {
+        TUpdateThread* Thread = nullptr;
+        TPeltoInfo* Dev = nullptr;
+        TPeltoUpdateInfo* Upt = nullptr;
+        bool OwnsObjects = false;
+        std::string AppVersion;
+        // Being freed by its owner: no longer found, but its device stays in use.
+        bool Cancelling = false;
+    };
+    struct TLoopState;
+
+    void Run();
+    void Pass(TLoopState& State);
+    void FetchCatalogues(TLoopState& State);
+    void ReleaseGoneDevices(TPeltoInfoList& GoneDevices);
+    void DownloadVersionUpdates(const TPeltoInfoList& Devices, const TUpdateList& Updates,
+                                const TPeltoVersions& Versions);
+    // One kind's installer for the devices that share its record; true when any of them
+    // got DownloadVersionFinished.
+    bool DownloadKind(TPeltoType Kind, TPeltoUpdateInfo* Record, const TPeltoInfoList& Devices,
+                      const TPeltoVersions& Versions);
+    std::vector<TOnProgressEvent> GetVersionProgressHandlers(const TPeltoInfoList& Devices);
+    void StartThread(TPeltoInfo* Dev, TPeltoUpdateInfo* Upt, const TOnEndEvent& AOnFinished,
+                     bool OwnsObjects, const std::string& AppVersion);
+    void StartAppUpdate(const std::string& VersionText);
+    void AppUpdateFinished(TObject* Sender, bool Success);
+    void UpdateThreadTerminated(TObject* Sender);
+    // Under FPoolLock: frees the devices kept for update threads that no longer run.
+    void FreeUnusedKeptDevices(std::vector<TPeltoInfo*>& ToFree);
+    void ReleaseEntry(TPoolEntry& Entry);
+
+    void ConnectEvent(const TPeltoInfoList& Devices, const TConnectEvent& Event);
+    void NotifyEvent(const TNotifyEvent& Event);
+    void ExceptionEvent(const std::exception& E, const TExceptionEvent& Event);
+    void USBArrival(TObject* Sender);
+    void USBRemove(TObject* Sender);
+    double GetVersion(TPeltoType Kind) const;
+
+    // The loop's HTTP client; guarded so that RequestDetection may abort it from another
+    // thread while the loop makes and frees it.
+    mutable std::mutex FHttpLock;
+    std::unique_ptr<THttpClient> FHttp;
+    const int32_t FUpdateInterval;
+    mutable std::mutex FVersionsLock;
+    TPeltoVersions FVersions{};
+    const bool FAutoVersionDownload;
+    std::atomic<bool> FUSBInterrupt{false};
+    std::atomic<int32_t> FDetectionsLeft{0};
+    std::atomic<bool> FPeltoConnectedViaActiveSync{false};
+    std::unique_ptr<TComponentUSB> FComponentUsb;
+
+    // The update threads started and not yet ended, each with what it works on; and the
+    // devices reported gone that a running thread still uses.
+    mutable std::mutex FPoolLock;
+    std::vector<std::unique_ptr<TPoolEntry>> FThrdPool;
+    std::vector<TPeltoInfo*> FKeptDevices;
+    // The published version whose program download succeeded; not started again.
+    std::string FAppVersionDone;
+    bool FAppSetupTrusted = false;
+
+    std::atomic<bool> FTerminated{false};
+    std::atomic<bool> FFinished{false};
+    std::atomic<uint64_t> FCompletedPasses{0};
+    std::mutex FSleepLock;
+    std::condition_variable FWake;
+    std::thread FThread;
+};
+
+} // namespace pelto

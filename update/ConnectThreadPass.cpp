@@ -1,0 +1,288 @@
+// The loop of the connection thread: one pass after another, and what a pass downloads.
+#include "device/ActiveSyncIdentification.h"
+#include "device/DriveIdentification.h"
+#include "foundation/Dispatcher.h"
+#include "foundation/FileUtils.h"
+#include "foundation/Format.h"
+#include "foundation/Log.h"
+#include "foundation/Md5.h"
+#include "update/AirspaceCatalogue.h"
+#include "update/ConnectThread.h"
+#include "update/DownloadAddresses.h"
+#include "update/DownloadFile.h"
+#include "update/FlarmNetCatalogue.h"
+#include "update/MapCatalogue.h"
+#include "update/MergeDevices.h"
+#include "update/VersionList.h"
+#include "update/http/HttpClient.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <optional>
+
+namespace pelto {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto CatalogueAge = std::chrono::minutes(10);
+constexpr int StartProbeTimeoutMs = 1000;
+constexpr const char* InstallerName = "UpdatePelto.exe";
+constexpr const char* AppSetupName = "pusetup.exe";
+
+// The whole text as a number with a point as decimal separator; nullopt otherwise.
+std::optional<double> PointNumber(const std::string& Text) {
+    double value = 0;
+    const char* end = Text.data() + Text.size();
+    const auto [stop, error] = std::from_chars(Text.data(), end, value);
+    if (Text.empty() || error != std::errc() || stop != end)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+// What lives from one pass to the next, owned by Execute.
+struct TConnectThread::TLoopState {
+    TPeltoInfoList Found, Known, NewDevices, GoneDevices;
+    TUpdateList Updates;
+    std::vector<std::string> Airspaces, Maps;
+    std::string LatestFlarm;
+    TPeltoVersions Versions{};
+    std::string AppVersion;
+    std::optional<Clock::time_point> LastFetch;
+};
+
+void TConnectThread::Execute() {
+    TLoopState state;
+    {
+        std::lock_guard guard(FHttpLock);
+        FHttp = std::make_unique<THttpClient>();
+    }
+    FPeltoConnectedViaActiveSync = IsActiveSyncConnected(StartProbeTimeoutMs);
+    try {
+        while (!Terminated()) {
+            Pass(state);
+            ++FCompletedPasses;
+            if (Terminated())
+                break;
+            if (FDetectionsLeft.load() <= 0) {
+                ThreadSleep(FUpdateInterval);
+            } else {
+                std::unique_lock guard(FSleepLock);
+                FWake.wait_for(guard, std::chrono::milliseconds(QuickPassMs),
+                               [this] { return Terminated(); });
+                --FDetectionsLeft;
+            }
+        }
+    } catch (const std::exception& error) {
+        try {
+            ExceptionEvent(error, OnException);
+        } catch (...) {
+            WriteLog(lcConThrd, Format("Exception: %s", error.what()));
+        }
+    }
+
+    // The window may still hold the devices it was given, and update threads may use them:
+    // they are freed by Destroy, after the update threads.
+    TPeltoInfoList devices = state.Found;
+    for (TPeltoInfo* dev : state.Known)
+        devices.push_back(dev);
+    for (TPeltoInfo* dev : state.GoneDevices)
+        devices.push_back(dev);
+    std::sort(devices.begin(), devices.end());
+    devices.erase(std::unique(devices.begin(), devices.end()), devices.end());
+    {
+        std::lock_guard guard(FPoolLock);
+        FKeptDevices.insert(FKeptDevices.end(), devices.begin(), devices.end());
+    }
+    for (TPeltoUpdateInfo* record : state.Updates)
+        ReleaseUpdateInfo(record, false);
+    std::lock_guard guard(FHttpLock);
+    FHttp.reset();
+}
+
+void TConnectThread::Pass(TLoopState& State) {
+    WriteLog(lcConThrd, "Checking for Pelto devices");
+    if (!State.LastFetch || Clock::now() - *State.LastFetch > CatalogueAge)
+        FetchCatalogues(State);
+
+    IdentifyPeltoDrives(State.Found);
+    IdentifyActiveSyncDevice(State.Found);
+    MergeDevices(State.Found, State.Known, State.NewDevices, State.GoneDevices);
+
+    for (TPeltoInfo* dev : State.NewDevices) {
+        CheckVersionUpdate(State.Versions, State.Updates, *dev);
+        CheckAirspaceUpdate(State.Airspaces, State.Updates, *dev);
+        if (dev->SoftwareType != otPara3)
+            CheckFlarmUpdate(State.LatestFlarm, State.Updates, *dev);
+    }
+    if (!State.NewDevices.empty())
+        ConnectEvent(State.NewDevices, OnDeviceConnected);
+    if (!State.GoneDevices.empty())
+        ConnectEvent(State.GoneDevices, OnDeviceDisconnected);
+    for (TPeltoInfo* dev : State.NewDevices)
+        CheckMapsUpdate(State.Maps, State.Updates, *dev, *FHttp);
+    NotifyEvent(OnRefresh);
+    if (!State.NewDevices.empty() && FAutoVersionDownload)
+        DownloadVersionUpdates(State.NewDevices, State.Updates, State.Versions);
+
+    WriteLog(lcConThrd, Format("Parsing PU version (%s)", State.AppVersion));
+    const std::optional<double> published = PointNumber(State.AppVersion);
+    if (published && *published > OwnVersion) {
+        WriteLog(lcConThrd, Format("Downloading PU version (%s)", State.AppVersion));
+        StartAppUpdate(State.AppVersion);
+    }
+
+    State.Known = State.Found;
+    State.Found.clear();
+    State.NewDevices.clear();
+    ReleaseGoneDevices(State.GoneDevices);
+    for (TPeltoUpdateInfo* record : State.Updates)
+        ReleaseUpdateInfo(record, false);
+    State.Updates.clear();
+}
+
+void TConnectThread::FetchCatalogues(TLoopState& State) {
+    const auto start = Clock::now();
+    State.Versions = {};
+    State.Airspaces.clear();
+    State.Maps.clear();
+    WriteLog(lcConThrd, "Checking for latest PU version");
+    if (GetLatestVersions(State.Versions, State.AppVersion)) {
+        WriteLog(lcConThrd, Format("Latest PU version is %s", State.AppVersion));
+        State.LastFetch = Clock::now();
+    } else {
+        WriteLog(lcConThrd, "Failed to get latest PU version");
+    }
+    State.Airspaces = GetLatestAirspaces();
+    State.LatestFlarm = GetLatestFlarmFile();
+    State.Maps = GetLatestMaps();
+    const auto lasted = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    WriteLog(lcConThrd, Format("Downloaded latest version info (lasted %dms)",
+                               static_cast<int>(std::lround(lasted))));
+}
+
+std::vector<TOnProgressEvent>
+TConnectThread::GetVersionProgressHandlers(const TPeltoInfoList& Devices) {
+    std::vector<TOnProgressEvent> handlers;
+    for (TPeltoInfo* dev : Devices)
+        handlers.emplace_back(
+            [dev](TObject* Sender, uint8_t PercentDone, double TimeLeft, double Rate) {
+                dev->DownloadVersionProgress(Sender, PercentDone, TimeLeft, Rate);
+            });
+    return handlers;
+}
+
+// Every kind with a software record gets its own installer in the folder of the first of
+// its devices; devices share a kind's download through their common record.
+void TConnectThread::DownloadVersionUpdates(const TPeltoInfoList& Devices,
+                                            const TUpdateList& Updates,
+                                            const TPeltoVersions& Versions) {
+    bool anyFinished = false;
+    for (TPeltoType kind : {otUnknown, otRegular, otPara3, otIGC}) {
+        TPeltoUpdateInfo* record = FindVersionUpdate(kind, Updates);
+        if (!record)
+            continue;
+        TPeltoInfoList devices;
+        std::copy_if(Devices.begin(), Devices.end(), std::back_inserter(devices),
+                     [record](const TPeltoInfo* dev) { return dev->Update[utVersion] == record; });
+        if (!devices.empty() && DownloadKind(kind, record, devices, Versions))
+            anyFinished = true;
+    }
+    if (anyFinished)
+        NotifyEvent(OnVersionUpdateReady);
+}
+
+bool TConnectThread::DownloadKind(TPeltoType Kind, TPeltoUpdateInfo* Record,
+                                  const TPeltoInfoList& Devices, const TPeltoVersions& Versions) {
+    Synchronize([&] {
+        for (TPeltoInfo* dev : Devices) {
+            dev->UpdProgress[utVersion].State = usDownloading;
+            dev->UpdProgress[utVersion].PercentDone = 0;
+            dev->ChangedEvent();
+        }
+    });
+    const std::string installer =
+        Devices.front()->GetDownloadFolder(utVersion) + "/" + InstallerName;
+    bool success = true;
+    if (Versions.at(Kind) > GetVersion(Kind) || !FileExists(installer)) {
+        const std::string url = GetUpdaterUrl(Kind);
+        std::vector<TOnProgressEvent> progress = GetVersionProgressHandlers(Devices);
+        success = !url.empty() &&
+                  DownloadFileWithLists(*FHttp, url, installer, &progress, nullptr, false);
+    }
+    if (success) {
+        {
+            std::lock_guard guard(FVersionsLock);
+            FVersions.at(Kind) = Versions.at(Kind);
+        }
+        // On the user-interface thread, which starts the update threads that read the list.
+        Synchronize([&] { Record->UpdateFiles.push_back(installer); });
+    }
+
+    bool anyFinished = false;
+    for (TPeltoInfo* dev : Devices) {
+        if (dev->ConType() != ctAS) {
+            const std::string onDevice =
+                ResolvePathNoCase(DrivePath("", dev->DriveLetter), InstallerName);
+            if (FileExists(onDevice) && FileExists(installer) &&
+                CompareFilesByHash(onDevice, installer) == 0) {
+                dev->SoftwareVersion = Record->UpdateVersion;
+                dev->UpdateFinished(this, utVersion, success);
+                continue;
+            }
+        }
+        dev->DownloadVersionFinished(this, success);
+        anyFinished = true;
+    }
+    return anyFinished;
+}
+
+void TConnectThread::StartAppUpdate(const std::string& VersionText) {
+    {
+        std::lock_guard guard(FPoolLock);
+        // One download at a time into the one setup file, and none again once it succeeded.
+        if (VersionText == FAppVersionDone)
+            return;
+        for (const auto& entry : FThrdPool)
+            if (entry->OwnsObjects)
+                return;
+    }
+    auto* dev = new TPeltoInfo();
+    auto* record = new TPeltoUpdateInfo();
+    record->UpdateType = utAppVersion;
+    record->UpdateFiles.push_back(VersionText);
+    StartThread(
+        dev, record, [this](TObject* Sender, bool Success) { AppUpdateFinished(Sender, Success); },
+        true, VersionText);
+}
+
+void TConnectThread::AppUpdateFinished(TObject* Sender, bool Success) {
+    if (!Success)
+        return;
+    {
+        std::lock_guard guard(FPoolLock);
+        for (const auto& entry : FThrdPool) {
+            if (entry->Thread == Sender) {
+                FAppVersionDone = entry->AppVersion;
+                FAppSetupTrusted = GetAppSetupUrl(entry->AppVersion).starts_with("https://");
+            }
+        }
+    }
+    if (OnAppUpdateReady)
+        OnAppUpdateReady(this);
+}
+
+std::string TConnectThread::AppSetupPath() {
+    return TPeltoInfo().GetDownloadFolder(utAppVersion) + "/" + AppSetupName;
+}
+
+bool TConnectThread::AppSetupTrusted() const {
+    std::lock_guard guard(FPoolLock);
+    return FAppSetupTrusted;
+}
+
+} // namespace pelto
