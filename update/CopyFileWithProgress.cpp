@@ -5,7 +5,7 @@
 #include "foundation/Log.h"
 #include "update/CopyProgress.h"
 
-#include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,63 +13,59 @@
 namespace pelto {
 namespace {
 
-class TFileHandle {
+// A file of the copy, read and written in 2048-byte blocks through a larger buffer so that
+// a block costs no system call of its own.
+class TBufferedFile {
   public:
-    explicit TFileHandle(int Handle) : FHandle(Handle) {}
-    ~TFileHandle() { Close(); }
-    TFileHandle(const TFileHandle&) = delete;
-    TFileHandle& operator=(const TFileHandle&) = delete;
+    static constexpr size_t BufferSize = 64 * 1024;
 
-    int Get() const { return FHandle; }
-    bool Valid() const { return FHandle >= 0; }
+    TBufferedFile(const std::string& Path, bool ForWriting) {
+        const int handle =
+            ForWriting ? ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
+                       : ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (handle < 0)
+            return;
+        FFile = ::fdopen(handle, ForWriting ? "wb" : "rb");
+        if (!FFile) {
+            ::close(handle);
+            return;
+        }
+        std::setvbuf(FFile, nullptr, _IOFBF, BufferSize);
+    }
+    ~TBufferedFile() { Close(); }
+    TBufferedFile(const TBufferedFile&) = delete;
+    TBufferedFile& operator=(const TBufferedFile&) = delete;
+
+    bool Valid() const { return FFile != nullptr; }
+    size_t Read(char* Buffer, size_t Size) { return std::fread(Buffer, 1, Size, FFile); }
+    size_t Write(const char* Buffer, size_t Size) { return std::fwrite(Buffer, 1, Size, FFile); }
+    bool Flush() { return std::fflush(FFile) == 0; }
+    int64_t Size() {
+        struct stat st {};
+        return ::fstat(::fileno(FFile), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+    }
+    // False when buffered data could not be written.
     bool Close() {
-        if (FHandle < 0)
+        if (!FFile)
             return true;
-        const bool ok = ::close(FHandle) == 0;
-        FHandle = -1;
+        const bool ok = std::fclose(FFile) == 0;
+        FFile = nullptr;
         return ok;
     }
 
   private:
-    int FHandle;
+    std::FILE* FFile = nullptr;
 };
-
-ssize_t ReadBlock(int Handle, char* Buffer, size_t Size) {
-    ssize_t got;
-    do {
-        got = ::read(Handle, Buffer, Size);
-    } while (got < 0 && errno == EINTR);
-    return got;
-}
-
-bool WriteBlock(int Handle, const char* Buffer, size_t Size) {
-    while (Size > 0) {
-        const ssize_t written = ::write(Handle, Buffer, Size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        Buffer += written;
-        Size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-int64_t SizeOf(int Handle) {
-    struct stat st {};
-    return ::fstat(Handle, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
-}
 
 // Steps 2 to 7: the copy itself. Terminated and Success are set as the copy goes.
 void CopyBlocks(const std::string& Source, const std::string& Destination,
                 const TOnProgressEvent& ProgressEvent, const TTerminatedQueryEvent& TerminatedQuery,
                 bool& Terminated, bool& Success) {
-    TFileHandle source(::open(Source.c_str(), O_RDONLY | O_CLOEXEC));
+    TBufferedFile source(Source, false);
     if (!source.Valid())
         return;
     WriteLog("Src handle created");
-    TFileHandle destination(
-        ::open(Destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    TBufferedFile destination(Destination, true);
     if (!destination.Valid()) {
         source.Close();
         WriteLog("Src handle closed");
@@ -78,18 +74,20 @@ void CopyBlocks(const std::string& Source, const std::string& Destination,
     WriteLog("Dest handle created");
     TCopyProgressState state;
     state.ProgressEvent = ProgressEvent;
-    state.FileLengthSrc = SizeOf(source.Get());
+    state.FileLengthSrc = source.Size();
     state.dtStart = std::chrono::steady_clock::now();
     const std::function<void()> progressStep = [&state] { RunCopyProgressStep(state); };
     char buffer[CopyBlockSize];
+    bool writeFailed = false;
     while (!Terminated) {
-        const ssize_t got = ReadBlock(source.Get(), buffer, sizeof buffer);
-        if (got <= 0) {
+        const size_t got = source.Read(buffer, sizeof buffer);
+        if (got == 0) {
             WriteLog("Read block failed");
             break;
         }
-        state.Position += got;
-        if (!WriteBlock(destination.Get(), buffer, static_cast<size_t>(got))) {
+        state.Position += static_cast<int64_t>(got);
+        if (destination.Write(buffer, got) != got) {
+            writeFailed = true;
             WriteLog("Write block failed");
             break;
         }
@@ -98,7 +96,10 @@ void CopyBlocks(const std::string& Source, const std::string& Destination,
         if (TerminatedQuery)
             TerminatedQuery(nullptr, Terminated);
     }
-    Success = SizeOf(destination.Get()) == state.FileLengthSrc;
+    // The last blocks may still sit in the buffer.
+    if (!destination.Flush() && !writeFailed)
+        WriteLog("Write block failed");
+    Success = destination.Size() == state.FileLengthSrc;
     WriteLog(Format("Success=%d", Success ? 1 : 0));
     // A failed close may mean lost data.
     if (!destination.Close())
@@ -106,6 +107,13 @@ void CopyBlocks(const std::string& Source, const std::string& Destination,
     WriteLog("Dest handle closed");
     source.Close();
     WriteLog("Src handle closed");
+}
+
+// Only a file is removed; a device node or a folder named as destination stays.
+void RemoveDestination(const std::string& Destination) {
+    struct stat st {};
+    if (::lstat(Destination.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+        ::unlink(Destination.c_str());
 }
 
 } // namespace
@@ -126,7 +134,7 @@ bool CopyFileWithProgress(const std::string& Source, const std::string& Destinat
     }
     if (terminated || !success) {
         WriteLog(Format("Delete (Terminated=%d,Result=%d)", terminated ? 1 : 0, success ? 1 : 0));
-        ::unlink(Destination.c_str());
+        RemoveDestination(Destination);
     }
     return success && !terminated;
 }

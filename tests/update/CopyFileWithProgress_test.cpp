@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
 
 namespace pelto {
 namespace {
@@ -108,6 +109,15 @@ TEST_F(CopyFileWithProgressTest, ADestinationThatCannotBeCreated) {
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()),
               (std::vector<std::string>{"Src handle created", "Src handle closed",
                                         "Delete (Terminated=0,Result=0)"}));
+}
+
+TEST_F(CopyFileWithProgressTest, OnlyFilesAreRemoved) {
+    // A failed copy onto something that is not a file leaves it in place.
+    const std::string source = Source(100);
+    EXPECT_FALSE(CopyFileWithProgress(source, FTemp.Path(), nullptr, nullptr));
+    EXPECT_TRUE(DirectoryExists(FTemp.Path()));
+    EXPECT_FALSE(CopyFileWithProgress(source, "/dev/null", nullptr, nullptr));
+    EXPECT_EQ(::access("/dev/null", W_OK), 0);
 }
 
 TEST_F(CopyFileWithProgressTest, AFailingProgressHandlerEndsTheCopyCleanly) {
