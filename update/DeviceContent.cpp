@@ -51,14 +51,6 @@ std::vector<std::string> ListDeviceFolder(const std::string& Drive, std::string_
 
 } // namespace
 
-bool IsPlainFileName(std::string_view Name) {
-    if (Name.empty() || Name == "." || Name == "..")
-        return false;
-    return std::none_of(Name.begin(), Name.end(), [](char C) {
-        return C == '/' || C == '\\' || C == ':' || static_cast<unsigned char>(C) < 0x20;
-    });
-}
-
 std::string_view FileNamePart(std::string_view Path) {
     const size_t slash = Path.find_last_of("/\\");
     return slash == std::string_view::npos ? Path : Path.substr(slash + 1);

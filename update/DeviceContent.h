@@ -40,9 +40,6 @@ std::vector<std::string> GetMissingFiles(const std::vector<std::string>& Latest,
 void DeleteOlderAirspaces(const std::vector<std::string>& NewFiles,
                           const std::vector<std::string>& DeviceFiles);
 
-// Whether a name from a server can become a file name without leaving its folder: not
-// empty, not "." or "..", and free of folder separators, drive colons and control characters.
-bool IsPlainFileName(std::string_view Name);
 // The text after the last '/' or '\'.
 std::string_view FileNamePart(std::string_view Path);
 // Whether two paths name the same file, by name part and without regard to ASCII case.

@@ -1,0 +1,169 @@
+#include "update/UpdateChecks.h"
+
+#include "foundation/Format.h"
+#include "foundation/Log.h"
+#include "update/DeviceContent.h"
+#include "update/DownloadAddresses.h"
+#include "update/IsFileComplete.h"
+
+#include <chrono>
+#include <ctime>
+#include <memory>
+
+namespace pelto {
+namespace {
+
+// Maps need a software of at least this version and a card of at least 4 GiB.
+constexpr double MapsMinimumVersion = 5;
+constexpr int64_t MapsMinimumSpace = 4294967296;
+
+// Days from 1899-12-30 to 1970-01-01.
+constexpr double UnixEpochAsDateTime = 25569;
+
+void LogFound(TUpdateType UpdateType, const TPeltoInfo& Dev) {
+    WriteLog(lcConThrd,
+             Format("Update %s found for %s", GetUpdateTypeName(UpdateType), Dev.GetName()));
+}
+
+// Attaches a record made by this check and hands it to the pass's list.
+void Publish(std::unique_ptr<TPeltoUpdateInfo> Info, TUpdateList& Updates, TPeltoInfo& Dev) {
+    const TUpdateType kind = Info->UpdateType;
+    Updates.push_back(Info.get());
+    Dev.AttachUpdate(kind, Info.release());
+    Dev.UpdProgress[kind].State = usAvailable;
+    LogFound(kind, Dev);
+}
+
+std::unique_ptr<TPeltoUpdateInfo> NewRecord(TUpdateType UpdateType, double UpdateVersion) {
+    auto info = std::make_unique<TPeltoUpdateInfo>();
+    info->SoftwareType = otUnknown;
+    info->UpdateType = UpdateType;
+    info->UpdateVersion = UpdateVersion;
+    return info;
+}
+
+// Whether a map file of the device satisfies a catalogue entry.
+bool MapSatisfied(const std::string& Entry, const std::string& DeviceFile, const TPeltoInfo& Dev,
+                  THttpClient& Http) {
+    if (Dev.ConType() != ctUSB)
+        return true; // listed, so it exists
+    int64_t validSize = 0;
+    const bool complete = IsFileComplete(Http, GetMapUrl(Entry), DeviceFile, validSize, 1);
+    if (complete)
+        WriteLog(lcConThrd, Format("Map %s is complete", Entry));
+    else
+        WriteLog(lcConThrd, Format("Map %s is incomplete, resume position %d", Entry, validSize));
+    return complete;
+}
+
+} // namespace
+
+double NowAsDateTime() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    const double seconds =
+        std::chrono::duration<double>(sinceEpoch).count() + static_cast<double>(local.tm_gmtoff);
+    return UnixEpochAsDateTime + seconds / 86400;
+}
+
+TPeltoUpdateInfo* FindVersionUpdate(TPeltoType Kind, const TUpdateList& Updates) {
+    for (TPeltoUpdateInfo* info : Updates)
+        if (info && info->UpdateType == utVersion && info->SoftwareType == Kind)
+            return info;
+    return nullptr;
+}
+
+void CheckVersionUpdate(TPeltoVersions Versions, TUpdateList& Updates, TPeltoInfo& Dev) {
+    try {
+        const double latest = Dev.SoftwareType < Versions.size() ? Versions[Dev.SoftwareType] : 0;
+        if (latest > Dev.SoftwareVersion) {
+            TPeltoUpdateInfo* info = FindVersionUpdate(Dev.SoftwareType, Updates);
+            if (!info) {
+                auto created = std::make_unique<TPeltoUpdateInfo>();
+                created->SoftwareType = Dev.SoftwareType;
+                created->UpdateType = utVersion;
+                created->UpdateVersion = latest;
+                Updates.push_back(created.get());
+                info = created.release();
+                LogFound(utVersion, Dev);
+            }
+            Dev.AttachUpdate(utVersion, info);
+            Dev.UpdProgress[utVersion].State = usAvailable;
+        } else if (latest == 0) {
+            Dev.UpdProgress[utVersion].State = usNone;
+        }
+    } catch (...) {
+    }
+}
+
+void CheckAirspaceUpdate(const std::vector<std::string>& Catalogue, TUpdateList& Updates,
+                         TPeltoInfo& Dev) {
+    try {
+        const std::vector<std::string> missing =
+            GetMissingFiles(Catalogue, GetDeviceAirspaceFiles(Dev.DriveLetter));
+        if (missing.empty())
+            return;
+        auto info = NewRecord(utAirspace, NowAsDateTime());
+        info->UpdateFiles = missing;
+        Publish(std::move(info), Updates, Dev);
+    } catch (...) {
+    }
+}
+
+void CheckFlarmUpdate(const std::string& LatestFlarm, TUpdateList& Updates, TPeltoInfo& Dev) {
+    try {
+        const std::string deviceNewest = GetDeviceLatestFlarmFile(Dev.DriveLetter);
+        if (FlarmFileNumber(deviceNewest) >= FlarmFileNumber(LatestFlarm))
+            return;
+        auto info = NewRecord(utFlarm, NowAsDateTime());
+        info->UpdateFiles.push_back(LatestFlarm);
+        Publish(std::move(info), Updates, Dev);
+    } catch (...) {
+    }
+}
+
+void CheckMapsUpdate(const std::vector<std::string>& Catalogue, TUpdateList& Updates,
+                     TPeltoInfo& Dev, THttpClient& Http) {
+    try {
+        if (Dev.SoftwareVersion < MapsMinimumVersion) {
+            WriteLog(lcConThrd,
+                     Format("Map update skipped: software version is %.2f", Dev.SoftwareVersion));
+            return;
+        }
+        const int64_t space = GetDeviceTotalSpace(Dev.DriveLetter);
+        if (space < MapsMinimumSpace) {
+            WriteLog(lcConThrd, Format("Map update skipped: total device space is %d", space));
+            return;
+        }
+        WriteLog(lcConThrd, "Checking maps for update");
+        const std::vector<std::string> deviceMaps = GetDeviceMapFiles(Dev.DriveLetter);
+        WriteLog(lcConThrd, Format("Number of latest maps: %d", Catalogue.size()));
+
+        std::unique_ptr<TPeltoUpdateInfo> info;
+        for (const std::string& entry : Catalogue) {
+            bool satisfied = false;
+            for (const std::string& file : deviceMaps) {
+                if (!SameFileName(entry, file))
+                    continue;
+                WriteLog(lcConThrd, Format("Found %s", file));
+                if (MapSatisfied(entry, file, Dev, Http)) {
+                    satisfied = true;
+                    break;
+                }
+            }
+            if (satisfied)
+                continue;
+            if (!info)
+                info = NewRecord(utMaps, 0);
+            info->UpdateFiles.push_back(entry);
+        }
+        if (info)
+            Publish(std::move(info), Updates, Dev);
+    } catch (...) {
+        // A completeness test that failed ends the whole check without a record.
+    }
+}
+
+} // namespace pelto

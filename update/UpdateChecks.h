@@ -1,0 +1,35 @@
+#pragma once
+
+#include "foundation/PeltoInfo.h"
+#include "foundation/PeltoTypes.h"
+#include "foundation/PeltoUpdateInfo.h"
+
+#include <string>
+#include <vector>
+
+namespace pelto {
+
+class THttpClient;
+
+// The records that the checks of one pass create; owned by the connection thread, which
+// frees those no device holds at the end of the pass.
+using TUpdateList = std::vector<TPeltoUpdateInfo*>;
+
+// The checks of the connection thread for a newly found device. Each attaches the record it
+// finds (and adds it to Updates) and sets the kind's state to usAvailable; none raises.
+
+// The first utVersion record of Updates for that kind, or null.
+TPeltoUpdateInfo* FindVersionUpdate(TPeltoType Kind, const TUpdateList& Updates);
+void CheckVersionUpdate(TPeltoVersions Versions, TUpdateList& Updates, TPeltoInfo& Dev);
+void CheckAirspaceUpdate(const std::vector<std::string>& Catalogue, TUpdateList& Updates,
+                         TPeltoInfo& Dev);
+void CheckFlarmUpdate(const std::string& LatestFlarm, TUpdateList& Updates, TPeltoInfo& Dev);
+// Http is the connection thread's client, used for the completeness test of each map file
+// found on a drive.
+void CheckMapsUpdate(const std::vector<std::string>& Catalogue, TUpdateList& Updates,
+                     TPeltoInfo& Dev, THttpClient& Http);
+
+// The current local date and time as a day count from 1899-12-30 (fraction = time of day).
+double NowAsDateTime();
+
+} // namespace pelto

@@ -1,0 +1,213 @@
+#include "update/UpdateThread.h"
+
+#include "device/Rapi.h"
+#include "device/RapiCopy.h"
+#include "foundation/Dispatcher.h"
+#include "update/CopyFileWithProgress.h"
+#include "update/DeviceContent.h"
+#include "update/DeviceFileWriter.h"
+#include "update/http/HttpClient.h"
+
+#include <chrono>
+
+namespace pelto {
+namespace {
+
+constexpr int SessionTimeoutMs = 1000;
+// How often a cancelling thread repeats its abort while it waits: a request that starts
+// after the first abort is ended too.
+constexpr int CancelPollMs = 10;
+
+} // namespace
+
+TUpdateThread::TUpdateThread(IUpdateThreadOwner* Parent, TPeltoInfo* Dev, TPeltoUpdateInfo* Upt)
+    : FParent(Parent), FDev(Dev), FUpt(Upt) {}
+
+TUpdateThread::~TUpdateThread() {
+    if (!FThread.joinable())
+        return; // never started, or freeing itself at its own end
+    Terminate();
+    for (;;) {
+        AbortRequest();
+        if (CheckSynchronize(CancelPollMs))
+            continue;
+        std::unique_lock guard(FStateLock);
+        if (FStateChanged.wait_for(guard, std::chrono::milliseconds(CancelPollMs),
+                                   [this] { return FFinished; }))
+            break;
+    }
+    FThread.join();
+}
+
+void TUpdateThread::Start() {
+    if (!FThread.joinable())
+        FThread = std::thread([this] { Run(); });
+}
+
+void TUpdateThread::Terminate() {
+    {
+        std::lock_guard guard(FStateLock);
+        FTerminated = true;
+    }
+    FStateChanged.notify_all();
+}
+
+bool TUpdateThread::EqualsUpdate(const TPeltoInfo* Dev, const TPeltoUpdateInfo* Upt) const {
+    return Dev == FDev && Upt == FUpt;
+}
+
+THttpClient* TUpdateThread::Http() const {
+    std::lock_guard guard(FHttpLock);
+    return FHttp.get();
+}
+
+void TUpdateThread::AbortRequest() {
+    std::lock_guard guard(FHttpLock);
+    if (FHttp && FHttp->IsRequestInProgress()) {
+        try {
+            FHttp->Abort();
+        } catch (...) {
+        }
+    }
+}
+
+void TUpdateThread::SleepUnlessTerminated(int Ms) {
+    std::unique_lock guard(FStateLock);
+    FStateChanged.wait_for(guard, std::chrono::milliseconds(Ms), [this] { return Terminated(); });
+}
+
+void TUpdateThread::Run() {
+    try {
+        Execute();
+    } catch (...) {
+    }
+    if (OnTerminate) {
+        try {
+            Synchronize([this] { OnTerminate(this); });
+        } catch (...) {
+        }
+    }
+    // Read before the end is announced: from then on the owner may free this object.
+    const bool freeSelf = FFreeOnTerminate.load();
+    if (freeSelf) {
+        FThread.detach();
+        delete this;
+        return;
+    }
+    {
+        std::lock_guard guard(FStateLock);
+        FFinished = true;
+    }
+    FStateChanged.notify_all();
+}
+
+void TUpdateThread::Execute() {
+    {
+        std::lock_guard guard(FHttpLock);
+        FHttp = std::make_unique<THttpClient>();
+    }
+    const bool activeSync = FDev->ConType() == ctAS;
+    const bool ok = !activeSync || RapiConnect(SessionTimeoutMs);
+    bool result = false;
+    if (ok) {
+        // An error escaping a procedure (a folder that cannot be made, a device gone) is a
+        // failed update: the row offers it again.
+        try {
+            result = RunProcedure();
+        } catch (...) {
+            result = false;
+        }
+    }
+    if (activeSync && ok)
+        RapiDisconnect();
+    try {
+        UpdateFinished(this, result);
+    } catch (...) {
+    }
+    {
+        std::lock_guard guard(FHttpLock);
+        FHttp.reset();
+    }
+    Terminate();
+}
+
+bool TUpdateThread::RunProcedure() {
+    switch (FUpt->UpdateType) {
+    case utVersion:
+        return UpdateVersion();
+    case utAirspace:
+        return UpdateAirspace();
+    case utFlarm:
+        return UpdateFlarm();
+    case utMaps:
+        return UpdateMaps();
+    case utRepair:
+        return Repair();
+    case utAppVersion:
+        return UpdateApp();
+    default:
+        return false;
+    }
+}
+
+bool TUpdateThread::UpdateCopyFileWithProgress(const std::string& Source,
+                                               const std::string& Destination,
+                                               const TOnProgressEvent& ProgressEvent,
+                                               const TTerminatedQueryEvent& TerminatedQuery) {
+    if (FDev->ConType() == ctAS)
+        return CopyFileWithProgressViaActiveSync(Source, Destination, false, ProgressEvent,
+                                                 TerminatedQuery);
+    return WriteDeviceFile(
+        DeviceFilePath(FDev->DriveLetter, Destination), [&](const std::string& Temporary) {
+            return CopyFileWithProgress(Source, Temporary, ProgressEvent, TerminatedQuery);
+        });
+}
+
+TUpdProgress& TUpdateThread::Progress() {
+    return FDev->UpdProgress.at(FUpt->UpdateType);
+}
+
+void TUpdateThread::UpdateProgress(TObject*, uint8_t PercentDone, double TimeLeft, double Rate) {
+    TUpdProgress& progress = Progress();
+    progress.State = usUpdating;
+    progress.TimeLeft = TimeLeft;
+    progress.TransferRate = Rate;
+    Synchronize([&] { FDev->UpdateProgress(this, PercentDone, FUpt->UpdateType); });
+}
+
+void TUpdateThread::DownloadProgress(TObject*, uint8_t PercentDone, double TimeLeft, double Rate) {
+    TUpdProgress& progress = Progress();
+    progress.State = usDownloading;
+    progress.TimeLeft = TimeLeft;
+    progress.TransferRate = Rate;
+    Synchronize(
+        [&] { FDev->DownloadProgress(this, PercentDone, TimeLeft, Rate, FUpt->UpdateType); });
+}
+
+void TUpdateThread::UpdateFinished(TObject*, bool Success) {
+    Progress().State = Success ? usUpToDate : usAvailable;
+    Synchronize([&] {
+        FDev->UpdateFinished(this, FUpt->UpdateType, Success);
+        if (OnFinished)
+            OnFinished(this, Success);
+    });
+}
+
+void TUpdateThread::TerminatedQueryActiveSync(TObject*, bool& bTerminated) {
+    bTerminated = Terminated();
+}
+
+TOnProgressEvent TUpdateThread::Bound(void (TUpdateThread::*Handler)(TObject*, uint8_t, double,
+                                                                     double)) {
+    return [this, Handler](TObject* Sender, uint8_t PercentDone, double TimeLeft, double Rate) {
+        (this->*Handler)(Sender, PercentDone, TimeLeft, Rate);
+    };
+}
+
+TTerminatedQueryEvent TUpdateThread::TerminatedQuery() {
+    return [this](TObject* Sender, bool& bTerminated) {
+        TerminatedQueryActiveSync(Sender, bTerminated);
+    };
+}
+
+} // namespace pelto

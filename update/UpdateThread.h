@@ -1,0 +1,112 @@
+#pragma once
+
+#include "foundation/Object.h"
+#include "foundation/PeltoInfo.h"
+#include "foundation/PeltoUpdateInfo.h"
+#include "foundation/TransferEvents.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace pelto {
+
+class THttpClient;
+
+// What an update thread asks of the connection thread that started it.
+class IUpdateThreadOwner {
+  public:
+    virtual ~IUpdateThreadOwner() = default;
+    // After a repair: forget the ActiveSync state and look for devices again at once.
+    virtual void NewPeltoDevice() = 0;
+};
+
+// One update of one device (or its repair, or the program's own download) on a thread of
+// its own. Created suspended; Start runs Execute once. After Execute, OnTerminate runs on
+// the user-interface thread and the object frees itself unless FreeOnTerminate was turned
+// off. Reports go through the device object, whose handlers hand over to the
+// user-interface thread.
+class TUpdateThread : public TObject {
+  public:
+    // Neither Dev nor Upt is owned; both must outlive the thread.
+    TUpdateThread(IUpdateThreadOwner* Parent, TPeltoInfo* Dev, TPeltoUpdateInfo* Upt);
+    // Cancels: aborts the request in progress, sets Terminated and waits for Execute to
+    // return. On the user-interface thread the thread's hand-overs are served meanwhile,
+    // so UpdateFinished still reaches the device.
+    ~TUpdateThread() override;
+    TUpdateThread(const TUpdateThread&) = delete;
+    TUpdateThread& operator=(const TUpdateThread&) = delete;
+
+    void Start();
+    void Terminate();
+    bool Terminated() const { return FTerminated.load(); }
+    // Turned off by an owner that frees the thread itself; only while the thread is still
+    // in its pool, that is before OnTerminate has run.
+    void SetFreeOnTerminate(bool Value) { FFreeOnTerminate = Value; }
+    bool FreeOnTerminate() const { return FFreeOnTerminate.load(); }
+
+    // Identity, not content: only the very objects given to the constructor match.
+    bool EqualsUpdate(const TPeltoInfo* Dev, const TPeltoUpdateInfo* Upt) const;
+
+    // Null outside Execute.
+    THttpClient* Http() const;
+    // Set before Start.
+    TOnEndEvent OnFinished;
+    TNotifyEvent OnTerminate;
+
+    // How long a successful repair waits for the device to be looked for again.
+    static constexpr int RepairSettleMs = 5000;
+
+  protected:
+    virtual void Execute();
+
+    bool UpdateVersion();
+    bool UpdateAirspace();
+    bool UpdateFlarm();
+    bool UpdateMaps();
+    bool UpdateApp();
+    bool Repair();
+
+    // Copies a local file onto the device to the device-relative Destination, inside this
+    // thread's Remote API session on ActiveSync. On a drive the file appears under its name
+    // only when complete.
+    bool UpdateCopyFileWithProgress(const std::string& Source, const std::string& Destination,
+                                    const TOnProgressEvent& ProgressEvent,
+                                    const TTerminatedQueryEvent& TerminatedQuery);
+
+    void UpdateProgress(TObject* Sender, uint8_t PercentDone, double TimeLeft, double Rate);
+    void DownloadProgress(TObject* Sender, uint8_t PercentDone, double TimeLeft, double Rate);
+    void UpdateFinished(TObject* Sender, bool Success);
+    void TerminatedQueryActiveSync(TObject* Sender, bool& bTerminated);
+
+  private:
+    void Run();
+    bool RunProcedure();
+    bool RepairDrive(TPeltoType Kind, bool& NeedMarker, bool& NeedExecutable);
+    bool RepairActiveSync(TPeltoType Kind, bool& NeedMarker, bool& NeedExecutable);
+    void AbortRequest();
+    // Waits up to Ms, ending early when the thread is told to stop.
+    void SleepUnlessTerminated(int Ms);
+    TOnProgressEvent Bound(void (TUpdateThread::*Handler)(TObject*, uint8_t, double, double));
+    TTerminatedQueryEvent TerminatedQuery();
+    TUpdProgress& Progress();
+
+    IUpdateThreadOwner* FParent;
+    TPeltoInfo* FDev;
+    TPeltoUpdateInfo* FUpt;
+
+    mutable std::mutex FHttpLock;
+    std::unique_ptr<THttpClient> FHttp;
+
+    std::atomic<bool> FTerminated{false};
+    std::atomic<bool> FFreeOnTerminate{true};
+    std::mutex FStateLock;
+    std::condition_variable FStateChanged; // Terminate, and the end of the thread
+    bool FFinished = false;
+    std::thread FThread;
+};
+
+} // namespace pelto

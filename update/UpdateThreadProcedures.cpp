@@ -1,0 +1,233 @@
+// The five update procedures of TUpdateThread.
+#include "update/UpdateThread.h"
+
+#include "device/RapiCopy.h"
+#include "device/RapiFiles.h"
+#include "foundation/FileUtils.h"
+#include "update/DeviceContent.h"
+#include "update/DeviceFileWriter.h"
+#include "update/DownloadAddresses.h"
+#include "update/DownloadFile.h"
+#include "update/MapCatalogue.h"
+#include "update/ServerFileName.h"
+#include "update/http/HttpClient.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace pelto {
+namespace {
+
+constexpr const char* InstallerName = "UpdatePelto.exe";
+constexpr const char* AppSetupName = "pusetup.exe";
+
+// A download folder of the device, which must exist for anything to be stored.
+std::string MadeFolder(const std::string& Folder) {
+    if (!ForceDirectories(Folder))
+        throw std::runtime_error("Cannot make the download folder " + Folder);
+    return Folder;
+}
+
+std::string Joined(const std::string& Folder, const std::string& Name) {
+    return Folder + "/" + Name;
+}
+
+void DeleteLocalFile(const std::string& FileName) {
+    std::error_code error;
+    if (fs::is_regular_file(FileName, error))
+        fs::remove(FileName, error);
+}
+
+std::string DevicePathJoin(std::string_view Folder, const std::string& Name) {
+    return std::string(Folder) + "\\" + Name;
+}
+
+} // namespace
+
+bool TUpdateThread::UpdateVersion() {
+    if (FUpt->UpdateFiles.empty())
+        return false;
+    const std::string& source = FUpt->UpdateFiles.front();
+    const bool ok = UpdateCopyFileWithProgress(
+        source, InstallerName, Bound(&TUpdateThread::UpdateProgress), TerminatedQuery());
+    if (ok)
+        FDev->SoftwareVersion = FUpt->UpdateVersion;
+    return ok;
+}
+
+bool TUpdateThread::UpdateAirspace() {
+    const std::vector<std::string>& files = FUpt->UpdateFiles;
+    const size_t count = files.size();
+    const std::string folder = MadeFolder(FDev->GetDownloadFolder(utAirspace));
+    const std::string& drive = FDev->DriveLetter;
+
+    bool ok = true;
+    for (size_t i = 0; i < count; ++i) {
+        if (Terminated()) {
+            ok = false;
+            break;
+        }
+        // A catalogue name that is not a plain file name would leave the folder.
+        if (!IsSafeServerFileName(files[i])) {
+            ok = false;
+        } else {
+            const std::string local = Joined(folder, files[i]);
+            DeleteLocalFile(local);
+            if (ok)
+                ok = DownloadFile(*Http(), GetAirspaceUrl(files[i]), local, {}, {}, false);
+        }
+        DownloadProgress(this, static_cast<uint8_t>(i * 100 / count), 0, 0);
+    }
+
+    const std::vector<std::string> deviceFiles = GetDeviceAirspaceFiles(drive);
+    // A failed or stopped download leaves the device's airspace folder as it was.
+    if (!ok || Terminated())
+        return false;
+    DeleteOlderAirspaces(files, deviceFiles);
+
+    bool result = true;
+    const std::string deviceFolder = GetDeviceAirspaceFolder(drive);
+    for (size_t i = 0; i < count && result; ++i) {
+        if (Terminated()) {
+            result = false;
+            break;
+        }
+        const std::string source = Joined(folder, files[i]);
+        if (FDev->ConType() == ctAS) {
+            const std::string target = DevicePathJoin(deviceFolder, files[i]);
+            if (RapiFileExists(target, false))
+                RapiDeleteFile(target, false);
+            if (FileExists(source))
+                result = CopyFileWithProgressViaActiveSync(source, target, false, {}, {});
+        } else if (FileExists(source)) {
+            const std::string target =
+                DeviceFilePath(drive, DevicePathJoin(AirspaceFolder, files[i]));
+            result = WriteDeviceFile(target, [&](const std::string& Temporary) {
+                return CopyFilePlain(source, Temporary);
+            });
+        }
+        UpdateProgress(this, static_cast<uint8_t>(i * 100 / count), 0, 0);
+    }
+    return result;
+}
+
+bool TUpdateThread::UpdateFlarm() {
+    if (FUpt->UpdateFiles.empty() || !IsSafeServerFileName(FUpt->UpdateFiles.front()))
+        return false;
+    const std::string name = FUpt->UpdateFiles.front();
+    const std::string local = Joined(MadeFolder(FDev->GetDownloadFolder(utFlarm)), name);
+    TPeltoInfo* dev = FDev;
+    const bool downloaded = DownloadFile(
+        *Http(), GetFlarmFileUrl(name), local,
+        [dev](TObject* Sender, uint8_t Percent, double TimeLeft, double Rate) {
+            dev->DownloadFlarmProgress(Sender, Percent, TimeLeft, Rate);
+        },
+        [dev](TObject* Sender, bool Success) { dev->DownloadFlarmFinished(Sender, Success); },
+        false);
+    if (!downloaded)
+        return false;
+
+    const bool activeSync = FDev->ConType() == ctAS;
+    const std::vector<std::string> oldFiles =
+        activeSync ? RapiListFiles(RadarFolder, "*.fln", false)
+                   : ListFiles(DeviceFilePath(FDev->DriveLetter, RadarFolder), "*.fln");
+    const bool ok =
+        UpdateCopyFileWithProgress(local, DevicePathJoin(RadarFolder, name),
+                                   Bound(&TUpdateThread::UpdateProgress), TerminatedQuery());
+    if (!ok)
+        return false;
+    for (const std::string& file : oldFiles) {
+        if (SameFileName(file, name))
+            continue;
+        if (activeSync) {
+            if (RapiFileExists(file, false))
+                RapiDeleteFile(file, false);
+        } else {
+            DeleteLocalFile(file);
+        }
+    }
+    return true;
+}
+
+bool TUpdateThread::UpdateMaps() {
+    const bool activeSync = FDev->ConType() == ctAS;
+    const std::string& drive = FDev->DriveLetter;
+    auto listMaps = [&] {
+        return activeSync ? RapiListFiles(MapsFolder, "*.cit", false)
+                          : ListFiles(DeviceFilePath(drive, MapsFolder), "*.cit");
+    };
+
+    try {
+        const std::vector<std::string> standard = GetLatestMaps();
+        for (const std::string& file : listMaps()) {
+            const bool isStandard =
+                std::any_of(standard.begin(), standard.end(),
+                            [&](const auto& s) { return SameFileName(s, file); });
+            if (isStandard)
+                continue;
+            if (activeSync)
+                RapiDeleteFile(file, false);
+            else
+                DeleteLocalFile(file);
+        }
+    } catch (...) {
+    }
+
+    bool result = true;
+    const std::vector<std::string>& files = FUpt->UpdateFiles;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (Terminated()) {
+            result = false;
+            break;
+        }
+        const std::string& name = files[i];
+        if (!IsSafeServerFileName(name)) {
+            result = false;
+            continue;
+        }
+        const std::string local = Joined(MadeFolder(FDev->GetDownloadFolder(utMaps)), name);
+        FDev->UpdProgress[utMaps].FileIndex = static_cast<int32_t>(i);
+        TPeltoInfo* dev = FDev;
+        const bool downloaded = DownloadFile(
+            *Http(), GetMapUrl(name), local,
+            [dev](TObject* Sender, uint8_t Percent, double TimeLeft, double Rate) {
+                dev->DownloadMapsProgress(Sender, Percent, TimeLeft, Rate);
+            },
+            [dev](TObject* Sender, bool Success) { dev->DownloadMapsFinished(Sender, Success); },
+            true);
+        if (!downloaded) {
+            result = false;
+            continue;
+        }
+        if (!UpdateCopyFileWithProgress(local, DevicePathJoin(MapsFolder, name),
+                                        Bound(&TUpdateThread::UpdateProgress), TerminatedQuery())) {
+            result = false;
+            continue;
+        }
+        const std::string combined = GetCombinedMapName(name, listMaps());
+        if (combined.empty())
+            continue;
+        if (activeSync) {
+            const std::string path = ActiveSyncPath(combined);
+            if (RapiFileExists(path, false))
+                RapiDeleteFile(path, false);
+        } else {
+            DeleteLocalFile(DeviceFilePath(drive, combined));
+        }
+    }
+    return result;
+}
+
+bool TUpdateThread::UpdateApp() {
+    if (FUpt->UpdateFiles.empty())
+        return false;
+    const std::string local =
+        Joined(MadeFolder(FDev->GetDownloadFolder(utAppVersion)), AppSetupName);
+    return DownloadFile(*Http(), GetAppSetupUrl(FUpt->UpdateFiles.front()), local, {}, {}, false);
+}
+
+} // namespace pelto
