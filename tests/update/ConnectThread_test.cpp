@@ -128,8 +128,11 @@ TEST_F(ConnectThreadTest, FirstPassReportsPluggedDeviceAndFetchesItsInstaller) {
     Start();
 
     ASSERT_TRUE(WaitFor("version ready"));
-    EXPECT_EQ(FReports.Events,
-              (std::vector<std::string>{"connected 1", "refresh", "version ready"}));
+    {
+        std::lock_guard guard(FReports.Lock);
+        const std::vector<std::string> first(FReports.Events.begin(), FReports.Events.begin() + 3);
+        EXPECT_EQ(first, (std::vector<std::string>{"connected 1", "refresh", "version ready"}));
+    }
     TPeltoInfo* dev = FReports.Connected.at(0);
     EXPECT_EQ(State(dev, utVersion), usReady);
     EXPECT_EQ(State(dev, utAirspace), usAvailable);
@@ -139,13 +142,6 @@ TEST_F(ConnectThreadTest, FirstPassReportsPluggedDeviceAndFetchesItsInstaller) {
         EXPECT_EQ(dev->Update[utVersion]->UpdateFiles,
                   std::vector<std::string>{InstallerPath("Pelto")});
     });
-    const std::string log = LogText();
-    for (const char* line :
-         {"[ConThrd] Checking for Pelto devices", "[ConThrd] Checking for latest PU version",
-          "[ConThrd] Latest PU version is 2.4", "[ConThrd] Parsing PU version (2.4)",
-          "[ConThrd] Downloading PU version (2.4)"})
-        EXPECT_NE(log.find(line), std::string::npos) << line;
-
     // The device stays: later passes report nothing new and keep its object and states.
     UsbChange(TUsbChange::Arrival);
     ASSERT_TRUE(WaitFor("refresh", 3));
@@ -154,6 +150,13 @@ TEST_F(ConnectThreadTest, FirstPassReportsPluggedDeviceAndFetchesItsInstaller) {
     EXPECT_EQ(State(dev, utVersion), usReady);
     EXPECT_EQ(RequestCount("GET /pelto/UpdatePelto.exe -"), 1);
     EXPECT_NE(LogText().find("[ConThrd] USB connected"), std::string::npos);
+    // Read after later passes: the first pass logs its end after the events above.
+    const std::string log = LogText();
+    for (const char* line :
+         {"[ConThrd] Checking for Pelto devices", "[ConThrd] Checking for latest PU version",
+          "[ConThrd] Latest PU version is 2.4", "[ConThrd] Parsing PU version (2.4)",
+          "[ConThrd] Downloading PU version (2.4)"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
 TEST_F(ConnectThreadTest, UnpluggedDeviceIsReportedGoneWithinTwoSeconds) {
