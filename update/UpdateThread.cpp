@@ -2,7 +2,9 @@
 
 #include "device/Rapi.h"
 #include "device/RapiCopy.h"
+#include "device/RapiFiles.h"
 #include "foundation/Dispatcher.h"
+#include "foundation/FileUtils.h"
 #include "update/CopyFileWithProgress.h"
 #include "update/DeviceContent.h"
 #include "update/DeviceFileWriter.h"
@@ -154,9 +156,15 @@ bool TUpdateThread::UpdateCopyFileWithProgress(const std::string& Source,
                                                const std::string& Destination,
                                                const TOnProgressEvent& ProgressEvent,
                                                const TTerminatedQueryEvent& TerminatedQuery) {
-    if (FDev->ConType() == ctAS)
-        return CopyFileWithProgressViaActiveSync(Source, Destination, false, ProgressEvent,
-                                                 TerminatedQuery);
+    if (FDev->ConType() == ctAS) {
+        const bool ok = CopyFileWithProgressViaActiveSync(Source, Destination, false, ProgressEvent,
+                                                          TerminatedQuery);
+        // A copy that fails leaves what it wrote: a truncated file must not stay on the
+        // device under its final name. (A source that cannot be read touches nothing.)
+        if (!ok && FileExists(Source))
+            RapiDeleteFile(Destination, false);
+        return ok;
+    }
     return WriteDeviceFile(
         DeviceFilePath(FDev->DriveLetter, Destination), [&](const std::string& Temporary) {
             return CopyFileWithProgress(Source, Temporary, ProgressEvent, TerminatedQuery);

@@ -1,7 +1,6 @@
 // The five update procedures of TUpdateThread.
 #include "update/UpdateThread.h"
 
-#include "device/RapiCopy.h"
 #include "device/RapiFiles.h"
 #include "foundation/FileUtils.h"
 #include "update/DeviceContent.h"
@@ -102,7 +101,7 @@ bool TUpdateThread::UpdateAirspace() {
             if (RapiFileExists(target, false))
                 RapiDeleteFile(target, false);
             if (FileExists(source))
-                result = CopyFileWithProgressViaActiveSync(source, target, false, {}, {});
+                result = UpdateCopyFileWithProgress(source, target, {}, {});
         } else if (FileExists(source)) {
             const std::string target =
                 DeviceFilePath(drive, DevicePathJoin(AirspaceFolder, files[i]));
