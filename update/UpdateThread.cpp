@@ -42,6 +42,9 @@ TUpdateThread::~TUpdateThread() {
 }
 
 void TUpdateThread::Start() {
+    // Held while FThread is assigned: Run waits for it, so that a thread which ends at once
+    // finds its own handle when it frees itself.
+    std::lock_guard guard(FStateLock);
     if (!FThread.joinable())
         FThread = std::thread([this] { Run(); });
 }
@@ -79,6 +82,7 @@ void TUpdateThread::SleepUnlessTerminated(int Ms) {
 }
 
 void TUpdateThread::Run() {
+    { std::lock_guard guard(FStateLock); }
     try {
         Execute();
     } catch (...) {
