@@ -200,13 +200,16 @@ void TConnectThread::StartThread(TPeltoInfo* Dev, TPeltoUpdateInfo* Upt,
     entry->Thread->OnTerminate = [this](TObject* Sender) { UpdateThreadTerminated(Sender); };
     entry->Thread->OnFinished = AOnFinished;
     TUpdateThread* thread = entry->Thread;
+    // Named before the start: a repair rewrites both records on its own thread.
+    const std::string line =
+        Format("Update of %s started for %s", GetUpdateTypeName(Upt->UpdateType),
+               GetPeltoTypeCaption(Dev->SoftwareType));
     {
         std::lock_guard guard(FPoolLock);
         FThrdPool.push_back(std::move(entry));
     }
     thread->Start();
-    WriteLog(lcConThrd, Format("Update of %s started for %s", GetUpdateTypeName(Upt->UpdateType),
-                               GetPeltoTypeCaption(Dev->SoftwareType)));
+    WriteLog(lcConThrd, line);
 }
 
 void TConnectThread::CancelUpdate(TPeltoInfo* Dev, TPeltoUpdateInfo* Upt) {
