@@ -9,12 +9,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTO_BUILD_TESTS=OFF >/dev/null
-cmake --build build -j "$(nproc)" --target PeltoUpdater pelto-cli pelto-vendor-server \
+cmake -S . -B build-run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTO_BUILD_TESTS=OFF >/dev/null
+cmake --build build-run -j "$(nproc)" --target PeltoUpdater pelto-cli pelto-vendor-server \
     pelto_placeholders
 
 if (($#)); then
-    exec ./build/ui/PeltoUpdater "$@"
+    exec ./build-run/ui/PeltoUpdater "$@"
 fi
 
 demo=$(mktemp -d)
@@ -28,9 +28,9 @@ trap cleanup EXIT
 # A Pelto with the placeholder software 1.0 on it.
 mkdir -p "$demo/PELTO/2577" "$demo/data"
 : >"$demo/PELTO/PELTO.NAV"
-cp build/placeholder/mSoarix.exe "$demo/PELTO/2577/MSOARIX.EXE"
+cp build-run/placeholder/mSoarix.exe "$demo/PELTO/2577/MSOARIX.EXE"
 
-./build/tools/vendor-server/pelto-vendor-server >"$demo/server" &
+./build-run/tools/vendor-server/pelto-vendor-server >"$demo/server" &
 server_pid=$!
 for _ in $(seq 50); do
     [[ -s $demo/server ]] && break
@@ -41,7 +41,7 @@ echo "Demo: vendor server at $url, device folder $demo/PELTO"
 
 status=0
 XDG_DATA_HOME="$demo/data" PELTO_VENDOR_URL="$url" PELTO_DRIVES="$demo/PELTO" \
-    ./build/ui/cli/pelto-cli --once --update 2>"$demo/log" || status=$?
+    ./build-run/ui/cli/pelto-cli --once --update 2>"$demo/log" || status=$?
 
 echo
 echo "The device folder now holds:"

@@ -8,14 +8,14 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 jobs=$(nproc)
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTO_WERROR=ON
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTO_WERROR=ON -DPELTO_BUILD_TESTS=ON
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELTO_WERROR=ON \
-    -DPELTO_SANITIZE=address,undefined -DPELTO_BUILD_UI=OFF
+    -DPELTO_SANITIZE=address,undefined -DPELTO_BUILD_UI=OFF -DPELTO_BUILD_TESTS=ON
 cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan --output-on-failure -j "$jobs" -L core
+ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs" -L core
 
 if [ -x scripts/fuzz.sh ]; then
     ./scripts/fuzz.sh 60
