@@ -21,10 +21,10 @@ bool DispatcherThread::IsDispatcherThread() const {
 }
 
 void DispatcherThread::Post(std::function<void()> Task) {
-    {
-        std::lock_guard guard(FLock);
-        FQueue.push_back(std::move(Task));
-    }
+    // Notified under the lock: once the task has run, the test may destroy this object
+    // while the posting thread would otherwise still be signalling it.
+    std::lock_guard guard(FLock);
+    FQueue.push_back(std::move(Task));
     FWake.notify_one();
 }
 
