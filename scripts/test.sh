@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the full suite, the core again
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzz targets for a
-# short fixed time.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, the update service under
+# ThreadSanitizer, and the fuzz targets for a short fixed time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +16,13 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELTO_WERROR=ON \
     -DPELTO_SANITIZE=address,undefined -DPELTO_BUILD_UI=OFF -DPELTO_BUILD_TESTS=ON
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs" -L core
+
+# The threads of the update service (connection thread, update threads, hand-overs)
+# once more under ThreadSanitizer.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELTO_WERROR=ON \
+    -DPELTO_SANITIZE=thread -DPELTO_BUILD_UI=OFF
+cmake --build build-tsan -j "$jobs"
+ctest --test-dir build-tsan --output-on-failure --no-tests=error -j "$jobs" -L update
 
 if [ -x scripts/fuzz.sh ]; then
     ./scripts/fuzz.sh 60
