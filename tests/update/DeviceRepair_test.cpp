@@ -90,8 +90,9 @@ class DeviceRepairTest : public test::TempDataFolderTest,
     test::TempFolder FDrive;
     test::EmulatedDevice FDevice;
     test::DispatcherThread FUi;
+    test::OwnedUpdateInfo FOwnedUpt;
+    TPeltoUpdateInfo& FUpt = *FOwnedUpt.Info;
     TPeltoInfo FDev;
-    TPeltoUpdateInfo FUpt;
 };
 
 INSTANTIATE_TEST_SUITE_P(BothConnections, DeviceRepairTest, ::testing::Values(ctUSB, ctAS),

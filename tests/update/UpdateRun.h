@@ -10,6 +10,15 @@
 
 namespace pelto::test {
 
+// An update record held by a test: freed together with its guard, as its holders do.
+struct OwnedUpdateInfo {
+    OwnedUpdateInfo() = default;
+    OwnedUpdateInfo(const OwnedUpdateInfo&) = delete;
+    OwnedUpdateInfo& operator=(const OwnedUpdateInfo&) = delete;
+    ~OwnedUpdateInfo() { ReleaseUpdateInfo(Info, false); }
+    TPeltoUpdateInfo* const Info = new TPeltoUpdateInfo;
+};
+
 // Runs update threads as the connection thread does, with a real thread playing the
 // user-interface thread, and records what the device reports.
 class UpdateRun : public IUpdateThreadOwner {

@@ -82,8 +82,9 @@ class UpdateThreadTest : public test::TempDataFolderTest,
     test::EmulatedDevice FDevice;
     test::TempFolder FLocal;
     test::DispatcherThread FUi;
+    test::OwnedUpdateInfo FOwnedUpt;
+    TPeltoUpdateInfo& FUpt = *FOwnedUpt.Info;
     TPeltoInfo FDev;
-    TPeltoUpdateInfo FUpt;
 };
 
 INSTANTIATE_TEST_SUITE_P(BothConnections, UpdateThreadTest, ::testing::Values(ctUSB, ctAS),
@@ -277,7 +278,8 @@ TEST_F(OtherUpdateTest, SelfUpdateStoresTheSetupInItsFolder) {
     test::VendorServer server;
     server.UseAsVendor();
     TPeltoInfo dev;
-    TPeltoUpdateInfo upt;
+    test::OwnedUpdateInfo owned;
+    TPeltoUpdateInfo& upt = *owned.Info;
     upt.UpdateType = utAppVersion;
     upt.UpdateFiles = {"2.4"};
     test::UpdateRun run(FUi, dev, upt);
@@ -294,7 +296,8 @@ TEST_F(OtherUpdateTest, ARefusedActiveSyncSessionRunsNothing) {
     device.Refuse("1");
     TPeltoInfo dev;
     dev.DriveLetter = "0";
-    TPeltoUpdateInfo upt;
+    test::OwnedUpdateInfo owned;
+    TPeltoUpdateInfo& upt = *owned.Info;
     upt.UpdateType = utMaps;
     upt.UpdateFiles = {"Africa.cit"};
     test::UpdateRun run(FUi, dev, upt);
@@ -306,11 +309,11 @@ TEST_F(OtherUpdateTest, ARefusedActiveSyncSessionRunsNothing) {
 TEST_F(OtherUpdateTest, EqualsUpdateIsIdentity) {
     TPeltoInfo dev, sameDrive;
     dev.DriveLetter = sameDrive.DriveLetter = "/media/x/PELTO";
-    TPeltoUpdateInfo upt, other;
-    TUpdateThread thread(nullptr, &dev, &upt);
-    EXPECT_TRUE(thread.EqualsUpdate(&dev, &upt));
-    EXPECT_FALSE(thread.EqualsUpdate(&sameDrive, &upt));
-    EXPECT_FALSE(thread.EqualsUpdate(&dev, &other));
+    test::OwnedUpdateInfo upt, other;
+    TUpdateThread thread(nullptr, &dev, upt.Info);
+    EXPECT_TRUE(thread.EqualsUpdate(&dev, upt.Info));
+    EXPECT_FALSE(thread.EqualsUpdate(&sameDrive, upt.Info));
+    EXPECT_FALSE(thread.EqualsUpdate(&dev, other.Info));
 }
 
 } // namespace
