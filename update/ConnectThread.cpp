@@ -78,6 +78,10 @@ void TConnectThread::Terminate() {
         FTerminated = true;
     }
     FWake.notify_all();
+    AbortRequestInProgress();
+}
+
+void TConnectThread::AbortRequestInProgress() {
     std::lock_guard guard(FHttpLock);
     if (FHttp && FHttp->IsRequestInProgress()) {
         try {
@@ -130,13 +134,7 @@ void TConnectThread::RequestDetection() {
         FDetectionsLeft = QuickPasses;
     }
     FWake.notify_all();
-    std::lock_guard guard(FHttpLock);
-    if (FHttp && FHttp->IsRequestInProgress()) {
-        try {
-            FHttp->Abort();
-        } catch (...) {
-        }
-    }
+    AbortRequestInProgress();
 }
 
 void TConnectThread::NewPeltoDevice() {

@@ -103,6 +103,8 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     struct TLoopState;
 
     void Run();
+    // Ends the loop's HTTP request, if one runs, so that a wake-up is not held up by it.
+    void AbortRequestInProgress();
     void Pass(TLoopState& State);
     void FetchCatalogues(TLoopState& State);
     void ReleaseGoneDevices(TPeltoInfoList& GoneDevices);
