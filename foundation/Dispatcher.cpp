@@ -74,17 +74,30 @@ bool CheckSynchronize(int TimeoutMs) {
     IDispatcher* dispatcher = currentDispatcher.load();
     if (!dispatcher || !dispatcher->IsDispatcherThread())
         return false;
-    std::deque<HandOver*> taken;
+    size_t waiting = 0;
     {
         std::unique_lock guard(pendingLock);
         if (TimeoutMs > 0)
             pendingArrived.wait_for(guard, std::chrono::milliseconds(TimeoutMs),
                                     [] { return !pending.empty(); });
-        taken.swap(pending);
+        waiting = pending.size();
     }
-    for (HandOver* handOver : taken)
-        Run(*handOver);
-    return !taken.empty();
+    // One at a time, leaving the rest queued: a hand-over may itself wait for a worker
+    // and serve, through a nested call, the hand-overs queued behind it. Only those that
+    // were waiting on entry are run, so a busy worker cannot keep this thread here.
+    size_t ran = 0;
+    for (; ran < waiting; ++ran) {
+        HandOver* next = nullptr;
+        {
+            std::lock_guard guard(pendingLock);
+            if (pending.empty())
+                break;
+            next = pending.front();
+            pending.pop_front();
+        }
+        Run(*next);
+    }
+    return ran > 0;
 }
 
 } // namespace pelto

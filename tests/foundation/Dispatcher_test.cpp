@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <future>
 #include <stdexcept>
 #include <thread>
 
@@ -55,6 +58,36 @@ TEST(DispatcherTest, WaitOnTheDispatcherThreadServesHandOvers) {
         worker.join();
     });
     EXPECT_TRUE(servedInside);
+}
+
+TEST(DispatcherTest, WaitingHandOverServesTheOnesQueuedBehindIt) {
+    // Two hand-overs queue up while the dispatcher thread is busy: the first waits for the
+    // worker that sent the second (as a destructor run on that thread waits for its loop).
+    test::DispatcherThread ui;
+    std::promise<void> release;
+    ui.Post([gate = release.get_future().share()] { gate.wait(); });
+    std::atomic<bool> workerDone{false};
+    std::thread waiter([&] {
+        Synchronize([&] {
+            while (!workerDone)
+                CheckSynchronize(10);
+        });
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the waiter queues first
+    std::thread worker([&] {
+        Synchronize([] {});
+        workerDone = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    release.set_value();
+    auto both = std::async(std::launch::async, [&] {
+        waiter.join();
+        worker.join();
+    });
+    if (both.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "the two hand-overs wait for each other";
+        std::abort();
+    }
 }
 
 TEST(DispatcherTest, CheckSynchronizeElsewhereDoesNothing) {
