@@ -35,8 +35,7 @@ class ActiveSyncIdentificationTest : public test::TempDataFolderTest {
     void TearDown() override {
         for (TPeltoInfo* device : FDevices)
             delete device;
-        EXPECT_EQ(test::EmulatorSessionDepth(), 0);
-        EXPECT_EQ(test::EmulatorOpenFiles(), 0);
+        test::ExpectEmulatorIdle();
         test::TempDataFolderTest::TearDown();
     }
 

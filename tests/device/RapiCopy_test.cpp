@@ -31,10 +31,7 @@ class RapiCopyTest : public ::testing::Test {
         LoadRapi();
         ASSERT_TRUE(RapiLoaded());
     }
-    void TearDown() override {
-        EXPECT_EQ(test::EmulatorSessionDepth(), 0);
-        EXPECT_EQ(test::EmulatorOpenFiles(), 0);
-    }
+    void TearDown() override { test::ExpectEmulatorIdle(); }
 
     std::string Source(size_t Size) { return FLocal.WriteFile("source.bin", Pattern(Size)); }
     std::string OnDevice(const std::string& Relative) const {

@@ -40,6 +40,11 @@ int EmulatorOpenFiles() {
     return CallHook("PeltoRapiEmuOpenFiles");
 }
 
+void ExpectEmulatorIdle() {
+    EXPECT_EQ(EmulatorSessionDepth(), 0);
+    EXPECT_EQ(EmulatorOpenFiles(), 0);
+}
+
 EmulatedDevice::EmulatedDevice() {
     ::setenv("PELTO_RAPI_EMU_ROOT", FFolder.Path().c_str(), 1);
 }

@@ -19,6 +19,9 @@ bool UseRapiEmulator();
 int EmulatorSessionDepth();
 int EmulatorOpenFiles();
 
+// Checks that this thread holds no session and that no device file is left open.
+void ExpectEmulatorIdle();
+
 // A device on ActiveSync for the length of a test: a temporary folder playing
 // \ResidentFlash\. Every emulator switch is cleared again on destruction.
 class EmulatedDevice {

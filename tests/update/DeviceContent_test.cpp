@@ -152,8 +152,7 @@ class ActiveSyncContentTest : public test::TempDataFolderTest {
         ASSERT_TRUE(RapiLoaded());
     }
     void TearDown() override {
-        EXPECT_EQ(test::EmulatorSessionDepth(), 0);
-        EXPECT_EQ(test::EmulatorOpenFiles(), 0);
+        test::ExpectEmulatorIdle();
         TempDataFolderTest::TearDown();
     }
     std::string OnDevice(const std::string& Relative) const {

@@ -43,8 +43,7 @@ class DeviceRepairTest : public test::TempDataFolderTest,
     }
     void TearDown() override {
         if (ActiveSync()) {
-            EXPECT_EQ(test::EmulatorSessionDepth(), 0);
-            EXPECT_EQ(test::EmulatorOpenFiles(), 0);
+            test::ExpectEmulatorIdle();
         }
         TempDataFolderTest::TearDown();
     }
