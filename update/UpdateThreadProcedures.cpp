@@ -3,6 +3,7 @@
 
 #include "device/RapiFiles.h"
 #include "foundation/FileUtils.h"
+#include "foundation/Log.h"
 #include "update/DeviceContent.h"
 #include "update/DeviceFileWriter.h"
 #include "update/DownloadAddresses.h"
@@ -226,7 +227,18 @@ bool TUpdateThread::UpdateApp() {
         return false;
     const std::string local =
         Joined(MadeFolder(FDev->GetDownloadFolder(utAppVersion)), AppSetupName);
-    return DownloadFile(*Http(), GetAppSetupUrl(FUpt->UpdateFiles.front()), local, {}, {}, false);
+    const std::string url = GetAppSetupUrl(FUpt->UpdateFiles.front());
+    if (!DownloadFile(*Http(), url, local, {}, {}, false))
+        return false;
+    // The installer is run later: one asked for over https must not have come over a
+    // redirect to plain http.
+    if (url.starts_with("https://") && !Http()->ResponseURL().starts_with("https://")) {
+        WriteLog("Setup download left https; discarded");
+        std::error_code ec;
+        fs::remove(local, ec);
+        return false;
+    }
+    return true;
 }
 
 } // namespace pelto
