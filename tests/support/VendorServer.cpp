@@ -1,5 +1,7 @@
 #include "tests/support/VendorServer.h"
 
+#include "update/http/Url.h"
+
 #include <arpa/inet.h>
 #include <cctype>
 #include <csignal>
@@ -43,18 +45,12 @@ std::string ReadFirstLine(int Handle, std::chrono::milliseconds Limit) {
 } // namespace
 
 std::string UrlEncode(const std::string& Text) {
-    static const char hex[] = "0123456789ABCDEF";
+    // Each path segment as the client escapes it; the separators stay.
     std::string result;
-    for (unsigned char c : Text) {
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
-            result += static_cast<char>(c);
-        } else {
-            result += '%';
-            result += hex[c >> 4];
-            result += hex[c & 0x0F];
-        }
-    }
-    return result;
+    size_t start = 0;
+    for (size_t slash; (slash = Text.find('/', start)) != std::string::npos; start = slash + 1)
+        result += EscapeUrlSegment(Text.substr(start, slash - start)) + '/';
+    return result + EscapeUrlSegment(Text.substr(start));
 }
 
 std::string VendorServer::DemoContentFolder() {
