@@ -6,6 +6,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <utility>
 
 namespace pelto {
 namespace {
@@ -35,7 +36,7 @@ void Run(HandOver& handOver) {
         error = std::current_exception();
     }
     std::lock_guard guard(handOver.lock);
-    handOver.error = error;
+    handOver.error = std::move(error); // nothing of it is released here after the wake-up
     handOver.finished = true;
     handOver.done.notify_one();
 }
