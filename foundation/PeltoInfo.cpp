@@ -87,36 +87,38 @@ void TPeltoInfo::DownloadProgress(TObject*, uint8_t PercentDone, double TimeLeft
                                   double TransferRate, TUpdateType UpdateType) {
     if (UpdateType >= UpdateTypeCount)
         return;
-    TUpdProgress& progress = UpdProgress[UpdateType];
-    progress.State = usDownloading;
-    progress.PercentDone = PercentDone;
-    progress.TimeLeft = TimeLeft;
-    progress.TransferRate = TransferRate;
-    ChangedEvent();
+    StoreAndNotify([&] {
+        TUpdProgress& progress = UpdProgress[UpdateType];
+        progress.State = usDownloading;
+        progress.PercentDone = PercentDone;
+        progress.TimeLeft = TimeLeft;
+        progress.TransferRate = TransferRate;
+    });
 }
 
 void TPeltoInfo::DownloadFinished(TObject*, TUpdateType UpdateType, bool Success) {
     if (UpdateType >= UpdateTypeCount)
         return;
-    UpdProgress[UpdateType].State = Success ? usReady : usAvailable;
-    ChangedEvent();
+    StoreAndNotify([&] { UpdProgress[UpdateType].State = Success ? usReady : usAvailable; });
 }
 
 void TPeltoInfo::UpdateProgress(TObject*, uint8_t PercentDone, TUpdateType UpdateType) {
     if (UpdateType >= UpdateTypeCount)
         return;
-    UpdProgress[UpdateType].State = usUpdating;
-    UpdProgress[UpdateType].PercentDone = PercentDone;
-    ChangedEvent();
+    StoreAndNotify([&] {
+        UpdProgress[UpdateType].State = usUpdating;
+        UpdProgress[UpdateType].PercentDone = PercentDone;
+    });
 }
 
 void TPeltoInfo::UpdateFinished(TObject*, TUpdateType UpdateType, bool Success) {
     if (UpdateType >= UpdateTypeCount)
         return;
-    UpdProgress[UpdateType].State = !Success                  ? usAvailable
-                                    : UpdateType == utVersion ? usRebootNeeded
-                                                              : usUpToDate;
-    ChangedEvent();
+    StoreAndNotify([&] {
+        UpdProgress[UpdateType].State = !Success                  ? usAvailable
+                                        : UpdateType == utVersion ? usRebootNeeded
+                                                                  : usUpToDate;
+    });
 }
 
 void TPeltoInfo::DownloadVersionProgress(TObject* Sender, uint8_t PercentDone, double TimeLeft,
@@ -150,6 +152,14 @@ void TPeltoInfo::ChangedEvent() {
     if (!Changed)
         return;
     Synchronize([this] { Changed(this); });
+}
+
+void TPeltoInfo::StoreAndNotify(const std::function<void()>& Store) {
+    Synchronize([&] {
+        Store();
+        if (Changed)
+            Changed(this);
+    });
 }
 
 void TPeltoInfo::AttachUpdate(TUpdateType UpdateType, TPeltoUpdateInfo* Info) {

@@ -5,13 +5,14 @@
 #include "foundation/PeltoUpdateInfo.h"
 
 #include <array>
+#include <functional>
 #include <string>
 
 namespace pelto {
 
-// One connected device. Written by the connection and update threads, read by the
-// user-interface thread inside Changed: every handler stores its fields and then hands
-// Changed over to that thread, waiting until it has run.
+// One connected device. Its fields are read by the user-interface thread at any time, so
+// once a device is published every write to them happens on that thread: the handlers
+// hand their stores over together with Changed and wait until both have run.
 class TPeltoInfo : public TObject {
   public:
     TPeltoInfo();
@@ -50,6 +51,8 @@ class TPeltoInfo : public TObject {
 
     // Runs Changed on the user-interface thread and waits for it; nothing when unassigned.
     void ChangedEvent();
+    // Runs Store and then Changed (when assigned) on the user-interface thread, waiting.
+    void StoreAndNotify(const std::function<void()>& Store);
 
     // Attaches a record to the slot of its kind, counting the reference.
     void AttachUpdate(TUpdateType UpdateType, TPeltoUpdateInfo* Info);

@@ -230,8 +230,10 @@ bool TConnectThread::DownloadKind(TPeltoType Kind, TPeltoUpdateInfo* Record,
                 ResolvePathNoCase(DrivePath("", dev->DriveLetter), InstallerName);
             if (FileExists(onDevice) && FileExists(installer) &&
                 CompareFilesByHash(onDevice, installer) == 0) {
-                dev->SoftwareVersion = Record->UpdateVersion;
-                dev->UpdateFinished(this, utVersion, success);
+                Synchronize([&] {
+                    dev->SoftwareVersion = Record->UpdateVersion;
+                    dev->UpdateFinished(this, utVersion, success);
+                });
                 continue;
             }
         }

@@ -4,6 +4,7 @@
 #include "device/ActiveSyncVersionInfo.h"
 #include "device/RapiFiles.h"
 #include "device/VersionInfo.h"
+#include "foundation/Dispatcher.h"
 #include "foundation/FileUtils.h"
 #include "placeholder/PlaceholderResources.h"
 #include "update/DeviceContent.h"
@@ -97,10 +98,13 @@ bool TUpdateThread::Repair() {
         if (!checked || (!needMarker && !needExecutable))
             return false;
 
-        FDev->SoftwareType = kind;
-        FDev->SoftwareVersion = 1.0;
-        FUpt->UpdateType = utVersion;
-        FUpt->UpdateVersion = RepairUpdateVersion;
+        // The window reads the device and its record at any time.
+        Synchronize([&] {
+            FDev->SoftwareType = kind;
+            FDev->SoftwareVersion = 1.0;
+            FUpt->UpdateType = utVersion;
+            FUpt->UpdateVersion = RepairUpdateVersion;
+        });
 
         bool result = true;
         const std::string staging = FDev->GetDownloadFolder(utVersion);

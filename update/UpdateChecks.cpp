@@ -1,5 +1,6 @@
 #include "update/UpdateChecks.h"
 
+#include "foundation/Dispatcher.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "update/DeviceContent.h"
@@ -29,8 +30,12 @@ void LogFound(TUpdateType UpdateType, const TPeltoInfo& Dev) {
 void Publish(std::unique_ptr<TPeltoUpdateInfo> Info, TUpdateList& Updates, TPeltoInfo& Dev) {
     const TUpdateType kind = Info->UpdateType;
     Updates.push_back(Info.get());
-    Dev.AttachUpdate(kind, Info.release());
-    Dev.UpdProgress[kind].State = usAvailable;
+    // The maps check runs on devices the window already shows, so the device is changed
+    // on the user-interface thread.
+    Synchronize([&] {
+        Dev.AttachUpdate(kind, Info.release());
+        Dev.UpdProgress[kind].State = usAvailable;
+    });
     LogFound(kind, Dev);
 }
 

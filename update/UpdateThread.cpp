@@ -179,26 +179,24 @@ TUpdProgress& TUpdateThread::Progress() {
     return FDev->UpdProgress.at(FUpt->UpdateType);
 }
 
+// The fields are stored on the user-interface thread, which reads them at any time.
 void TUpdateThread::UpdateProgress(TObject*, uint8_t PercentDone, double TimeLeft, double Rate) {
-    TUpdProgress& progress = Progress();
-    progress.State = usUpdating;
-    progress.TimeLeft = TimeLeft;
-    progress.TransferRate = Rate;
-    Synchronize([&] { FDev->UpdateProgress(this, PercentDone, FUpt->UpdateType); });
+    Synchronize([&] {
+        TUpdProgress& progress = Progress();
+        progress.State = usUpdating;
+        progress.TimeLeft = TimeLeft;
+        progress.TransferRate = Rate;
+        FDev->UpdateProgress(this, PercentDone, FUpt->UpdateType);
+    });
 }
 
 void TUpdateThread::DownloadProgress(TObject*, uint8_t PercentDone, double TimeLeft, double Rate) {
-    TUpdProgress& progress = Progress();
-    progress.State = usDownloading;
-    progress.TimeLeft = TimeLeft;
-    progress.TransferRate = Rate;
-    Synchronize(
-        [&] { FDev->DownloadProgress(this, PercentDone, TimeLeft, Rate, FUpt->UpdateType); });
+    FDev->DownloadProgress(this, PercentDone, TimeLeft, Rate, FUpt->UpdateType);
 }
 
 void TUpdateThread::UpdateFinished(TObject*, bool Success) {
-    Progress().State = Success ? usUpToDate : usAvailable;
     Synchronize([&] {
+        Progress().State = Success ? usUpToDate : usAvailable;
         FDev->UpdateFinished(this, FUpt->UpdateType, Success);
         if (OnFinished)
             OnFinished(this, Success);

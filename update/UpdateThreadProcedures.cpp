@@ -2,6 +2,7 @@
 #include "update/UpdateThread.h"
 
 #include "device/RapiFiles.h"
+#include "foundation/Dispatcher.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Log.h"
 #include "update/DeviceContent.h"
@@ -55,7 +56,7 @@ bool TUpdateThread::UpdateVersion() {
     const bool ok = UpdateCopyFileWithProgress(
         source, InstallerName, Bound(&TUpdateThread::UpdateProgress), TerminatedQuery());
     if (ok)
-        FDev->SoftwareVersion = FUpt->UpdateVersion;
+        Synchronize([&] { FDev->SoftwareVersion = FUpt->UpdateVersion; });
     return ok;
 }
 
@@ -190,7 +191,7 @@ bool TUpdateThread::UpdateMaps() {
             continue;
         }
         const std::string local = Joined(MadeFolder(FDev->GetDownloadFolder(utMaps)), name);
-        FDev->UpdProgress[utMaps].FileIndex = static_cast<int32_t>(i);
+        Synchronize([&] { FDev->UpdProgress[utMaps].FileIndex = static_cast<int32_t>(i); });
         TPeltoInfo* dev = FDev;
         const bool downloaded = DownloadFile(
             *Http(), GetMapUrl(name), local,

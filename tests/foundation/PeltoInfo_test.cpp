@@ -2,8 +2,12 @@
 #include "tests/support/DispatcherThread.h"
 #include "tests/support/TempDataFolder.h"
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <thread>
+#include <utility>
 
 namespace pelto {
 namespace {
@@ -140,6 +144,32 @@ TEST(PeltoInfoModelTest, ChangedRunsOnTheDispatcherThreadAndBlocks) {
     // Called on the dispatcher thread itself, Changed runs at once.
     ui.RunAndWait([&] { dev.UpdateFinished(nullptr, utMaps, true); });
     EXPECT_EQ(seen, usUpToDate);
+}
+
+// The window reads a device's fields at any time, so a worker's store must wait for the
+// user-interface thread, with or without a Changed handler.
+TEST(PeltoInfoModelTest, WorkerStoresHappenOnTheDispatcherThread) {
+    const std::pair<const char*, std::function<void(TPeltoInfo&)>> handlers[] = {
+        {"download progress", [](TPeltoInfo& d) { d.DownloadFlarmProgress(nullptr, 30, 1, 2); }},
+        {"download finished", [](TPeltoInfo& d) { d.DownloadFlarmFinished(nullptr, true); }},
+        {"update progress", [](TPeltoInfo& d) { d.UpdateProgress(nullptr, 30, utFlarm); }},
+        {"update finished", [](TPeltoInfo& d) { d.UpdateFinished(nullptr, utFlarm, false); }},
+    };
+    DispatcherThread ui;
+    for (const auto& [name, handler] : handlers) {
+        SCOPED_TRACE(name);
+        TPeltoInfo dev;
+        dev.UpdProgress[utFlarm].State = usNone;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        ui.Post([released] { released.wait(); });
+        std::thread worker([&] { handler(dev); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(dev.UpdProgress[utFlarm].State, usNone);
+        release.set_value();
+        worker.join();
+        EXPECT_NE(dev.UpdProgress[utFlarm].State, usNone);
+    }
 }
 
 TEST(UpdateInfoRefCountTest, SharedRecordFreedWithLastDevice) {
