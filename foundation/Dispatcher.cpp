@@ -60,11 +60,13 @@ void Synchronize(const std::function<void()>& Task) {
     HandOver handOver;
     handOver.task = &Task;
     {
+        // Posted and signalled before the hand-over can be taken: once it has run, the owner
+        // may end and take the dispatcher (or the whole process) with it.
         std::lock_guard guard(pendingLock);
         pending.push_back(&handOver);
+        dispatcher->Post([] { CheckSynchronize(0); });
+        pendingArrived.notify_all();
     }
-    pendingArrived.notify_all();
-    dispatcher->Post([] { CheckSynchronize(0); });
     std::unique_lock guard(handOver.lock);
     handOver.done.wait(guard, [&] { return handOver.finished; });
     if (handOver.error)

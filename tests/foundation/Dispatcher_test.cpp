@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -88,6 +89,47 @@ TEST(DispatcherTest, WaitingHandOverServesTheOnesQueuedBehindIt) {
         ADD_FAILURE() << "the two hand-overs wait for each other";
         std::abort();
     }
+}
+
+// A dispatcher thread that only serves through CheckSynchronize, as one does while it
+// waits for a worker to end; Post records whether the hand-over it announces had already
+// run, after which its owner could have ended and freed the dispatcher.
+class WaitingDispatcher : public IDispatcher {
+  public:
+    WaitingDispatcher() : FThread([this] { Serve(); }) { SetDispatcher(this); }
+    ~WaitingDispatcher() override {
+        SetDispatcher(nullptr);
+        FStop = true;
+        FThread.join();
+    }
+    bool IsDispatcherThread() const override {
+        return std::this_thread::get_id() == FThread.get_id();
+    }
+    void Post(std::function<void()>) override {
+        if (TaskRan.load())
+            ++LatePosts;
+    }
+
+    std::atomic<bool> TaskRan{false};
+    std::atomic<int> LatePosts{0};
+
+  private:
+    void Serve() {
+        while (!FStop)
+            CheckSynchronize(1);
+    }
+
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
+
+TEST(DispatcherTest, WorkerIsDoneWithTheDispatcherBeforeItsHandOverRuns) {
+    WaitingDispatcher ui;
+    for (int i = 0; i < 3000; ++i) {
+        ui.TaskRan = false;
+        Synchronize([&] { ui.TaskRan = true; });
+    }
+    EXPECT_EQ(ui.LatePosts.load(), 0);
 }
 
 TEST(DispatcherTest, CheckSynchronizeElsewhereDoesNothing) {
