@@ -6,11 +6,58 @@
 #include "update/http/HttpClient.h"
 
 namespace pelto {
+namespace {
+
+thread_local TCatalogueCancel* threadCancel = nullptr;
+
+// Keeps Client attached to the thread's cancel for the length of one request.
+class TAttachment {
+  public:
+    explicit TAttachment(THttpClient& Client) : FCancel(threadCancel) {
+        if (FCancel)
+            FCancel->Attach(&Client);
+    }
+    ~TAttachment() {
+        if (FCancel)
+            FCancel->Detach();
+    }
+    TAttachment(const TAttachment&) = delete;
+    TAttachment& operator=(const TAttachment&) = delete;
+
+  private:
+    TCatalogueCancel* FCancel;
+};
+
+} // namespace
+
+void TCatalogueCancel::Cancel() {
+    FCancelled.store(true);
+    // The flag ends a request that has not started yet; Abort wakes one that waits.
+    std::lock_guard guard(FLock);
+    if (FClient)
+        FClient->Abort();
+}
+
+void TCatalogueCancel::Attach(THttpClient* Client) {
+    std::lock_guard guard(FLock);
+    Client->StopFlag = &FCancelled;
+    FClient = Client;
+}
+
+void TCatalogueCancel::Detach() {
+    std::lock_guard guard(FLock);
+    FClient = nullptr;
+}
+
+void SetCatalogueCancel(TCatalogueCancel* Cancel) {
+    threadCancel = Cancel;
+}
 
 bool FetchCatalogue(const std::string& URL, std::string& Body) {
     Body.clear();
     try {
         THttpClient http;
+        TAttachment attachment(http);
         ApplySystemProxy(http);
         TMemoryStream stream(CatalogueSizeLimit);
         http.URL = URL;

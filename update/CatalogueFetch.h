@@ -1,14 +1,39 @@
 #pragma once
 
+#include <atomic>
+#include <mutex>
 #include <string>
 
 namespace pelto {
 
+class THttpClient;
+
 // Largest catalogue body accepted; a longer one fails the fetch.
 constexpr size_t CatalogueSizeLimit = 4 * 1024 * 1024;
 
+// Lets another thread end the catalogue fetches of a thread that installed it: the one
+// running and every later one. A thread that is told to stop must not sit out a stalled
+// server once per catalogue.
+class TCatalogueCancel {
+  public:
+    void Cancel();
+    bool Cancelled() const { return FCancelled.load(); }
+
+    // Used by the fetch around its request; Client stops as soon as Cancel is called.
+    void Attach(THttpClient* Client);
+    void Detach();
+
+  private:
+    std::atomic<bool> FCancelled{false};
+    std::mutex FLock;
+    THttpClient* FClient = nullptr;
+};
+
+// Catalogue fetches on the calling thread obey Cancel from now on (nullptr: none).
+void SetCatalogueCancel(TCatalogueCancel* Cancel);
+
 // One GET of URL into Body on a client of its own, with the system proxy. False when no
-// complete answer arrived; never raises.
+// complete answer arrived or the thread's fetches were cancelled; never raises.
 bool FetchCatalogue(const std::string& URL, std::string& Body);
 
 } // namespace pelto

@@ -78,6 +78,7 @@ void TConnectThread::Terminate() {
         FTerminated = true;
     }
     FWake.notify_all();
+    FCatalogueCancel.Cancel();
     AbortRequestInProgress();
 }
 

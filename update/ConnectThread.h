@@ -5,6 +5,7 @@
 #include "foundation/PeltoTypes.h"
 #include "foundation/PeltoUpdateInfo.h"
 #include "foundation/TransferEvents.h"
+#include "update/CatalogueFetch.h"
 #include "update/UpdateChecks.h"
 #include "update/UpdateThread.h"
 
@@ -135,6 +136,7 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     // thread while the loop makes and frees it.
     mutable std::mutex FHttpLock;
     std::unique_ptr<THttpClient> FHttp;
+    TCatalogueCancel FCatalogueCancel; // the loop's catalogue fetches, on their own clients
     const int32_t FUpdateInterval;
     mutable std::mutex FVersionsLock;
     TPeltoVersions FVersions{};

@@ -57,6 +57,7 @@ struct TConnectThread::TLoopState {
 
 void TConnectThread::Execute() {
     TLoopState state;
+    SetCatalogueCancel(&FCatalogueCancel);
     {
         std::lock_guard guard(FHttpLock);
         FHttp = std::make_unique<THttpClient>();
@@ -100,6 +101,7 @@ void TConnectThread::Execute() {
     }
     for (TPeltoUpdateInfo* record : state.Updates)
         ReleaseUpdateInfo(record, false);
+    SetCatalogueCancel(nullptr);
     std::lock_guard guard(FHttpLock);
     FHttp.reset();
 }

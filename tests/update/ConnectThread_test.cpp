@@ -346,6 +346,19 @@ TEST_F(ConnectThreadTest, DestroyWhileAnUpdateRunsStopsIt) {
     EXPECT_FALSE(finishedCalled); // its end event is dropped with the owner
 }
 
+TEST_F(ConnectThreadTest, DestroyDuringAStalledCatalogueFetchEndsAtOnce) {
+    FServer.AddFault("/*", "stall_ms=60000");
+    Start();
+    for (int i = 0; i < 500 && RequestCount("GET /current_versions.tmpl -") == 0; ++i)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(RequestCount("GET /current_versions.tmpl -"), 1);
+    const auto start = std::chrono::steady_clock::now();
+    Stop();
+    // Not one idle limit (30 s) per catalogue: the fetch running and the ones after it end.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(RequestCount("GET /airspace/airspaces.txt -"), 0);
+}
+
 TEST_F(ConnectThreadTest, RepairBeforeAnyInstallerKeepsTheCallersFiles) {
     test::PeltoDriveFolder drive; // empty: nothing is identified there
     test::ScopedPeltoDrives drives(drive.Path());

@@ -176,6 +176,10 @@ void THttpClient::Abort() {
     curl_multi_wakeup(static_cast<CURLM*>(FMulti));
 }
 
+bool THttpClient::StopRequested() const {
+    return FAbortRequested.load() || (StopFlag && StopFlag->load());
+}
+
 void THttpClient::Perform(bool HeadOnly) {
     if (!FEasy || !FMulti)
         throw EHttpError("HTTP client could not be created");
@@ -276,7 +280,7 @@ void THttpClient::RunTransfer() {
     bool done = false;
     CURLcode result = CURLE_OK;
     for (;;) {
-        if (FAbortRequested.load()) {
+        if (StopRequested()) {
             FFailure = "Request aborted";
             break;
         }
@@ -323,7 +327,7 @@ void THttpClient::RunTransfer() {
 bool THttpClient::Deliver() {
     auto& records = FRecorder->Records;
     while (!records.empty()) {
-        if (FAbortRequested.load()) {
+        if (StopRequested()) {
             FFailure = "Request aborted";
             return false;
         }

@@ -49,6 +49,10 @@ class THttpClient : public TObject {
     TDocDataEvent OnDocData;  // every block of body data, before the receive stream
     IReceiveStream* RcvdStream = nullptr;
 
+    // Set by another thread to end this client's requests as aborted, also one that has
+    // not yet started (Abort only reaches the one in progress).
+    const std::atomic<bool>* StopFlag = nullptr;
+
     std::chrono::milliseconds IdleTimeout{30000};
     long MaxRedirects = 5;
 
@@ -73,6 +77,7 @@ class THttpClient : public TObject {
     void Configure(bool HeadOnly);
     void RunTransfer();
     bool Deliver();
+    bool StopRequested() const;
     void TakeResponse(TRecordedHeader& Header);
 
     void* FEasy = nullptr;  // CURL*
