@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the full suite, the core again
-# under AddressSanitizer and UndefinedBehaviorSanitizer, the update service under
-# ThreadSanitizer, and the fuzz targets for a short fixed time.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, the hand-overs and the update
+# service under ThreadSanitizer, and the fuzz targets for a short fixed time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,16 +17,12 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELTO_WERROR=ON \
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs" -L core
 
-# The threads of the update service (connection thread, update threads, hand-overs)
+# The hand-overs and the threads of the update service (connection thread, update threads)
 # once more under ThreadSanitizer.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELTO_WERROR=ON \
     -DPELTO_SANITIZE=thread -DPELTO_BUILD_UI=OFF
 cmake --build build-tsan -j "$jobs"
-# The connection-thread test is left out here: the device object's progress fields are
-# written by worker threads before each hand-over and read on the user-interface thread
-# without a lock, which ThreadSanitizer reports now and then (a known open item).
-ctest --test-dir build-tsan --output-on-failure --no-tests=error -j "$jobs" -L update \
-    -E update_ConnectThread_test
+ctest --test-dir build-tsan --output-on-failure --no-tests=error -j "$jobs" -L 'update|foundation'
 
 if [ -x scripts/fuzz.sh ]; then
     ./scripts/fuzz.sh 60
