@@ -7,7 +7,7 @@ packages=(
     libssl-dev libcurl4-openssl-dev libpugixml-dev libudev-dev libfmt-dev
     libboost-locale-dev libgtest-dev libbenchmark-dev libcpp-httplib-dev
     gcc-mingw-w64-i686 binutils-mingw-w64-i686 gettext
-    curl python3
+    curl python3 openssl
 )
 
 missing=()

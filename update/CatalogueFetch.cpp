@@ -2,7 +2,7 @@
 
 #include "foundation/Format.h"
 #include "foundation/Log.h"
-#include "update/SystemProxy.h"
+#include "update/ConnectionSettings.h"
 #include "update/http/HttpClient.h"
 
 namespace pelto {
@@ -58,7 +58,7 @@ bool FetchCatalogue(const std::string& URL, std::string& Body) {
     try {
         THttpClient http;
         TAttachment attachment(http);
-        ApplySystemProxy(http);
+        ApplyConnectionSettings(http);
         TMemoryStream stream(CatalogueSizeLimit);
         http.URL = URL;
         http.RcvdStream = &stream;

@@ -5,7 +5,7 @@
 #include "foundation/Log.h"
 #include "update/DownloadDummy.h"
 #include "update/IsFileComplete.h"
-#include "update/SystemProxy.h"
+#include "update/ConnectionSettings.h"
 #include "update/http/HttpClient.h"
 
 #include <stdexcept>
@@ -91,7 +91,7 @@ bool DownloadFileWithLists(THttpClient& Http, const std::string& URL, const std:
     TFileStream file;
     std::exception_ptr failure;
     try {
-        ApplySystemProxy(Http);
+        ApplyConnectionSettings(Http);
         Http.URL = URL;
         Http.ContentRangeBegin.clear();
         Http.ContentRangeEnd.clear();

@@ -6,7 +6,7 @@
 #include "foundation/Md5.h"
 #include "update/DownloadDummy.h"
 #include "update/StreamToText.h"
-#include "update/SystemProxy.h"
+#include "update/ConnectionSettings.h"
 #include "update/http/HttpClient.h"
 
 #include <fstream>
@@ -66,7 +66,7 @@ bool IsFileComplete(THttpClient& Http, const std::string& URL, const std::string
                     int64_t& ValidSize, int BlockCount) {
     TDownloadDummy tracker;
     TClientHandlersReset reset{Http};
-    ApplySystemProxy(Http);
+    ApplyConnectionSettings(Http);
     Http.URL = URL;
     Http.ContentRangeBegin.clear();
     Http.ContentRangeEnd.clear();

@@ -34,11 +34,15 @@ std::string BaseAddress(const std::string& Value) {
 
 // Sets the server(s) that Key names; false for an unknown key or a bad address.
 bool Assign(TServerConfig& Config, const std::string& Key, const std::string& Value) {
+    if (Key == "cafile") {
+        Config.CaFile = Trim(Value);
+        return !Config.CaFile.empty();
+    }
     const std::string address = BaseAddress(Value);
     if (address.empty())
         return false;
     if (Key == "vendor") {
-        Config = {address, address, address, address, address};
+        Config = {address, address, address, address, address, Config.CaFile};
         return true;
     }
     std::string* const targets[] = {&Config.Web, &Config.Cache, &Config.Download, &Config.Download2,
@@ -71,7 +75,8 @@ void ReadEnvironment(TServerConfig& Config) {
     const std::pair<const char*, const char*> variables[] = {
         {"PELTO_VENDOR_URL", "vendor"},       {"PELTO_WEB_URL", "web"},
         {"PELTO_CACHE_URL", "cache"},         {"PELTO_DOWNLOAD_URL", "download"},
-        {"PELTO_DOWNLOAD2_URL", "download2"}, {"PELTO_FLARMNET_URL", "flarmnet"}};
+        {"PELTO_DOWNLOAD2_URL", "download2"}, {"PELTO_FLARMNET_URL", "flarmnet"},
+        {"PELTO_CA_FILE", "cafile"}};
     for (const auto& [variable, key] : variables)
         if (const char* value = std::getenv(variable); value && *value)
             if (!Assign(Config, key, value))
@@ -81,9 +86,9 @@ void ReadEnvironment(TServerConfig& Config) {
 } // namespace
 
 TServerConfig GetServerConfig() {
-    TServerConfig config{"https://www.halvane.com", "https://cache.halvane.com",
+    TServerConfig config{"https://www.halvane.com",      "https://cache.halvane.com",
                          "https://download.halvane.com", "https://download2.halvane.com",
-                         "https://www.flarmnet.org"};
+                         "https://www.flarmnet.org",     {}};
     ReadFile(config);
     ReadEnvironment(config);
     return config;

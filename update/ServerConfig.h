@@ -10,12 +10,15 @@ namespace pelto {
 // sets all five), overridden in turn by the environment (PELTO_VENDOR_URL for all five,
 // then PELTO_WEB_URL, PELTO_CACHE_URL, PELTO_DOWNLOAD_URL, PELTO_DOWNLOAD2_URL,
 // PELTO_FLARMNET_URL). Values that are not http or https addresses are ignored.
+// "cafile" (PELTO_CA_FILE) names a PEM file of certificate authorities that https servers
+// are verified against instead of the system's, for a mirror with a private authority.
 struct TServerConfig {
     std::string Web;       // version list, news feed
     std::string Cache;     // airspace catalogue and files
     std::string Download;  // installers
     std::string Download2; // map files
     std::string FlarmNet;  // FlarmNet page and files
+    std::string CaFile;    // empty: the system's certificate authorities
 };
 
 constexpr const char* ServerConfigFileName = "Servers.conf";

@@ -1,5 +1,6 @@
 #include "tests/support/VendorServer.h"
 
+#include "tests/support/TestCertificate.h"
 #include "update/http/Url.h"
 
 #include <arpa/inet.h>
@@ -13,21 +14,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace pelto::test {
 namespace {
 
 constexpr const char* VendorUrlVariable = "PELTO_VENDOR_URL";
 
-// Reads the first line the server prints: its address.
-std::string ReadFirstLine(int Handle, std::chrono::milliseconds Limit) {
-    std::string line;
+// Reads the first Count lines the server prints: its addresses.
+std::vector<std::string> ReadLines(int Handle, size_t Count, std::chrono::milliseconds Limit) {
+    std::string text;
     const auto deadline = std::chrono::steady_clock::now() + Limit;
-    while (line.find('\n') == std::string::npos) {
+    while (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) < Count) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         pollfd entry{Handle, POLLIN, 0};
@@ -37,9 +40,20 @@ std::string ReadFirstLine(int Handle, std::chrono::milliseconds Limit) {
         const ssize_t got = ::read(Handle, buffer, sizeof buffer);
         if (got <= 0)
             break;
-        line.append(buffer, static_cast<size_t>(got));
+        text.append(buffer, static_cast<size_t>(got));
     }
-    return line.substr(0, line.find('\n'));
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; lines.size() < Count && std::getline(stream, line);)
+        lines.push_back(line);
+    lines.resize(Count);
+    return lines;
+}
+
+// The port at the end of an address line; 0 when there is none.
+int PortOf(const std::string& Address) {
+    const size_t colon = Address.rfind(':');
+    return colon == std::string::npos ? 0 : std::atoi(Address.c_str() + colon + 1);
 }
 
 } // namespace
@@ -62,7 +76,23 @@ std::string VendorServer::ExecutablePath() {
 }
 
 VendorServer::VendorServer(const std::string& Root) {
+    Launch(Root, nullptr);
+}
+
+VendorServer::VendorServer(const TestCertificate& Certificate, const std::string& Root) {
+    Launch(Root, &Certificate);
+}
+
+void VendorServer::Launch(const std::string& Root, const TestCertificate* Certificate) {
     const std::string program = ExecutablePath();
+    std::vector<std::string> arguments = {program, "--root", Root, "--port", "0"};
+    if (Certificate)
+        arguments.insert(arguments.end(),
+                         {"--tls", Certificate->CertFile(), Certificate->KeyFile()});
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
     int output[2];
     if (::pipe2(output, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
@@ -74,8 +104,7 @@ VendorServer::VendorServer(const std::string& Root) {
         if (::getppid() != parent)
             ::_exit(1);
         ::dup2(output[1], STDOUT_FILENO);
-        ::execl(program.c_str(), program.c_str(), "--root", Root.c_str(), "--port", "0",
-                static_cast<char*>(nullptr));
+        ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
     ::close(output[1]);
@@ -83,11 +112,12 @@ VendorServer::VendorServer(const std::string& Root) {
         ::close(output[0]);
         throw std::runtime_error("fork failed");
     }
-    const std::string address = ReadFirstLine(output[0], std::chrono::seconds(10));
+    const std::vector<std::string> addresses =
+        ReadLines(output[0], Certificate ? 2 : 1, std::chrono::seconds(10));
     ::close(output[0]);
-    const size_t colon = address.rfind(':');
-    FPort = colon == std::string::npos ? 0 : std::atoi(address.c_str() + colon + 1);
-    if (FPort <= 0) {
+    FPort = PortOf(addresses[0]);
+    FTlsPort = Certificate ? PortOf(addresses[1]) : 0;
+    if (FPort <= 0 || (Certificate && FTlsPort <= 0)) {
         ::kill(FPid, SIGTERM);
         ::waitpid(FPid, nullptr, 0);
         throw std::runtime_error("vendor server did not start: " + program);
@@ -109,6 +139,10 @@ VendorServer::~VendorServer() {
 
 std::string VendorServer::Url(const std::string& Path) const {
     return "http://127.0.0.1:" + std::to_string(FPort) + Path;
+}
+
+std::string VendorServer::TlsUrl(const std::string& Path) const {
+    return "https://127.0.0.1:" + std::to_string(FTlsPort) + Path;
 }
 
 void VendorServer::AddFault(const std::string& Path, const std::string& Options) {

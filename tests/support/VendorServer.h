@@ -6,6 +6,8 @@
 
 namespace pelto::test {
 
+class TestCertificate;
+
 // The local vendor server (tools/vendor-server), started on a free 127.0.0.1 port for
 // the lifetime of this object. Typical use:
 //
@@ -18,6 +20,9 @@ class VendorServer {
   public:
     // Serves Root; by default the demo content shipped with the server.
     explicit VendorServer(const std::string& Root = DemoContentFolder());
+    // Also serves the same over https with Certificate (see TlsUrl).
+    explicit VendorServer(const TestCertificate& Certificate,
+                          const std::string& Root = DemoContentFolder());
     ~VendorServer();
     VendorServer(const VendorServer&) = delete;
     VendorServer& operator=(const VendorServer&) = delete;
@@ -25,6 +30,8 @@ class VendorServer {
     int Port() const { return FPort; }
     // "http://127.0.0.1:<port>" followed by Path.
     std::string Url(const std::string& Path = "") const;
+    // "https://127.0.0.1:<tls port>" followed by Path; only with a certificate.
+    std::string TlsUrl(const std::string& Path = "") const;
 
     // Adds a fault for Path (exact, or a prefix ending in '*'). Options are the server's
     // query parameters: cut=N, ignore_range=1, range_start=N, status=N, stall_ms=N, stall_after=N,
@@ -43,10 +50,12 @@ class VendorServer {
     static std::string ExecutablePath();
 
   private:
+    void Launch(const std::string& Root, const TestCertificate* Certificate);
     std::string Control(const std::string& PathAndQuery) const;
 
     pid_t FPid = -1;
     int FPort = 0;
+    int FTlsPort = 0;
     bool FExported = false;
     bool FHadVendorUrl = false;
     std::string FSavedVendorUrl;

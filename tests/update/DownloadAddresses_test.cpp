@@ -12,7 +12,8 @@ namespace pelto {
 namespace {
 
 const char* const Variables[] = {"PELTO_VENDOR_URL",   "PELTO_WEB_URL",       "PELTO_CACHE_URL",
-                                 "PELTO_DOWNLOAD_URL", "PELTO_DOWNLOAD2_URL", "PELTO_FLARMNET_URL"};
+                                 "PELTO_DOWNLOAD_URL", "PELTO_DOWNLOAD2_URL", "PELTO_FLARMNET_URL",
+                                 "PELTO_CA_FILE"};
 
 class DownloadAddressesTest : public test::TempDataFolderTest {
   protected:
@@ -46,9 +47,10 @@ TEST_F(DownloadAddressesTest, BuiltInDefaultsAreHttps) {
 }
 
 TEST_F(DownloadAddressesTest, FileThenEnvironmentOverrideTheDefaults) {
-    WriteConfig("# servers\nvendor = http://127.0.0.1:1/\ncache=http://127.0.0.1:2\n"
-                "flarmnet=ftp://elsewhere\nnonsense\n");
+    WriteConfig("# servers\ncafile = /etc/mirror-ca.pem\nvendor = http://127.0.0.1:1/\n"
+                "cache=http://127.0.0.1:2\nflarmnet=ftp://elsewhere\nnonsense\n");
     TServerConfig config = GetServerConfig();
+    EXPECT_EQ(config.CaFile, "/etc/mirror-ca.pem"); // kept by the later "vendor" line
     EXPECT_EQ(config.Web, "http://127.0.0.1:1");
     EXPECT_EQ(config.Cache, "http://127.0.0.1:2");
     EXPECT_EQ(config.FlarmNet, "http://127.0.0.1:1"); // the bad value is ignored
@@ -60,6 +62,8 @@ TEST_F(DownloadAddressesTest, FileThenEnvironmentOverrideTheDefaults) {
     EXPECT_EQ(config.Web, "http://127.0.0.1:3");
     EXPECT_EQ(config.Cache, "http://127.0.0.1:3");
     EXPECT_EQ(config.Download2, "http://127.0.0.1:4");
+    ::setenv("PELTO_CA_FILE", "/tmp/other.pem", 1);
+    EXPECT_EQ(GetServerConfig().CaFile, "/tmp/other.pem");
 }
 
 TEST_F(DownloadAddressesTest, FixedPathsOnTheirServers) {

@@ -1,5 +1,6 @@
 #include "update/http/HttpClient.h"
 
+#include "tests/support/TestCertificate.h"
 #include "tests/support/VendorServer.h"
 
 #include <gtest/gtest.h>
@@ -180,6 +181,33 @@ TEST_F(HttpClientTest, ABadProxyPortIsAClearFailure) {
     FHttp.ProxyHost = "127.0.0.1";
     FHttp.ProxyPort = "80x";
     EXPECT_THROW(GetText("/current_versions.tmpl"), EHttpError);
+}
+
+// https is verified against the system's authorities, or the CA file when one is given;
+// a server whose certificate neither vouches for is refused before any byte arrives.
+TEST(HttpsTest, CertificatesAreVerified) {
+    test::TestCertificate certificate;
+    test::TestCertificate stranger;
+    test::VendorServer server(certificate);
+    const struct {
+        std::string CaFile;
+        bool Served;
+    } cases[] = {{certificate.CertFile(), true}, {"", false}, {stranger.CertFile(), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.CaFile);
+        THttpClient http;
+        TMemoryStream body;
+        http.URL = server.TlsUrl("/current_versions.tmpl");
+        http.CaFile = c.CaFile;
+        http.RcvdStream = &body;
+        if (c.Served) {
+            EXPECT_NO_THROW(http.Get());
+            EXPECT_EQ(body.Data().size(), 139u);
+        } else {
+            EXPECT_THROW(http.Get(), EHttpError);
+            EXPECT_TRUE(body.Data().empty());
+        }
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "tests/support/DispatcherThread.h"
 #include "tests/support/RapiEmulator.h"
 #include "tests/support/TempDataFolder.h"
+#include "tests/support/TestCertificate.h"
 #include "tests/support/VendorServer.h"
 #include "tests/update/UpdateRun.h"
 #include "update/UpdateThread.h"
@@ -287,6 +288,36 @@ TEST_F(OtherUpdateTest, SelfUpdateStoresTheSetupInItsFolder) {
     EXPECT_EQ(
         test::ReadFile(AppFolder() + "/AppVersion/pusetup.exe"),
         test::ReadFile(test::VendorServer::DemoContentFolder() + "/PeltoUpdater/2.4/pusetup.exe"));
+}
+
+// The setup is run later, so what is on disk must have come over https all the way when
+// it was asked for over https.
+TEST_F(OtherUpdateTest, SelfUpdateOverHttpsKeepsOnlyASetupThatStayedOnHttps) {
+    test::TestCertificate certificate;
+    test::VendorServer server(certificate);
+    FTemp.WriteFile(AppFolder().substr(FTemp.Path().size() + 1) + "/Servers.conf",
+                    "download=" + server.TlsUrl() + "\ncafile=" + certificate.CertFile() + "\n");
+    const std::string setup = AppFolder() + "/AppVersion/pusetup.exe";
+    const struct {
+        const char* Name;
+        bool Downgrade;
+    } cases[] = {{"https only", false}, {"redirected to http", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        server.Clear();
+        if (c.Downgrade)
+            server.AddFault("/PeltoUpdater/2.4/pusetup.exe",
+                            "times=1&redirect=" +
+                                test::UrlEncode(server.Url("/PeltoUpdater/2.4/pusetup.exe")));
+        TPeltoInfo dev;
+        test::OwnedUpdateInfo owned;
+        owned.Info->UpdateType = utAppVersion;
+        owned.Info->UpdateFiles = {"2.4"};
+        test::UpdateRun run(FUi, dev, *owned.Info);
+        EXPECT_EQ(run.RunToEnd(), !c.Downgrade);
+        EXPECT_EQ(std::filesystem::exists(setup), !c.Downgrade);
+        EXPECT_EQ(server.Requests().size(), c.Downgrade ? 2u : 1u);
+    }
 }
 
 TEST_F(OtherUpdateTest, ARefusedActiveSyncSessionRunsNothing) {

@@ -92,11 +92,20 @@ bool SafeRelative(const std::string& Path, fs::path& Relative) {
 } // namespace
 
 TContentServer::TContentServer(std::string Root) : FRoot(std::move(Root)) {
-    FServer.Get("/_control/.*",
-                [this](const httplib::Request& Request, httplib::Response& Response) {
-                    Control(Request, Response);
-                });
-    FServer.Get(".*", [this](const httplib::Request& Request, httplib::Response& Response) {
+    Route(FServer);
+}
+
+TContentServer::~TContentServer() {
+    if (FTlsServer)
+        FTlsServer->stop();
+    if (FTlsThread.joinable())
+        FTlsThread.join();
+}
+
+void TContentServer::Route(httplib::Server& Server) {
+    Server.Get("/_control/.*", [this](const httplib::Request& Request,
+                                      httplib::Response& Response) { Control(Request, Response); });
+    Server.Get(".*", [this](const httplib::Request& Request, httplib::Response& Response) {
         Serve(Request, Response);
     });
 }
@@ -105,6 +114,22 @@ int TContentServer::Bind(int Port) {
     if (Port == 0)
         return FServer.bind_to_any_port("127.0.0.1");
     return FServer.bind_to_port("127.0.0.1", Port) ? Port : -1;
+}
+
+int TContentServer::EnableTls(const std::string& CertFile, const std::string& KeyFile) {
+    FTlsServer = std::make_unique<httplib::SSLServer>(CertFile.c_str(), KeyFile.c_str());
+    if (!FTlsServer->is_valid()) {
+        FTlsServer.reset();
+        return -1;
+    }
+    Route(*FTlsServer);
+    return FTlsServer->bind_to_any_port("127.0.0.1");
+}
+
+bool TContentServer::Listen() {
+    if (FTlsServer)
+        FTlsThread = std::thread([this] { FTlsServer->listen_after_bind(); });
+    return FServer.listen_after_bind();
 }
 
 void TContentServer::Control(const httplib::Request& Request, httplib::Response& Response) {

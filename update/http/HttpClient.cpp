@@ -231,6 +231,9 @@ void THttpClient::Configure(bool HeadOnly) {
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "PeltoUpdater");
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 256L * 1024L);
+    // Certificates are always verified; a CA file only replaces whom they are checked against.
+    if (!CaFile.empty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, CaFile.c_str());
     if (HeadOnly)
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     else

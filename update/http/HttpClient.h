@@ -40,6 +40,8 @@ class THttpClient : public TObject {
     std::string ProxyHost; // empty: no proxy
     std::string ProxyPort;
     std::string NoProxy; // hosts that bypass the proxy, comma-separated
+    std::string CaFile;  // PEM certificates that https servers are verified against; empty:
+                         // the system's
     // When either is set, the next request asks for "bytes=<begin>-<end>"; both are emptied
     // when it is sent and refilled from a response's Content-Range.
     std::string ContentRangeBegin;

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace pelto {
+
+class THttpClient;
+
+// Puts what the system and the configuration say about reaching servers on the client
+// before a request: the proxy and its exceptions, and the certificate authorities.
+void ApplyConnectionSettings(THttpClient& Http);
+
+} // namespace pelto
