@@ -41,21 +41,21 @@ TRangeResult ParseRange(const std::string& Header, int64_t Size, TByteRange& Ran
     static constexpr std::string_view unit = "bytes=";
     if (Header.compare(0, unit.size(), unit) != 0 || Header.find(',') != std::string::npos)
         return TRangeResult::Whole;
-    const std::string_view spec = std::string_view(Header).substr(unit.size());
-    const size_t dash = spec.find('-');
+    const std::string_view byteRange = std::string_view(Header).substr(unit.size());
+    const size_t dash = byteRange.find('-');
     if (dash == std::string::npos)
         return TRangeResult::Whole;
     int64_t first = 0, last = Size - 1;
     if (dash == 0) {
         int64_t suffix = 0;
-        if (!ParseInt(spec.substr(1), suffix) || suffix <= 0)
+        if (!ParseInt(byteRange.substr(1), suffix) || suffix <= 0)
             return TRangeResult::Whole;
         first = std::max<int64_t>(0, Size - suffix);
     } else {
-        if (!ParseInt(spec.substr(0, dash), first))
+        if (!ParseInt(byteRange.substr(0, dash), first))
             return TRangeResult::Whole;
-        if (dash + 1 < spec.size()) {
-            if (!ParseInt(spec.substr(dash + 1), last) || last < first)
+        if (dash + 1 < byteRange.size()) {
+            if (!ParseInt(byteRange.substr(dash + 1), last) || last < first)
                 return TRangeResult::Whole;
             last = std::min(last, Size - 1);
         }
