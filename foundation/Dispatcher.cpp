@@ -6,6 +6,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace pelto {
@@ -19,8 +20,13 @@ struct HandOver {
     std::mutex lock;
     std::condition_variable done;
     bool finished = false;
+    std::atomic<bool> ran{false}; // finished, readable without the lock
     std::exception_ptr error;
 };
+
+// How often a worker looks whether its hand-over has run before it sleeps: a short task
+// on a responsive user-interface thread then costs no sleep and wake-up of the worker.
+constexpr int SpinRounds = 50;
 
 // Hand-overs not yet taken by the user-interface thread. They are run either by the task
 // posted for each, or earlier by CheckSynchronize while that thread waits for a worker.
@@ -38,6 +44,7 @@ void Run(HandOver& handOver) {
     std::lock_guard guard(handOver.lock);
     handOver.error = std::move(error); // nothing of it is released here after the wake-up
     handOver.finished = true;
+    handOver.ran.store(true, std::memory_order_release);
     handOver.done.notify_one();
 }
 
@@ -67,6 +74,9 @@ void Synchronize(const std::function<void()>& Task) {
         dispatcher->Post([] { CheckSynchronize(0); });
         pendingArrived.notify_all();
     }
+    for (int i = 0; i < SpinRounds && !handOver.ran.load(std::memory_order_acquire); ++i)
+        std::this_thread::yield();
+    // Taken also after a successful spin: the serving thread may still be signalling.
     std::unique_lock guard(handOver.lock);
     handOver.done.wait(guard, [&] { return handOver.finished; });
     if (handOver.error)
