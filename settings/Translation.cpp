@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <locale>
+#include <utility>
 
 namespace pelto {
 namespace fs = std::filesystem;
@@ -57,15 +58,31 @@ bool ReadCatalogue(const std::string& FileName, std::vector<char>& Data) {
 }
 
 // "de_DE.UTF-8@euro" gives "de_DE" and "de".
+// The program's own catalogue codes for languages whose system name differs (ISO 639).
+constexpr std::pair<std::string_view, std::string_view> OwnCodes[] = {
+    {"cs", "cz"}, {"pt", "po"}, {"el", "gr"}, {"da", "dk"},
+    {"sv", "se"}, {"nb", "no"}, {"nn", "no"},
+};
+
+// Codes to try, best first, for a system locale name such as "cs_CZ.UTF-8": the name, its
+// language, and the program's own code for that language. A system's "se" is Northern
+// Sami, never the program's Swedish.
 std::vector<std::string> CodesOfLocaleName(std::string_view Name) {
     Name = Name.substr(0, Name.find_first_of(".@"));
     std::vector<std::string> codes;
     if (Name.empty())
         return codes;
+    const std::string_view language = Name.substr(0, Name.find('_'));
+    const auto own =
+        std::find_if(std::begin(OwnCodes), std::end(OwnCodes),
+                     [language](const auto& entry) { return entry.first == language; });
+    if (SameTextAscii(language, "se"))
+        return codes;
     codes.emplace_back(Name);
-    const size_t underscore = Name.find('_');
-    if (underscore != std::string_view::npos && underscore > 0)
-        codes.emplace_back(Name.substr(0, underscore));
+    if (!language.empty() && language.size() < Name.size())
+        codes.emplace_back(language);
+    if (own != std::end(OwnCodes))
+        codes.emplace_back(own->second);
     return codes;
 }
 

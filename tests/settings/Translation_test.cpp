@@ -107,6 +107,30 @@ TEST(Translation, EmptyCodeFollowsTheEnvironment) {
     }
 }
 
+// Several of the program's catalogue codes are not the system's names for the language.
+TEST(Translation, SystemLanguagesReachTheProgramsOwnCodes) {
+    TScopedLanguageEnvironment saved;
+    TempFolder temp;
+    for (const char* code : {"cz", "no", "se", "dk"})
+        CompileCatalogue(temp, "locale", code, PoHeader() + PoEntry("Cancel", code));
+    const struct {
+        const char* Language;
+        const char* Folder;
+    } cases[] = {
+        {"cs_CZ.UTF-8", "cz"}, {"nb_NO.UTF-8", "no"}, {"nn_NO", "no"},       {"sv_SE.UTF-8", "se"},
+        {"da", "dk"},          {"se_NO", ""},         {"se_NO:da_DK", "dk"},
+    };
+    TTranslation translation({temp.Path() + "/locale"});
+    for (const auto& c : cases) {
+        TScopedLanguageEnvironment::Set("LC_ALL", std::nullopt);
+        TScopedLanguageEnvironment::Set("LC_MESSAGES", std::nullopt);
+        TScopedLanguageEnvironment::Set("LANG", "en_US.UTF-8");
+        TScopedLanguageEnvironment::Set("LANGUAGE", c.Language);
+        EXPECT_EQ(translation.SelectLanguage(""), *c.Folder != '\0') << c.Language;
+        EXPECT_EQ(translation.CurrentLanguage(), c.Folder) << c.Language;
+    }
+}
+
 TEST(Translation, ConvertsCataloguesInOtherCharacterSets) {
     TempFolder temp;
     const std::string po = "msgid \"\"\nmsgstr \"\"\n"
