@@ -11,7 +11,8 @@ class IDispatcher {
     virtual ~IDispatcher() = default;
     // True on the thread that serves Post.
     virtual bool IsDispatcherThread() const = 0;
-    // Queues Task to run on that thread; returns at once.
+    // Queues Task to run on that thread; returns at once. Called under the hand-over's own
+    // lock, so it must neither run Task in place nor wait for that thread.
     virtual void Post(std::function<void()> Task) = 0;
 };
 
