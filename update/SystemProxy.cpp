@@ -32,6 +32,9 @@ void ApplySystemProxy(THttpClient& Http) {
     Http.ProxyHost = host;
     Http.ProxyPort = port;
     Http.NoProxy = platform::QuerySystemNoProxy();
+    const auto credentials = platform::QuerySystemProxyCredentials();
+    Http.ProxyUser = credentials ? credentials->User : std::string();
+    Http.ProxyPassword = credentials ? credentials->Password : std::string();
 }
 
 } // namespace pelto

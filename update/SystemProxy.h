@@ -10,7 +10,7 @@ class THttpClient;
 // leaves both untouched otherwise.
 void GetSystemProxy(std::string& Host, std::string& Port);
 
-// Puts the system proxy (or none) and its exceptions on the client.
+// Puts the system proxy (or none), its exceptions and its login on the client.
 void ApplySystemProxy(THttpClient& Http);
 
 } // namespace pelto

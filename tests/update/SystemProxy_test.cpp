@@ -11,8 +11,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 
 namespace pelto {
 namespace {
@@ -83,10 +86,11 @@ TEST(SystemProxyTest, UpperCaseVariableCountsWhenLowerCaseIsUnset) {
     EXPECT_EQ(port, "81");
 }
 
-// A proxy on 127.0.0.1 that answers every request itself and remembers its first line.
+// A proxy on 127.0.0.1 that answers every request itself and remembers the first line of
+// the last one. Given a login ("Basic ..."), it answers 407 to requests without it.
 class RecordingProxy {
   public:
-    RecordingProxy() {
+    explicit RecordingProxy(std::string Login = "") : FLogin(std::move(Login)) {
         FListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -108,34 +112,49 @@ class RecordingProxy {
         std::lock_guard guard(FLock);
         return FRequestLine;
     }
+    // Requests answered with 407.
+    int Refused() {
+        std::lock_guard guard(FLock);
+        return FRefused;
+    }
 
   private:
     void Serve() {
-        const int connection = ::accept(FListener, nullptr, nullptr);
-        if (connection < 0)
-            return;
-        std::string request;
-        char buffer[1024];
-        while (request.find("\r\n\r\n") == std::string::npos) {
-            const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
-            if (got <= 0)
-                break;
-            request.append(buffer, static_cast<size_t>(got));
+        for (;;) {
+            const int connection = ::accept(FListener, nullptr, nullptr);
+            if (connection < 0)
+                return;
+            std::string request;
+            char buffer[1024];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+                if (got <= 0)
+                    break;
+                request.append(buffer, static_cast<size_t>(got));
+            }
+            const bool allowed =
+                FLogin.empty() ||
+                request.find("\r\nProxy-Authorization: " + FLogin + "\r\n") != std::string::npos;
+            {
+                std::lock_guard guard(FLock);
+                FRequestLine = request.substr(0, request.find("\r\n"));
+                FRefused += allowed ? 0 : 1;
+            }
+            const std::string answer =
+                allowed ? "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nproxy"
+                        : "HTTP/1.1 407 Login\r\nProxy-Authenticate: Basic realm=\"pelto\"\r\n"
+                          "Content-Length: 0\r\nConnection: close\r\n\r\n";
+            ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+            ::close(connection);
         }
-        {
-            std::lock_guard guard(FLock);
-            FRequestLine = request.substr(0, request.find("\r\n"));
-        }
-        const std::string answer =
-            "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nproxy";
-        ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
-        ::close(connection);
     }
 
+    std::string FLogin;
     int FListener = -1;
     int FPort = 0;
     std::mutex FLock;
     std::string FRequestLine;
+    int FRefused = 0;
     std::thread FThread;
 };
 
@@ -176,6 +195,44 @@ TEST(SystemProxyTest, NoProxyHostsAndAnEmptySettingGoDirect) {
         ::unsetenv("HTTPS_PROXY");
         ::unsetenv("ALL_PROXY");
     }
+}
+
+TEST(SystemProxyTest, LoginOfTheProxySettingIsDecodedAndKeptApart) {
+    const struct {
+        const char* Value;
+        std::optional<std::pair<std::string, std::string>> Expected;
+    } cases[] = {
+        {"http://anna:s%40cr%3At@proxy.local:3128", std::pair{"anna", "s@cr:t"}},
+        {"anna@proxy.local:3128", std::pair{"anna", ""}},
+        {"b%zz:%4@proxy.local:3128", std::pair{"b%zz", "%4"}}, // no escape: kept as written
+        {"proxy.local:3128", std::nullopt},
+        {"@proxy.local:3128", std::nullopt},
+        {"socks5://anna:secret@proxy.local:1080", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value);
+        ProxyEnvironment environment;
+        environment.Set("http_proxy", c.Value);
+        THttpClient http;
+        ApplySystemProxy(http);
+        EXPECT_EQ(http.ProxyUser, c.Expected ? c.Expected->first : "");
+        EXPECT_EQ(http.ProxyPassword, c.Expected ? c.Expected->second : "");
+    }
+}
+
+TEST(SystemProxyTest, AProxyThatAsksForALoginGetsTheOneOfTheSetting) {
+    ProxyEnvironment environment;
+    RecordingProxy proxy("Basic YW5uYTpzQGNyOnQ="); // anna:s@cr:t
+    environment.Set("http_proxy",
+                    "http://anna:s%40cr%3At@127.0.0.1:" + std::to_string(proxy.Port()) + "/");
+    EXPECT_EQ(FetchThroughSystemProxy("http://vendor.invalid/current_versions.tmpl"), "proxy");
+    EXPECT_EQ(proxy.Refused(), 1); // asked first, then sent
+    EXPECT_EQ(proxy.RequestLine(), "GET http://vendor.invalid/current_versions.tmpl HTTP/1.1");
+
+    // Without a login the proxy's refusal is all there is (407 is not a failure here).
+    environment.Set("http_proxy", "http://127.0.0.1:" + std::to_string(proxy.Port()));
+    EXPECT_EQ(FetchThroughSystemProxy("http://vendor.invalid/current_versions.tmpl"), "");
+    EXPECT_EQ(proxy.Refused(), 2);
 }
 
 } // namespace

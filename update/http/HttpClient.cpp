@@ -254,6 +254,12 @@ void THttpClient::Configure(bool HeadOnly) {
         curl_easy_setopt(easy, CURLOPT_PROXYPORT, port);
         curl_easy_setopt(easy, CURLOPT_NOPROXY, NoProxy.c_str());
         curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        if (!ProxyUser.empty()) {
+            curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, ProxyUser.c_str());
+            curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, ProxyPassword.c_str());
+            // The proxy's strongest offered scheme; nothing is sent before it asks.
+            curl_easy_setopt(easy, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY));
+        }
     }
 
     // Silence after connecting is watched by the request loop.

@@ -39,9 +39,11 @@ class THttpClient : public TObject {
     std::string URL;
     std::string ProxyHost; // empty: no proxy
     std::string ProxyPort;
-    std::string NoProxy; // hosts that bypass the proxy, comma-separated
-    std::string CaFile;  // PEM certificates that https servers are verified against; empty:
-                         // the system's
+    std::string NoProxy;       // hosts that bypass the proxy, comma-separated
+    std::string ProxyUser;     // empty: the proxy asks for no login
+    std::string ProxyPassword; // a secret: never logged
+    std::string CaFile;        // PEM certificates that https servers are verified against; empty:
+                               // the system's
     // When either is set, the next request asks for "bytes=<begin>-<end>"; both are emptied
     // when it is sent and refilled from a response's Content-Range.
     std::string ContentRangeBegin;
