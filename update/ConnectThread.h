@@ -111,6 +111,10 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     void ReleaseGoneDevices(TPeltoInfoList& GoneDevices);
     void DownloadVersionUpdates(const TPeltoInfoList& Devices, const TUpdateList& Updates,
                                 const TPeltoVersions& Versions);
+    // Devices seen before whose software installer could not be fetched (their record has
+    // none, the row offers the update) get another try, so that the offer can be taken.
+    void RetryVersionDownloads(const TPeltoInfoList& Devices, const TPeltoInfoList& NewDevices,
+                               const TPeltoVersions& Versions);
     // One kind's installer for the devices that share its record; true when any of them
     // got DownloadVersionFinished.
     bool DownloadKind(TPeltoType Kind, TPeltoUpdateInfo* Record, const TPeltoInfoList& Devices,

@@ -130,6 +130,8 @@ void TConnectThread::Pass(TLoopState& State) {
     NotifyEvent(OnRefresh);
     if (!State.NewDevices.empty() && FAutoVersionDownload)
         DownloadVersionUpdates(State.NewDevices, State.Updates, State.Versions);
+    if (FAutoVersionDownload)
+        RetryVersionDownloads(State.Found, State.NewDevices, State.Versions);
 
     WriteLog(lcConThrd, Format("Parsing PU version (%s)", State.AppVersion));
     const std::optional<double> published = PointNumber(State.AppVersion);
@@ -192,6 +194,41 @@ void TConnectThread::DownloadVersionUpdates(const TPeltoInfoList& Devices,
         std::copy_if(Devices.begin(), Devices.end(), std::back_inserter(devices),
                      [record](const TPeltoInfo* dev) { return dev->Update[utVersion] == record; });
         if (!devices.empty() && DownloadKind(kind, record, devices, Versions))
+            anyFinished = true;
+    }
+    if (anyFinished)
+        NotifyEvent(OnVersionUpdateReady);
+}
+
+void TConnectThread::RetryVersionDownloads(const TPeltoInfoList& Devices,
+                                           const TPeltoInfoList& NewDevices,
+                                           const TPeltoVersions& Versions) {
+    std::vector<std::pair<TPeltoUpdateInfo*, TPeltoInfoList>> waiting;
+    // The window changes rows and records, so they are read on its thread.
+    Synchronize([&] {
+        for (TPeltoInfo* dev : Devices) {
+            TPeltoUpdateInfo* record = dev->Update[utVersion];
+            if (!record || !record->UpdateFiles.empty() ||
+                dev->UpdProgress[utVersion].State != usAvailable ||
+                std::find(NewDevices.begin(), NewDevices.end(), dev) != NewDevices.end() ||
+                IsUpdating(dev, record))
+                continue;
+            const auto group = std::find_if(waiting.begin(), waiting.end(),
+                                            [record](const auto& g) { return g.first == record; });
+            if (group == waiting.end())
+                waiting.push_back({record, {dev}});
+            else
+                group->second.push_back(dev);
+        }
+    });
+    bool anyFinished = false;
+    for (const auto& [record, devices] : waiting) {
+        const TPeltoType kind = record->SoftwareType;
+        if (kind > otIGC || Terminated())
+            continue;
+        WriteLog(lcConThrd, Format("Retrying the %s download for %s", GetUpdateTypeName(utVersion),
+                                   GetPeltoTypeCaption(kind)));
+        if (DownloadKind(kind, record, devices, Versions))
             anyFinished = true;
     }
     if (anyFinished)

@@ -167,6 +167,29 @@ TEST_F(ConnectThreadTest, FirstPassReportsPluggedDeviceAndFetchesItsInstaller) {
         EXPECT_TRUE(WaitForLog(line)) << line;
 }
 
+// Otherwise the row would offer an update that has nothing to install until a re-plug.
+TEST_F(ConnectThreadTest, AFailedInstallerDownloadIsTriedAgainInALaterPass) {
+    FServer.AddFault("/pelto/UpdatePelto.exe", "status=500&times=1");
+    test::PeltoDriveFolder drive;
+    drive.Install(otRegular);
+    test::ScopedPeltoDrives drives(drive.Path());
+    Start();
+    ASSERT_TRUE(WaitFor("refresh"));
+    for (int i = 0; i < 500 && FConn->CompletedPasses() == 0; ++i)
+        std::this_thread::sleep_for(20ms);
+    TPeltoInfo* dev = FReports.Connected.at(0);
+    EXPECT_EQ(State(dev, utVersion), usAvailable);
+    FUi.RunAndWait([&] { EXPECT_TRUE(dev->Update[utVersion]->UpdateFiles.empty()); });
+    EXPECT_EQ(FReports.Count("version ready"), 1); // raised after a failed download too
+
+    UsbChange(TUsbChange::Arrival);
+    ASSERT_TRUE(WaitFor("version ready", 2));
+    EXPECT_EQ(State(dev, utVersion), usReady);
+    EXPECT_TRUE(FileExists(InstallerPath("Pelto")));
+    EXPECT_EQ(RequestCount("GET /pelto/UpdatePelto.exe -"), 2);
+    EXPECT_EQ(FReports.Count("connected 1"), 1);
+}
+
 TEST_F(ConnectThreadTest, UnpluggedDeviceIsReportedGoneWithinTwoSeconds) {
     test::PeltoDriveFolder drive;
     drive.Install(otIGC);
