@@ -90,6 +90,19 @@ class ConnectThreadTest : public test::TempDataFolderTest {
             FUi.RunAndWait([&] { FConn.reset(); });
     }
 
+    // Plugs in one device of Kind (a folder named in PELTO_DRIVES until the test ends),
+    // starts the thread and waits for its first pass; the device reported, or nullptr.
+    TPeltoInfo* StartWithDevice(TPeltoType Kind, bool AutoDownload = true) {
+        FDrive.emplace();
+        FDrive->Install(Kind);
+        FDrives.emplace(FDrive->Path());
+        Start(AutoDownload);
+        if (!WaitFor("refresh"))
+            return nullptr;
+        std::lock_guard guard(FReports.Lock);
+        return FReports.Connected.empty() ? nullptr : FReports.Connected.front();
+    }
+
     // Waits until Event has been reported Times times.
     bool WaitFor(const std::string& Event, int Times = 1, std::chrono::milliseconds Limit = 15s) {
         std::unique_lock guard(FReports.Lock);
@@ -129,6 +142,8 @@ class ConnectThreadTest : public test::TempDataFolderTest {
     test::DispatcherThread FUi;
     Reports FReports;
     std::unique_ptr<TConnectThread> FConn;
+    std::optional<test::PeltoDriveFolder> FDrive;
+    std::optional<test::ScopedPeltoDrives> FDrives;
 };
 
 TEST_F(ConnectThreadTest, FirstPassReportsPluggedDeviceAndFetchesItsInstaller) {
@@ -170,14 +185,10 @@ TEST_F(ConnectThreadTest, FirstPassReportsPluggedDeviceAndFetchesItsInstaller) {
 // Otherwise the row would offer an update that has nothing to install until a re-plug.
 TEST_F(ConnectThreadTest, AFailedInstallerDownloadIsTriedAgainInALaterPass) {
     FServer.AddFault("/pelto/UpdatePelto.exe", "status=500&times=1");
-    test::PeltoDriveFolder drive;
-    drive.Install(otRegular);
-    test::ScopedPeltoDrives drives(drive.Path());
-    Start();
-    ASSERT_TRUE(WaitFor("refresh"));
+    TPeltoInfo* dev = StartWithDevice(otRegular);
+    ASSERT_NE(dev, nullptr);
     for (int i = 0; i < 500 && FConn->CompletedPasses() == 0; ++i)
         std::this_thread::sleep_for(20ms);
-    TPeltoInfo* dev = FReports.Connected.at(0);
     EXPECT_EQ(State(dev, utVersion), usAvailable);
     FUi.RunAndWait([&] { EXPECT_TRUE(dev->Update[utVersion]->UpdateFiles.empty()); });
     EXPECT_EQ(FReports.Count("version ready"), 1); // raised after a failed download too
@@ -191,15 +202,11 @@ TEST_F(ConnectThreadTest, AFailedInstallerDownloadIsTriedAgainInALaterPass) {
 }
 
 TEST_F(ConnectThreadTest, UnpluggedDeviceIsReportedGoneWithinTwoSeconds) {
-    test::PeltoDriveFolder drive;
-    drive.Install(otIGC);
-    test::ScopedPeltoDrives drives(drive.Path());
-    Start(false);
-    ASSERT_TRUE(WaitFor("refresh"));
-    TPeltoInfo* dev = FReports.Connected.at(0);
+    TPeltoInfo* dev = StartWithDevice(otIGC, false);
+    ASSERT_NE(dev, nullptr);
     std::this_thread::sleep_for(300ms); // the loop is asleep now
 
-    std::filesystem::remove_all(drive.Path());
+    std::filesystem::remove_all(FDrive->Path());
     // The loop sleeps ten minutes between passes: only the USB notice can wake it in time.
     UsbChange(TUsbChange::RemoveComplete);
     ASSERT_TRUE(WaitFor("gone 1", 1, 5s));
@@ -267,12 +274,9 @@ TEST_F(ConnectThreadTest, DeviceHoldingTheInstallerAsksForARestart) {
 
 TEST_F(ConnectThreadTest, UnreachableVersionListIsTriedAgainEachPass) {
     FServer.AddFault("/current_versions.tmpl", "status=500");
-    test::PeltoDriveFolder drive;
-    drive.Install(otRegular);
-    test::ScopedPeltoDrives drives(drive.Path());
-    Start();
-    ASSERT_TRUE(WaitFor("refresh"));
-    EXPECT_EQ(State(FReports.Connected.at(0), utVersion), usNone);
+    TPeltoInfo* dev = StartWithDevice(otRegular);
+    ASSERT_NE(dev, nullptr);
+    EXPECT_EQ(State(dev, utVersion), usNone);
 
     UsbChange(TUsbChange::Arrival);
     ASSERT_TRUE(WaitFor("refresh", 3));
@@ -308,12 +312,8 @@ TEST_F(ConnectThreadTest, ProgramUpdateIsDownloadedOncePerVersion) {
 }
 
 TEST_F(ConnectThreadTest, DeviceUnpluggedDuringItsUpdateStaysSound) {
-    test::PeltoDriveFolder drive;
-    drive.Install(otRegular);
-    test::ScopedPeltoDrives drives(drive.Path());
-    Start(false);
-    ASSERT_TRUE(WaitFor("refresh"));
-    TPeltoInfo* dev = FReports.Connected.at(0);
+    TPeltoInfo* dev = StartWithDevice(otRegular, false);
+    ASSERT_NE(dev, nullptr);
     // Only the airspace files themselves, not the catalogue the first pass fetched.
     FServer.AddFault("/airspace/*", "stall_ms=1500&method=GET");
 
@@ -331,7 +331,7 @@ TEST_F(ConnectThreadTest, DeviceUnpluggedDuringItsUpdateStaysSound) {
         });
         EXPECT_TRUE(FConn->IsUpdating(dev, record));
     });
-    std::filesystem::remove_all(drive.Path());
+    std::filesystem::remove_all(FDrive->Path());
     UsbChange(TUsbChange::RemoveComplete);
     ASSERT_TRUE(WaitFor("gone 1"));
     {
@@ -350,12 +350,8 @@ TEST_F(ConnectThreadTest, DeviceUnpluggedDuringItsUpdateStaysSound) {
 }
 
 TEST_F(ConnectThreadTest, DestroyWhileAnUpdateRunsStopsIt) {
-    test::PeltoDriveFolder drive;
-    drive.Install(otRegular);
-    test::ScopedPeltoDrives drives(drive.Path());
-    Start(false);
-    ASSERT_TRUE(WaitFor("refresh"));
-    TPeltoInfo* dev = FReports.Connected.at(0);
+    TPeltoInfo* dev = StartWithDevice(otRegular, false);
+    ASSERT_NE(dev, nullptr);
     FServer.AddFault("/airspace/*", "stall_ms=20000&method=GET");
     bool finishedCalled = false;
     FUi.RunAndWait([&] {
