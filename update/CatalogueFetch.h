@@ -17,7 +17,6 @@ constexpr size_t CatalogueSizeLimit = 4 * 1024 * 1024;
 class TCatalogueCancel {
   public:
     void Cancel();
-    bool Cancelled() const { return FCancelled.load(); }
 
     // Used by the fetch around its request; Client stops as soon as Cancel is called.
     void Attach(THttpClient* Client);

@@ -272,19 +272,23 @@ TEST_P(DriveUpdateTest, UnsafeServerNamesNeverLeaveTheirFolder) {
 
 class OtherUpdateTest : public test::TempDataFolderTest {
   protected:
+    // The program's own update to Version, as the connection thread starts it.
+    bool RunAppUpdate(const std::string& Version) {
+        TPeltoInfo dev;
+        test::OwnedUpdateInfo owned;
+        owned.Info->UpdateType = utAppVersion;
+        owned.Info->UpdateFiles = {Version};
+        test::UpdateRun run(FUi, dev, *owned.Info);
+        return run.RunToEnd();
+    }
+
     test::DispatcherThread FUi;
 };
 
 TEST_F(OtherUpdateTest, SelfUpdateStoresTheSetupInItsFolder) {
     test::VendorServer server;
     server.UseAsVendor();
-    TPeltoInfo dev;
-    test::OwnedUpdateInfo owned;
-    TPeltoUpdateInfo& upt = *owned.Info;
-    upt.UpdateType = utAppVersion;
-    upt.UpdateFiles = {"2.4"};
-    test::UpdateRun run(FUi, dev, upt);
-    EXPECT_TRUE(run.RunToEnd());
+    EXPECT_TRUE(RunAppUpdate("2.4"));
     EXPECT_EQ(
         test::ReadFile(AppFolder() + "/AppVersion/pusetup.exe"),
         test::ReadFile(test::VendorServer::DemoContentFolder() + "/PeltoUpdater/2.4/pusetup.exe"));
@@ -309,12 +313,7 @@ TEST_F(OtherUpdateTest, SelfUpdateOverHttpsKeepsOnlyASetupThatStayedOnHttps) {
             server.AddFault("/PeltoUpdater/2.4/pusetup.exe",
                             "times=1&redirect=" +
                                 test::UrlEncode(server.Url("/PeltoUpdater/2.4/pusetup.exe")));
-        TPeltoInfo dev;
-        test::OwnedUpdateInfo owned;
-        owned.Info->UpdateType = utAppVersion;
-        owned.Info->UpdateFiles = {"2.4"};
-        test::UpdateRun run(FUi, dev, *owned.Info);
-        EXPECT_EQ(run.RunToEnd(), !c.Downgrade);
+        EXPECT_EQ(RunAppUpdate("2.4"), !c.Downgrade);
         EXPECT_EQ(std::filesystem::exists(setup), !c.Downgrade);
         EXPECT_EQ(server.Requests().size(), c.Downgrade ? 2u : 1u);
     }
