@@ -1,5 +1,7 @@
 #include "device/ComponentUSB.h"
 
+#include "device/DriveIdentification.h"
+#include "device/platform/MountMonitor.h"
 #include "device/platform/UsbMonitor.h"
 #include "foundation/ApplicationException.h"
 #include "foundation/Format.h"
@@ -9,7 +11,9 @@
 
 namespace pelto {
 
-TComponentUSB::TComponentUSB() : FMonitor(platform::CreateUsbMonitor()) {}
+TComponentUSB::TComponentUSB()
+    : FMonitor(platform::CreateUsbMonitor()),
+      FMountMonitor(platform::CreateMountMonitor(ConfiguredDriveFolders())) {}
 
 TComponentUSB::~TComponentUSB() = default;
 
@@ -22,6 +26,17 @@ void TComponentUSB::HandleNotices() {
         return;
     while (auto notice = FMonitor->NextNotice())
         DeviceChange(notice->Change, notice->IsUsbDevice);
+}
+
+int TComponentUSB::MountDescriptor() const {
+    return FMountMonitor ? FMountMonitor->FileDescriptor() : -1;
+}
+
+void TComponentUSB::HandleMountChanges() {
+    if (!FMountMonitor)
+        return;
+    for (const platform::TMountChange& change : FMountMonitor->TakeChanges())
+        DeviceChange(change.Mounted ? TUsbChange::Arrival : TUsbChange::RemoveComplete, true);
 }
 
 void TComponentUSB::DeviceChange(TUsbChange Change, bool IsUsbDevice) {

@@ -8,14 +8,18 @@ namespace pelto {
 
 namespace platform {
 class IUsbMonitor;
-}
+class IMountMonitor;
+} // namespace platform
 
 // What a USB notice says happened to a device.
 enum class TUsbChange { Arrival, RemoveComplete, Other };
 
-// Turns the system's USB device notices into OnUSBArrival and OnUSBRemove. The thread that
-// creates it serves it: that thread's event loop watches FileDescriptor() and calls
-// HandleNotices() whenever it is readable. The events run on that thread.
+// Turns the system's USB device notices into OnUSBArrival and OnUSBRemove, and so does a
+// mount or an unmount of a removable medium or of a folder named in PELTO_DRIVES (a desktop
+// mounts a medium seconds after the USB notice). The thread that creates it serves it: that
+// thread's event loop watches FileDescriptor() for reading and calls HandleNotices(), and
+// watches MountDescriptor() for POLLPRI and calls HandleMountChanges(). The events run on
+// that thread.
 class TComponentUSB : public TObject {
   public:
     TComponentUSB();
@@ -28,6 +32,10 @@ class TComponentUSB : public TObject {
     int FileDescriptor() const;
     // Reads every notice that is waiting and hands each to DeviceChange. Never blocks.
     void HandleNotices();
+    // The mount table's descriptor, ready for POLLPRI on a change; -1 when there is none.
+    int MountDescriptor() const;
+    // Hands each watched mount to DeviceChange as an arrival, each unmount as a removal.
+    void HandleMountChanges();
 
     // One notice. An exception of an event handler goes to the application's handler.
     // Virtual so that a descendant may replace it.
@@ -38,6 +46,7 @@ class TComponentUSB : public TObject {
 
   private:
     std::unique_ptr<platform::IUsbMonitor> FMonitor;
+    std::unique_ptr<platform::IMountMonitor> FMountMonitor;
 };
 
 } // namespace pelto

@@ -33,6 +33,14 @@ std::string DeviceFilePath(const std::string& Drive, const char* Relative) {
 }
 
 std::vector<std::string> FoldersFromEnvironment() {
+    std::vector<std::string> folders = ConfiguredDriveFolders();
+    std::erase_if(folders, [](const std::string& folder) { return !DirectoryExists(folder); });
+    return folders;
+}
+
+} // namespace
+
+std::vector<std::string> ConfiguredDriveFolders() {
     std::vector<std::string> folders;
     const char* value = std::getenv("PELTO_DRIVES");
     if (!value)
@@ -42,14 +50,12 @@ std::vector<std::string> FoldersFromEnvironment() {
     while (start <= list.size()) {
         const size_t end = std::min(list.find(':', start), list.size());
         std::string folder = list.substr(start, end - start);
-        if (!folder.empty() && DirectoryExists(folder))
+        if (!folder.empty())
             folders.push_back(folder);
         start = end + 1;
     }
     return folders;
 }
-
-} // namespace
 
 std::vector<std::string> GetRemovableDrives() {
     std::vector<std::string> roots;

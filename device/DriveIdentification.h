@@ -11,6 +11,9 @@ namespace pelto {
 // existing folders named in PELTO_DRIVES (':'-separated). Never fails: empty when none.
 std::vector<std::string> GetRemovableDrives();
 
+// The folders named in PELTO_DRIVES (':'-separated), whether they exist or not.
+std::vector<std::string> ConfiguredDriveFolders();
+
 // Whether the medium at Drive (a root from GetRemovableDrives) is present and mounted.
 bool IsDriveMounted(const std::string& Drive);
 

@@ -63,6 +63,9 @@ class TPeltoInfo : public TObject {
     std::string DriveLetter = "-";
     std::array<TPeltoUpdateInfo*, UpdateTypeCount> Update{};
     std::array<TUpdProgress, UpdateTypeCount> UpdProgress{};
+    // Per kind: its check could not decide (nothing to compare with, or an error), so its
+    // state is no verdict.
+    std::array<bool, UpdateTypeCount> Unchecked{};
     TNotifyEvent Changed;
 };
 

@@ -29,6 +29,7 @@ TConnectThread::TConnectThread(int32_t AUpdateInterval, bool AAutoVersionDownloa
 }
 
 TConnectThread::~TConnectThread() {
+    FOwnerLeaving = true;
     // The loop goes first: it uses the pool (StartAppUpdate) and hands devices to it.
     Terminate();
     if (FThread.joinable()) {
@@ -155,17 +156,26 @@ void TConnectThread::USBRemove(TObject*) {
 
 void TConnectThread::ConnectEvent(const TPeltoInfoList& Devices, const TConnectEvent& Event) {
     if (Event)
-        Synchronize([&] { Event(this, Devices); });
+        Synchronize([&] {
+            if (!FOwnerLeaving)
+                Event(this, Devices);
+        });
 }
 
 void TConnectThread::NotifyEvent(const TNotifyEvent& Event) {
     if (Event)
-        Synchronize([&] { Event(this); });
+        Synchronize([&] {
+            if (!FOwnerLeaving)
+                Event(this);
+        });
 }
 
 void TConnectThread::ExceptionEvent(const std::exception& E, const TExceptionEvent& Event) {
     if (Event)
-        Synchronize([&] { Event(this, E); });
+        Synchronize([&] {
+            if (!FOwnerLeaving)
+                Event(this, E);
+        });
     WriteLog(lcConThrd, Format("Exception: %s", E.what()));
 }
 
@@ -197,7 +207,12 @@ void TConnectThread::StartThread(TPeltoInfo* Dev, TPeltoUpdateInfo* Upt,
     entry->OwnsObjects = OwnsObjects;
     entry->AppVersion = AppVersion;
     entry->Thread->OnTerminate = [this](TObject* Sender) { UpdateThreadTerminated(Sender); };
-    entry->Thread->OnFinished = AOnFinished;
+    // Runs on the user-interface thread, like the check of FOwnerLeaving.
+    if (AOnFinished)
+        entry->Thread->OnFinished = [this, AOnFinished](TObject* Sender, bool Success) {
+            if (!FOwnerLeaving)
+                AOnFinished(Sender, Success);
+        };
     TUpdateThread* thread = entry->Thread;
     // Named before the start: a repair rewrites both records on its own thread.
     const std::string line =

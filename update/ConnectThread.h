@@ -159,6 +159,9 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     std::string FAppVersionDone;
     bool FAppSetupTrusted = false;
 
+    // Set on the user-interface thread when destruction begins: from then on no event and no
+    // end of an update reaches the owner, which is going away.
+    bool FOwnerLeaving = false;
     std::atomic<bool> FTerminated{false};
     std::atomic<bool> FFinished{false};
     std::atomic<uint64_t> FCompletedPasses{0};

@@ -115,27 +115,31 @@ void TConnectThread::Pass(TLoopState& State) {
     IdentifyActiveSyncDevice(State.Found);
     MergeDevices(State.Found, State.Known, State.NewDevices, State.GoneDevices);
 
+    // Not yet published: the new devices are still this thread's own.
     for (TPeltoInfo* dev : State.NewDevices) {
-        CheckVersionUpdate(State.Versions, State.Updates, *dev);
-        CheckAirspaceUpdate(State.Airspaces, State.Updates, *dev);
+        dev->Unchecked[utVersion] = !CheckVersionUpdate(State.Versions, State.Updates, *dev);
+        dev->Unchecked[utAirspace] = !CheckAirspaceUpdate(State.Airspaces, State.Updates, *dev);
         if (dev->SoftwareType != otPara3)
-            CheckFlarmUpdate(State.LatestFlarm, State.Updates, *dev);
+            dev->Unchecked[utFlarm] = !CheckFlarmUpdate(State.LatestFlarm, State.Updates, *dev);
     }
     if (!State.NewDevices.empty())
         ConnectEvent(State.NewDevices, OnDeviceConnected);
     if (!State.GoneDevices.empty())
         ConnectEvent(State.GoneDevices, OnDeviceDisconnected);
     for (TPeltoInfo* dev : State.NewDevices)
-        CheckMapsUpdate(State.Maps, State.Updates, *dev, *FHttp);
+        if (!CheckMapsUpdate(State.Maps, State.Updates, *dev, *FHttp))
+            Synchronize([dev] { dev->Unchecked[utMaps] = true; });
     NotifyEvent(OnRefresh);
-    if (!State.NewDevices.empty() && FAutoVersionDownload)
+    // Once stopping has begun, nothing new is started: a download or an update begun now
+    // would end after the owner let go of this thread.
+    if (!State.NewDevices.empty() && FAutoVersionDownload && !Terminated())
         DownloadVersionUpdates(State.NewDevices, State.Updates, State.Versions);
-    if (FAutoVersionDownload)
+    if (FAutoVersionDownload && !Terminated())
         RetryVersionDownloads(State.Found, State.NewDevices, State.Versions);
 
     WriteLog(lcConThrd, Format("Parsing PU version (%s)", State.AppVersion));
     const std::optional<double> published = PointNumber(State.AppVersion);
-    if (published && *published > OwnVersion) {
+    if (published && *published > OwnVersion && !Terminated()) {
         WriteLog(lcConThrd, Format("Downloading PU version (%s)", State.AppVersion));
         StartAppUpdate(State.AppVersion);
     }

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <exception>
 #include <memory>
 
 namespace pelto {
@@ -24,6 +25,20 @@ constexpr double UnixEpochAsDateTime = 25569;
 void LogFound(TUpdateType UpdateType, const TPeltoInfo& Dev) {
     WriteLog(lcConThrd,
              Format("Update %s found for %s", GetUpdateTypeName(UpdateType), Dev.GetName()));
+}
+
+// A check that an error ended leaves a trace of what failed and why.
+bool CheckFailed(TUpdateType UpdateType, const TPeltoInfo& Dev, std::exception_ptr Error) {
+    std::string reason = "unknown error";
+    try {
+        std::rethrow_exception(Error);
+    } catch (const std::exception& error) {
+        reason = error.what();
+    } catch (...) {
+    }
+    WriteLog(lcConThrd, Format("Update check of %s failed for %s: %s",
+                               GetUpdateTypeName(UpdateType), Dev.GetName(), reason));
+    return false;
 }
 
 // Attaches a record made by this check and hands it to the pass's list.
@@ -80,7 +95,7 @@ TPeltoUpdateInfo* FindVersionUpdate(TPeltoType Kind, const TUpdateList& Updates)
     return nullptr;
 }
 
-void CheckVersionUpdate(TPeltoVersions Versions, TUpdateList& Updates, TPeltoInfo& Dev) {
+bool CheckVersionUpdate(TPeltoVersions Versions, TUpdateList& Updates, TPeltoInfo& Dev) {
     try {
         const double latest = Dev.SoftwareType < Versions.size() ? Versions[Dev.SoftwareType] : 0;
         if (latest > Dev.SoftwareVersion) {
@@ -99,48 +114,55 @@ void CheckVersionUpdate(TPeltoVersions Versions, TUpdateList& Updates, TPeltoInf
         } else if (latest == 0) {
             Dev.UpdProgress[utVersion].State = usNone;
         }
+        return latest > 0;
     } catch (...) {
+        return CheckFailed(utVersion, Dev, std::current_exception());
     }
 }
 
-void CheckAirspaceUpdate(const std::vector<std::string>& Catalogue, TUpdateList& Updates,
+bool CheckAirspaceUpdate(const std::vector<std::string>& Catalogue, TUpdateList& Updates,
                          TPeltoInfo& Dev) {
     try {
         const std::vector<std::string> missing =
             GetMissingFiles(Catalogue, GetDeviceAirspaceFiles(Dev.DriveLetter));
-        if (missing.empty())
-            return;
-        auto info = NewRecord(utAirspace, NowAsDateTime());
-        info->UpdateFiles = missing;
-        Publish(std::move(info), Updates, Dev);
+        if (!missing.empty()) {
+            auto info = NewRecord(utAirspace, NowAsDateTime());
+            info->UpdateFiles = missing;
+            Publish(std::move(info), Updates, Dev);
+        }
+        // The vendor always publishes airspaces: an empty catalogue is one that could not be had.
+        return !Catalogue.empty();
     } catch (...) {
+        return CheckFailed(utAirspace, Dev, std::current_exception());
     }
 }
 
-void CheckFlarmUpdate(const std::string& LatestFlarm, TUpdateList& Updates, TPeltoInfo& Dev) {
+bool CheckFlarmUpdate(const std::string& LatestFlarm, TUpdateList& Updates, TPeltoInfo& Dev) {
     try {
         const std::string deviceNewest = GetDeviceLatestFlarmFile(Dev.DriveLetter);
-        if (FlarmFileNumber(deviceNewest) >= FlarmFileNumber(LatestFlarm))
-            return;
-        auto info = NewRecord(utFlarm, NowAsDateTime());
-        info->UpdateFiles.push_back(LatestFlarm);
-        Publish(std::move(info), Updates, Dev);
+        if (FlarmFileNumber(deviceNewest) < FlarmFileNumber(LatestFlarm)) {
+            auto info = NewRecord(utFlarm, NowAsDateTime());
+            info->UpdateFiles.push_back(LatestFlarm);
+            Publish(std::move(info), Updates, Dev);
+        }
+        return !LatestFlarm.empty();
     } catch (...) {
+        return CheckFailed(utFlarm, Dev, std::current_exception());
     }
 }
 
-void CheckMapsUpdate(const std::vector<std::string>& Catalogue, TUpdateList& Updates,
+bool CheckMapsUpdate(const std::vector<std::string>& Catalogue, TUpdateList& Updates,
                      TPeltoInfo& Dev, THttpClient& Http) {
     try {
         if (Dev.SoftwareVersion < MapsMinimumVersion) {
             WriteLog(lcConThrd,
                      Format("Map update skipped: software version is %.2f", Dev.SoftwareVersion));
-            return;
+            return true;
         }
         const int64_t space = GetDeviceTotalSpace(Dev.DriveLetter);
         if (space < MapsMinimumSpace) {
             WriteLog(lcConThrd, Format("Map update skipped: total device space is %d", space));
-            return;
+            return true;
         }
         WriteLog(lcConThrd, "Checking maps for update");
         const std::vector<std::string> deviceMaps = GetDeviceMapFiles(Dev.DriveLetter);
@@ -166,8 +188,10 @@ void CheckMapsUpdate(const std::vector<std::string>& Catalogue, TUpdateList& Upd
         }
         if (info)
             Publish(std::move(info), Updates, Dev);
+        return true;
     } catch (...) {
         // A completeness test that failed ends the whole check without a record.
+        return CheckFailed(utMaps, Dev, std::current_exception());
     }
 }
 

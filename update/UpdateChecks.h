@@ -16,17 +16,20 @@ class THttpClient;
 using TUpdateList = std::vector<TPeltoUpdateInfo*>;
 
 // The checks of the connection thread for a newly found device. Each attaches the record it
-// finds (and adds it to Updates) and sets the kind's state to usAvailable; none raises.
+// finds (and adds it to Updates) and sets the kind's state to usAvailable; none raises. Each
+// answers whether it could decide: false when what it compares with could not be had (no
+// version or catalogue from the server, a device or server that failed it), so that its
+// state says nothing.
 
 // The first utVersion record of Updates for that kind, or null.
 TPeltoUpdateInfo* FindVersionUpdate(TPeltoType Kind, const TUpdateList& Updates);
-void CheckVersionUpdate(TPeltoVersions Versions, TUpdateList& Updates, TPeltoInfo& Dev);
-void CheckAirspaceUpdate(const std::vector<std::string>& Catalogue, TUpdateList& Updates,
+bool CheckVersionUpdate(TPeltoVersions Versions, TUpdateList& Updates, TPeltoInfo& Dev);
+bool CheckAirspaceUpdate(const std::vector<std::string>& Catalogue, TUpdateList& Updates,
                          TPeltoInfo& Dev);
-void CheckFlarmUpdate(const std::string& LatestFlarm, TUpdateList& Updates, TPeltoInfo& Dev);
+bool CheckFlarmUpdate(const std::string& LatestFlarm, TUpdateList& Updates, TPeltoInfo& Dev);
 // Http is the connection thread's client, used for the completeness test of each map file
 // found on a drive.
-void CheckMapsUpdate(const std::vector<std::string>& Catalogue, TUpdateList& Updates,
+bool CheckMapsUpdate(const std::vector<std::string>& Catalogue, TUpdateList& Updates,
                      TPeltoInfo& Dev, THttpClient& Http);
 
 // The current local date and time as a day count from 1899-12-30 (fraction = time of day).

@@ -9,6 +9,10 @@ namespace pelto::platform {
 // order, without trailing '/'.
 std::vector<std::string> ListRemovableMountPoints();
 
+// The same, together with the mount points that are one of Folders: the file systems on
+// which a device may come and go.
+std::vector<std::string> ListWatchedMountPoints(const std::vector<std::string>& Folders);
+
 // Whether the file system at Root answers (the medium is present and mounted).
 bool VolumeAnswers(const std::string& Root);
 

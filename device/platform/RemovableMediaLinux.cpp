@@ -1,5 +1,6 @@
 #include "device/platform/RemovableMedia.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <libudev.h>
@@ -47,13 +48,15 @@ bool IsRemovableBlockDevice(udev* context, unsigned major, unsigned minor) {
 } // namespace
 
 std::vector<std::string> ListRemovableMountPoints() {
+    return ListWatchedMountPoints({});
+}
+
+std::vector<std::string> ListWatchedMountPoints(const std::vector<std::string>& Folders) {
     std::vector<std::string> result;
     std::ifstream mountinfo("/proc/self/mountinfo");
     if (!mountinfo)
         return result;
     std::unique_ptr<udev, decltype(&udev_unref)> context(udev_new(), &udev_unref);
-    if (!context)
-        return result;
     std::string line;
     while (std::getline(mountinfo, line)) {
         // id parent major:minor root mount-point ...
@@ -61,15 +64,18 @@ std::vector<std::string> ListRemovableMountPoints() {
         std::string id, parent, devnum, root, mountPoint;
         if (!(fields >> id >> parent >> devnum >> root >> mountPoint))
             continue;
-        unsigned major = 0, minor = 0;
-        if (std::sscanf(devnum.c_str(), "%u:%u", &major, &minor) != 2 || major == 0)
-            continue;
-        if (!IsRemovableBlockDevice(context.get(), major, minor))
-            continue;
         std::string path = UnescapeMountField(mountPoint);
         while (path.size() > 1 && path.back() == '/')
             path.pop_back();
-        result.push_back(path);
+        if (std::find(Folders.begin(), Folders.end(), path) != Folders.end()) {
+            result.push_back(path);
+            continue;
+        }
+        unsigned major = 0, minor = 0;
+        if (std::sscanf(devnum.c_str(), "%u:%u", &major, &minor) != 2 || major == 0)
+            continue;
+        if (context && IsRemovableBlockDevice(context.get(), major, minor))
+            result.push_back(path);
     }
     return result;
 }

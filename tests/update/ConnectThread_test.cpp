@@ -365,6 +365,26 @@ TEST_F(ConnectThreadTest, DestroyWhileAnUpdateRunsStopsIt) {
     EXPECT_FALSE(finishedCalled); // its end event is dropped with the owner
 }
 
+// A download cut short by the stop must not be followed by the program's own update: it would
+// end while the owner is going away.
+TEST_F(ConnectThreadTest, StopDuringTheInstallerDownloadStartsNothingNew) {
+    FServer.AddFault("/pelto/UpdatePelto.exe", "stall_ms=20000");
+    test::PeltoDriveFolder drive;
+    drive.Install(otRegular);
+    test::ScopedPeltoDrives drives(drive.Path());
+    Start();
+    for (int i = 0; i < 500 && RequestCount("GET /pelto/UpdatePelto.exe -") == 0; ++i)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_EQ(RequestCount("GET /pelto/UpdatePelto.exe -"), 1);
+
+    Stop();
+    EXPECT_EQ(LogText().find("Downloading PU version"), std::string::npos);
+    EXPECT_EQ(LogText().find("Update of " + GetUpdateTypeName(utAppVersion) + " started"),
+              std::string::npos);
+    EXPECT_EQ(RequestCount("GET /PeltoUpdater/2.4/pusetup.exe -"), 0);
+    EXPECT_EQ(FReports.Count("app ready"), 0);
+}
+
 TEST_F(ConnectThreadTest, DestroyDuringAStalledCatalogueFetchEndsAtOnce) {
     FServer.AddFault("/*", "stall_ms=60000");
     Start();

@@ -27,6 +27,17 @@ std::string StateText(TUpdateState State) {
     return "unknown";
 }
 
+bool RowUnchecked(const TPeltoInfo& Dev, TUpdateType UpdateType) {
+    const TUpdateState state = Dev.UpdProgress[UpdateType].State;
+    // An update offered or under way is a verdict of its own.
+    return Dev.Unchecked[UpdateType] && (state == usNone || state == usUpToDate);
+}
+
+std::string RowText(const TPeltoInfo& Dev, TUpdateType UpdateType) {
+    return RowUnchecked(Dev, UpdateType) ? "could not check"
+                                         : StateText(Dev.UpdProgress[UpdateType].State);
+}
+
 std::string KindWord(TUpdateType UpdateType) {
     switch (UpdateType) {
     case utVersion:
@@ -70,7 +81,7 @@ std::string StatesLine(const TPeltoInfo& Dev) {
         if (!line.empty())
             line += ", ";
         const TUpdateState state = Dev.UpdProgress[kind].State;
-        line += KindWord(type) + ": " + StateText(state);
+        line += KindWord(type) + ": " + RowText(Dev, type);
         const TPeltoUpdateInfo* record = Dev.Update[kind];
         if (type == utVersion && record && record->UpdateVersion > 0 &&
             (state == usAvailable || state == usReady || state == usDownloading))

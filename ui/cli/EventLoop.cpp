@@ -45,9 +45,9 @@ void TEventLoop::Post(std::function<void()> Task) {
     [[maybe_unused]] const ssize_t written = ::write(FWakeFd, &one, sizeof one);
 }
 
-void TEventLoop::Watch(int Fd, std::function<void()> Handler) {
+void TEventLoop::Watch(int Fd, std::function<void()> Handler, short Events) {
     if (Fd >= 0)
-        FWatches.push_back({Fd, std::move(Handler)});
+        FWatches.push_back({Fd, std::move(Handler), Events});
 }
 
 void TEventLoop::RunPosted() {
@@ -65,7 +65,7 @@ bool TEventLoop::RunOnce(int TimeoutMs) {
     fds.push_back({FWakeFd, POLLIN, 0});
     fds.push_back({FSignalFd, POLLIN, 0});
     for (const TWatch& watch : FWatches)
-        fds.push_back({watch.Fd, POLLIN, 0});
+        fds.push_back({watch.Fd, watch.Events, 0});
     const int ready = ::poll(fds.data(), fds.size(), TimeoutMs);
     if (ready < 0 && errno != EINTR)
         return !FInterrupted;
@@ -80,7 +80,7 @@ bool TEventLoop::RunOnce(int TimeoutMs) {
             FInterrupted = true;
     }
     for (size_t i = 0; i < FWatches.size(); ++i)
-        if (fds[i + 2].revents & POLLIN)
+        if (fds[i + 2].revents & FWatches[i].Events)
             FWatches[i].Handler();
     return !FInterrupted;
 }

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <poll.h>
 #include <thread>
 #include <vector>
 
@@ -24,8 +25,9 @@ class TEventLoop : public IDispatcher {
     bool IsDispatcherThread() const override;
     void Post(std::function<void()> Task) override;
 
-    // Calls Handler on this thread whenever Fd is readable; a negative Fd is ignored.
-    void Watch(int Fd, std::function<void()> Handler);
+    // Calls Handler on this thread whenever Fd is ready for Events (readable unless told);
+    // a negative Fd is ignored.
+    void Watch(int Fd, std::function<void()> Handler, short Events = POLLIN);
     // Serves the loop for up to TimeoutMs (0: only what is ready, -1: until something
     // happened). False once SIGINT or SIGTERM has arrived.
     bool RunOnce(int TimeoutMs);
@@ -43,6 +45,7 @@ class TEventLoop : public IDispatcher {
     struct TWatch {
         int Fd;
         std::function<void()> Handler;
+        short Events;
     };
     std::vector<TWatch> FWatches;
 };

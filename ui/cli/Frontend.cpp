@@ -5,6 +5,7 @@
 #include "ui/cli/DeviceReport.h"
 
 #include <algorithm>
+#include <poll.h>
 #include <unistd.h>
 
 namespace pelto::cli {
@@ -50,6 +51,8 @@ int TFrontend::Run() {
     FConn = std::make_unique<TConnectThread>(FOptions.IntervalMs, FOptions.AutoDownload);
     TComponentUSB& usb = FConn->ComponentUsb();
     FLoop.Watch(usb.FileDescriptor(), [&usb] { usb.HandleNotices(); });
+    FLoop.Watch(
+        usb.MountDescriptor(), [&usb] { usb.HandleMountChanges(); }, POLLPRI);
     FConn->OnDeviceConnected = [this](TObject*, const TPeltoInfoList& Devices) {
         DeviceConnected(Devices);
     };
@@ -95,18 +98,29 @@ int TFrontend::ExitStatus() const {
         return esFailed;
     if (FSeen == 0)
         return esNoDevice;
-    for (const TShown& shown : FDevices)
+    bool unchecked = false;
+    bool pending = false;
+    for (const TShown& shown : FDevices) {
+        if (!Concerns(*shown.Dev))
+            continue;
         for (int kind = 0; kind < DeviceUpdateCount; ++kind) {
+            const auto type = static_cast<TUpdateType>(kind);
+            if (type == utFlarm && shown.Dev->SoftwareType == otPara3)
+                continue;
             const TUpdateState state = shown.Dev->UpdProgress[kind].State;
-            if (state == usAvailable || state == usReady || state == usDownloading)
-                return esUpdatesPending;
+            unchecked = unchecked || RowUnchecked(*shown.Dev, type);
+            pending = pending || state == usAvailable || state == usReady || state == usDownloading;
         }
-    return esDone;
+    }
+    if (unchecked)
+        return esNotChecked;
+    return pending ? esUpdatesPending : esDone;
 }
 
 void TFrontend::DeviceConnected(const TPeltoInfoList& Devices) {
     for (TPeltoInfo* dev : Devices) {
-        ++FSeen;
+        if (Concerns(*dev))
+            ++FSeen;
         TShown shown;
         shown.Dev = dev;
         shown.Last.fill(NotShown);
@@ -137,10 +151,14 @@ void TFrontend::Refresh() {
     }
 }
 
+bool TFrontend::Concerns(const TPeltoInfo& Dev) const {
+    return FOptions.Device.empty() || FOptions.Device == Dev.DriveLetter;
+}
+
 bool TFrontend::Wanted(const TPeltoInfo& Dev, TUpdateType Kind) const {
     if (!FOptions.Update || (FOptions.UpdateKind && *FOptions.UpdateKind != Kind))
         return false;
-    if (!FOptions.Device.empty() && FOptions.Device != Dev.DriveLetter)
+    if (!Concerns(Dev))
         return false;
     return !(Kind == utFlarm && Dev.SoftwareType == otPara3);
 }

@@ -43,6 +43,8 @@ class TFrontend {
     void StartRepair();
     void AppUpdateReady();
     TShown* Find(const TObject* Dev);
+    // Whether Dev is a device this run is about (all, or the one of --device).
+    bool Concerns(const TPeltoInfo& Dev) const;
     bool Wanted(const TPeltoInfo& Dev, TUpdateType Kind) const;
     bool WorkDone() const;
     int ExitStatus() const;

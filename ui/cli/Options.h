@@ -15,7 +15,8 @@ struct TCliOptions {
     // Start the updates of the devices found: all four kinds, or only UpdateKind.
     bool Update = false;
     std::optional<TUpdateType> UpdateKind;
-    // Only the device at this place (a mount point, or "0" for ActiveSync) is updated.
+    // Only the device at this place (a mount point, or "0" for ActiveSync) is updated, and
+    // the exit status of --once speaks of it alone.
     std::string Device;
     // Repair the device at Device, writing the placeholder of RepairKind.
     std::optional<TPeltoType> RepairKind;
@@ -30,6 +31,7 @@ enum TExitStatus : int {
     esUsage = 2,          // the command line was not understood
     esNoDevice = 3,       // no Pelto device found
     esUpdatesPending = 4, // devices found with updates available that were not applied
+    esNotChecked = 5,     // a device's update could not be checked (server or device failed)
 };
 
 // False with a message in Error when the command line is not understood.

@@ -1,0 +1,122 @@
+#include "tests/support/CliProcess.h"
+
+#include "tests/support/TempDataFolder.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace pelto::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<std::string> MergedEnvironment(const std::map<std::string, std::string>& Extra) {
+    std::vector<std::string> merged;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        const std::string name = text.substr(0, text.find('='));
+        if (!Extra.contains(name))
+            merged.push_back(text);
+    }
+    for (const auto& [name, value] : Extra)
+        merged.push_back(name + "=" + value);
+    return merged;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& Texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : Texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+} // namespace
+
+CliProcess::CliProcess(const std::vector<std::string>& Arguments,
+                       const std::map<std::string, std::string>& Environment,
+                       const std::string& Folder)
+    : FOut(Folder + "/cli-out.txt"), FErr(Folder + "/cli-err.txt") {
+    std::vector<std::string> argv{Program()};
+    argv.insert(argv.end(), Arguments.begin(), Arguments.end());
+    std::vector<std::string> envp = MergedEnvironment(Environment);
+    std::vector<char*> argPointers = Pointers(argv);
+    std::vector<char*> envPointers = Pointers(envp);
+    const int out = ::open(FOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err = ::open(FErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (out < 0 || err < 0 || in < 0)
+        throw std::runtime_error("cannot open the output files of pelto-cli");
+    FPid = ::fork();
+    if (FPid == 0) {
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::execve(argPointers[0], argPointers.data(), envPointers.data());
+        ::_exit(127);
+    }
+    ::close(out);
+    ::close(err);
+    ::close(in);
+    if (FPid < 0)
+        throw std::runtime_error("cannot start pelto-cli");
+}
+
+CliProcess::~CliProcess() {
+    if (FPid > 0 && !FStatus) {
+        ::kill(FPid, SIGKILL);
+        int status = 0;
+        ::waitpid(FPid, &status, 0);
+    }
+}
+
+std::string CliProcess::Program() {
+    return std::string(PELTO_BINARY_DIR) + "/ui/cli/pelto-cli";
+}
+
+void CliProcess::Signal(int Number) {
+    if (FPid > 0 && !FStatus)
+        ::kill(FPid, Number);
+}
+
+std::optional<int> CliProcess::Wait(std::chrono::milliseconds Limit) {
+    const auto deadline = std::chrono::steady_clock::now() + Limit;
+    while (!FStatus) {
+        int status = 0;
+        const pid_t done = ::waitpid(FPid, &status, WNOHANG);
+        if (done == FPid)
+            FStatus = status;
+        else if (std::chrono::steady_clock::now() > deadline)
+            break;
+        else
+            std::this_thread::sleep_for(10ms);
+    }
+    return FStatus;
+}
+
+bool CliProcess::WaitForOutput(const std::string& Text, std::chrono::milliseconds Limit) {
+    const auto deadline = std::chrono::steady_clock::now() + Limit;
+    while (Output().find(Text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline || Wait(0ms))
+            return Output().find(Text) != std::string::npos;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+std::string CliProcess::Output() const {
+    return ReadFile(FOut);
+}
+
+std::string CliProcess::Errors() const {
+    return ReadFile(FErr);
+}
+
+} // namespace pelto::test

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace pelto::test {
+
+// The built pelto-cli running in the background, as a user starts it from a shell: with the
+// caller's environment plus Environment, its standard output and error in files of Folder.
+// A process still running when this object goes is killed.
+class CliProcess {
+  public:
+    CliProcess(const std::vector<std::string>& Arguments,
+               const std::map<std::string, std::string>& Environment, const std::string& Folder);
+    ~CliProcess();
+    CliProcess(const CliProcess&) = delete;
+    CliProcess& operator=(const CliProcess&) = delete;
+
+    static std::string Program();
+
+    void Signal(int Number);
+    // The raw wait status once the process has ended within Limit; nullopt otherwise.
+    std::optional<int> Wait(std::chrono::milliseconds Limit);
+    // Waits until the standard output holds Text.
+    bool WaitForOutput(const std::string& Text, std::chrono::milliseconds Limit);
+    std::string Output() const;
+    std::string Errors() const;
+
+  private:
+    pid_t FPid = -1;
+    std::optional<int> FStatus;
+    std::string FOut;
+    std::string FErr;
+};
+
+} // namespace pelto::test
