@@ -15,19 +15,23 @@ void SetApplicationExceptionHandler(TApplicationExceptionHandler Handler) {
     applicationHandler.store(Handler);
 }
 
+std::string ExceptionMessage(std::exception_ptr Error) {
+    try {
+        if (Error)
+            std::rethrow_exception(Error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return "unknown error";
+}
+
 void HandleApplicationException(TObject* Sender, std::exception_ptr Error) {
     if (TApplicationExceptionHandler handler = applicationHandler.load()) {
         handler(Sender, Error);
         return;
     }
-    try {
-        if (Error)
-            std::rethrow_exception(Error);
-    } catch (const std::exception& e) {
-        WriteLog(std::string("Unhandled exception: ") + e.what());
-    } catch (...) {
-        WriteLog("Unhandled exception");
-    }
+    WriteLog("Unhandled exception: " + ExceptionMessage(Error));
 }
 
 } // namespace pelto

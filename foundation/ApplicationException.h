@@ -3,6 +3,7 @@
 #include "foundation/Object.h"
 
 #include <exception>
+#include <string>
 
 namespace pelto {
 
@@ -12,6 +13,8 @@ namespace pelto {
 using TApplicationExceptionHandler = void (*)(TObject* Sender, std::exception_ptr Error);
 
 void SetApplicationExceptionHandler(TApplicationExceptionHandler Handler);
+// The message of an error, for a log line; "unknown error" when it carries none.
+std::string ExceptionMessage(std::exception_ptr Error);
 void HandleApplicationException(TObject* Sender, std::exception_ptr Error);
 
 } // namespace pelto

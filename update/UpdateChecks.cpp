@@ -1,5 +1,6 @@
 #include "update/UpdateChecks.h"
 
+#include "foundation/ApplicationException.h"
 #include "foundation/Dispatcher.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
@@ -29,15 +30,9 @@ void LogFound(TUpdateType UpdateType, const TPeltoInfo& Dev) {
 
 // A check that an error ended leaves a trace of what failed and why.
 bool CheckFailed(TUpdateType UpdateType, const TPeltoInfo& Dev, std::exception_ptr Error) {
-    std::string reason = "unknown error";
-    try {
-        std::rethrow_exception(Error);
-    } catch (const std::exception& error) {
-        reason = error.what();
-    } catch (...) {
-    }
-    WriteLog(lcConThrd, Format("Update check of %s failed for %s: %s",
-                               GetUpdateTypeName(UpdateType), Dev.GetName(), reason));
+    WriteLog(lcConThrd,
+             Format("Update check of %s failed for %s: %s", GetUpdateTypeName(UpdateType),
+                    Dev.GetName(), ExceptionMessage(Error)));
     return false;
 }
 

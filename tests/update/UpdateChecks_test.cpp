@@ -157,6 +157,23 @@ TEST_F(UpdateChecksTest, FlarmUpdateWhenTheDeviceNumberIsSmaller) {
     }
 }
 
+// Without a version or a catalogue a check cannot decide, and says so, whatever the device
+// holds; with one it decides, offered or not.
+TEST_F(UpdateChecksTest, ChecksWithNothingToCompareWithCannotDecide) {
+    TPeltoInfo& dev = NewDevice(otRegular, 1.0, FDrive.Path());
+    EXPECT_FALSE(CheckVersionUpdate({0, 0, 0, 0}, FUpdates, dev));
+    EXPECT_FALSE(CheckAirspaceUpdate({}, FUpdates, dev));
+    EXPECT_FALSE(CheckFlarmUpdate("", FUpdates, dev));
+    EXPECT_TRUE(FUpdates.empty());
+
+    EXPECT_TRUE(CheckVersionUpdate({0, 1.0, 0, 0}, FUpdates, dev)); // already current
+    EXPECT_TRUE(CheckAirspaceUpdate({"Alps_2013-06-01.cub"}, FUpdates, dev));
+    EXPECT_TRUE(CheckFlarmUpdate("20130601.fln", FUpdates, dev));
+    EXPECT_EQ(dev.Update[utVersion], nullptr);
+    EXPECT_NE(dev.Update[utAirspace], nullptr);
+    EXPECT_NE(dev.Update[utFlarm], nullptr);
+}
+
 TEST_F(UpdateChecksTest, MapsAreSkippedForOldSoftwareSmallOrMissingCards) {
     THttpClient http;
     const std::string gone = FDrive.Path() + "/pulled";
@@ -230,10 +247,17 @@ TEST_F(MapChecksTest, AFailedCompletenessTestEndsTheWholeCheck) {
     Install("Europe.cit", Online("Europe.cit"));
     FServer.AddFault("/cit/Pelto6/Europe.cit", "status=500");
     TPeltoInfo& dev = NewDevice(otRegular, 5.12, FDrive.Path());
-    CheckMapsUpdate(GetLatestMaps(), FUpdates, dev, FHttp);
+    EXPECT_FALSE(CheckMapsUpdate(GetLatestMaps(), FUpdates, dev, FHttp));
     EXPECT_EQ(dev.Update[utMaps], nullptr);
     EXPECT_TRUE(FUpdates.empty());
     EXPECT_EQ(dev.UpdProgress[utMaps].State, usUpToDate);
+    // Not silently: the log says which check failed, for which device, and why.
+    const auto messages = Messages();
+    const std::string prefix =
+        "[ConThrd] Update check of maps failed for Pelto (" + FDrive.Path() + "/): ";
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
+        return m.starts_with(prefix) && m.size() > prefix.size();
+    })) << LogText();
 }
 
 } // namespace
