@@ -238,6 +238,8 @@ void TContentServer::Serve(const httplib::Request& Request, httplib::Response& R
         case TRangeResult::Part:
             if (fault.RangeStart >= 0 && fault.RangeStart < size)
                 range = {fault.RangeStart, size - fault.RangeStart};
+            if (fault.RangeLength > 0)
+                range.Length = std::min(range.Length, fault.RangeLength);
             Response.status = 206;
             Response.set_header("Content-Range",
                                 "bytes " + std::to_string(range.First) + "-" +

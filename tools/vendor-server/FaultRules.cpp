@@ -52,6 +52,8 @@ std::optional<TFault> ParseFault(const std::multimap<std::string, std::string>& 
             fault.NoLength = value != "0";
         else if (key == "range_start")
             ok = ParseNumber(value, fault.RangeStart);
+        else if (key == "range_length")
+            ok = ParseNumber(value, fault.RangeLength);
         else if (key == "partial_always")
             fault.PartialAlways = value != "0";
         else if (key == "drip_ms")
