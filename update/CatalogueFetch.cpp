@@ -9,6 +9,7 @@ namespace pelto {
 namespace {
 
 thread_local TCatalogueCancel* threadCancel = nullptr;
+std::atomic<int64_t> timeLimitMs{CatalogueTimeLimit.count()};
 
 // Keeps Client attached to the thread's cancel for the length of one request.
 class TAttachment {
@@ -49,6 +50,10 @@ void TCatalogueCancel::Detach() {
     FClient = nullptr;
 }
 
+void SetCatalogueTimeLimit(std::chrono::milliseconds Limit) {
+    timeLimitMs.store(Limit.count());
+}
+
 void SetCatalogueCancel(TCatalogueCancel* Cancel) {
     threadCancel = Cancel;
 }
@@ -61,6 +66,7 @@ bool FetchCatalogue(const std::string& URL, std::string& Body) {
         ApplyConnectionSettings(http);
         TMemoryStream stream(CatalogueSizeLimit);
         http.URL = URL;
+        http.TotalTimeout = std::chrono::milliseconds(timeLimitMs.load());
         http.RcvdStream = &stream;
         http.Get();
         Body = stream.Data();

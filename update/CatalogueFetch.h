@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 
@@ -10,6 +11,13 @@ class THttpClient;
 
 // Largest catalogue body accepted; a longer one fails the fetch.
 constexpr size_t CatalogueSizeLimit = 4 * 1024 * 1024;
+
+// Longest a catalogue fetch may take in all, beside the client's idle limit: a server that
+// drips its answer must not hold up the pass and with it the detection of devices.
+constexpr std::chrono::milliseconds CatalogueTimeLimit = std::chrono::minutes(3);
+
+// Replaces CatalogueTimeLimit for every later fetch, on any thread (tests).
+void SetCatalogueTimeLimit(std::chrono::milliseconds Limit);
 
 // Lets another thread end the catalogue fetches of a thread that installed it: the one
 // running and every later one. A thread that is told to stop must not sit out a stalled

@@ -3,46 +3,18 @@
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
+#include "update/ConnectionSettings.h"
+#include "update/DownloadAnswer.h"
 #include "update/DownloadDummy.h"
 #include "update/IsFileComplete.h"
-#include "update/ConnectionSettings.h"
 #include "update/http/HttpClient.h"
 
+#include <filesystem>
+#include <optional>
 #include <stdexcept>
 
 namespace pelto {
 namespace {
-
-// Decides, at the final answer to a resuming GET, where its body belongs. Bytes are only
-// ever written at the offset the answer says they start at.
-class TResumePlacement {
-  public:
-    TResumePlacement(THttpClient& Http, TFileStream& File, TDownloadDummy& Tracker)
-        : FHttp(Http), FFile(File), FTracker(Tracker) {}
-
-    int64_t Expected = 0; // where the local file continues
-    bool Restart = false; // the answer does not fit: fetch everything again
-
-    void Check() {
-        const int status = FHttp.StatusCode();
-        if (status == 206 && FHttp.ContentRangeBegin != std::to_string(Expected)) {
-            Restart = true;
-            FHttp.Abort();
-        } else if (status == 200 && Expected != 0) {
-            // The whole resource comes: it replaces the local bytes.
-            WriteLog("Range ignored by the server, downloading from the start");
-            if (!FFile.Seek(0, true))
-                throw std::runtime_error("Cannot truncate the local file");
-            FTracker.FBytesStart = 0;
-            Expected = 0;
-        }
-    }
-
-  private:
-    THttpClient& FHttp;
-    TFileStream& FFile;
-    TDownloadDummy& FTracker;
-};
 
 void OpenLocalFile(TFileStream& File, const std::string& LocalFile, int64_t ValidSize) {
     const bool opened = ValidSize != 0
@@ -52,31 +24,47 @@ void OpenLocalFile(TFileStream& File, const std::string& LocalFile, int64_t Vali
         throw std::runtime_error(Format("Cannot open %s for writing", LocalFile));
 }
 
-// The resuming GET; an answer that does not continue the file starts it again once.
-void GetResumed(THttpClient& Http, TFileStream& File, TDownloadDummy& Tracker, int64_t ValidSize) {
-    TResumePlacement placement(Http, File, Tracker);
-    placement.Expected = ValidSize;
-    Http.OnHeaderEnd = [&placement](TObject*) { placement.Check(); };
+// One GET into the local file that only an accepted answer may fill. A resuming GET that
+// is answered from elsewhere starts the file again once, without a range.
+void GetInto(THttpClient& Http, TFileStream& File, TDownloadDummy& Tracker,
+             std::optional<int64_t> RangeStart) {
+    TDownloadAnswer answer(Http, File, Tracker);
+    Http.OnHeaderEnd = [&answer, tracked = Http.OnHeaderEnd](TObject* Sender) {
+        if (tracked)
+            tracked(Sender);
+        answer.Check();
+    };
+    answer.RangeStart = RangeStart;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        placement.Restart = false;
+        answer.Reset();
         try {
             Http.Get();
         } catch (const EHttpError&) {
-            if (!placement.Restart || attempt == 1)
+            if (!answer.Restart || attempt == 1)
                 throw;
         }
-        if (!placement.Restart)
+        if (!answer.Restart) {
+            answer.Verify();
             return;
+        }
         WriteLog("Range answer does not continue the local file, downloading from the start");
         if (!File.Seek(0, true))
             throw std::runtime_error("Cannot truncate the local file");
         Tracker.FBytesStart = 0;
         Tracker.FBytesDownloaded = 0;
-        placement.Expected = 0;
+        answer.RangeStart.reset();
         Http.ContentRangeBegin.clear();
         Http.ContentRangeEnd.clear();
     }
     throw EHttpError("The server does not answer ranges consistently");
+}
+
+// A failed download leaves no empty file behind that a later step could take for the
+// downloaded one; the bytes of a genuine partial answer stay for a resume.
+void RemoveIfEmpty(const std::string& LocalFile) {
+    std::error_code error;
+    if (FileSizeOf(LocalFile) == 0)
+        std::filesystem::remove(LocalFile, error);
 }
 
 } // namespace
@@ -122,10 +110,7 @@ bool DownloadFileWithLists(THttpClient& Http, const std::string& URL, const std:
                 tracker.DownloadProgress(Sender, Buffer, Len);
             };
             Http.RcvdStream = &file;
-            if (Resume)
-                GetResumed(Http, file, tracker, validSize);
-            else
-                Http.Get();
+            GetInto(Http, file, tracker, Resume ? std::optional<int64_t>(validSize) : std::nullopt);
             if (!file.Close())
                 throw std::runtime_error(Format("Cannot write %s", LocalFile));
             tracker.FResult = FileExists(LocalFile);
@@ -140,6 +125,7 @@ bool DownloadFileWithLists(THttpClient& Http, const std::string& URL, const std:
     Http.OnDocData = nullptr;
     if (!failure)
         return tracker.FResult;
+    RemoveIfEmpty(LocalFile);
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {

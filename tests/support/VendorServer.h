@@ -34,8 +34,11 @@ class VendorServer {
     std::string TlsUrl(const std::string& Path = "") const;
 
     // Adds a fault for Path (exact, or a prefix ending in '*'). Options are the server's
-    // query parameters: cut=N, ignore_range=1, range_start=N, status=N, stall_ms=N, stall_after=N,
-    // redirect=LOCATION, redirect_status=N, no_length=1, method=GET|HEAD, skip=N, times=N.
+    // query parameters: cut=N, ignore_range=1, range_start=N, range_length=N (a partial
+    // answer of at most N bytes), partial_always=1 (206 also without a range), status=N,
+    // body=HTML (with status; empty: no body; 3xx statuses carry no Location), stall_ms=N,
+    // stall_after=N, drip_ms=N (one body byte every N ms), redirect=LOCATION,
+    // redirect_status=N, no_length=1, method=GET|HEAD, skip=N, times=N.
     void AddFault(const std::string& Path, const std::string& Options);
     // Removes all faults and forgets the requests so far.
     void Clear();

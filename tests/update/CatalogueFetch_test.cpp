@@ -15,6 +15,8 @@ using namespace std::chrono_literals;
 
 class CatalogueFetchTest : public ::testing::Test {
   protected:
+    void TearDown() override { SetCatalogueTimeLimit(CatalogueTimeLimit); }
+
     test::VendorServer FServer;
     TCatalogueCancel FCancel;
 };
@@ -43,6 +45,36 @@ TEST_F(CatalogueFetchTest, CancelEndsAStalledFetchAndEveryLaterOne) {
     FServer.Clear();
     EXPECT_FALSE(FetchOnWorker(FServer.Url("/current_versions.tmpl"), FCancel).get());
     EXPECT_TRUE(FServer.Requests().empty()); // nothing was sent after the cancel
+}
+
+// 139 bytes, one every 300 ms: the idle limit never fires, the whole would take 40 s.
+constexpr const char* Drip = "drip_ms=300";
+
+TEST_F(CatalogueFetchTest, ADrippingServerIsAbandonedAfterTheTimeLimit) {
+    SetCatalogueTimeLimit(1s);
+    FServer.AddFault("/current_versions.tmpl", Drip);
+    std::future<bool> dripping = FetchOnWorker(FServer.Url("/current_versions.tmpl"), FCancel);
+    ASSERT_EQ(dripping.wait_for(30s), std::future_status::ready); // a safety net only
+    EXPECT_FALSE(dripping.get());
+
+    // A server that answers at once is well within it.
+    FServer.Clear();
+    std::string body;
+    EXPECT_TRUE(FetchCatalogue(FServer.Url("/current_versions.tmpl"), body));
+    EXPECT_EQ(body.size(), 139u);
+}
+
+TEST_F(CatalogueFetchTest, CancelEndsADrippingFetchAtOnce) {
+    FServer.AddFault("/current_versions.tmpl", Drip);
+    std::future<bool> dripping = FetchOnWorker(FServer.Url("/current_versions.tmpl"), FCancel);
+    for (int i = 0; i < 250 && FServer.Requests().empty(); ++i)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_FALSE(FServer.Requests().empty());
+
+    FCancel.Cancel();
+    // Far less than the drip and the time limit.
+    ASSERT_EQ(dripping.wait_for(10s), std::future_status::ready);
+    EXPECT_FALSE(dripping.get());
 }
 
 TEST_F(CatalogueFetchTest, OtherThreadsAreNotAffected) {

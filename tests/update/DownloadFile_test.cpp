@@ -96,6 +96,62 @@ TEST_F(DownloadFileTest, FailuresReportFalseToCallerAndListeners) {
                               nullptr, nullptr, false));
 }
 
+// What a hostile or misconfigured server may answer instead of the file.
+std::string ErrorPage(const char* Status) {
+    return std::string("status=") + Status +
+           "&body=" + test::UrlEncode("<html><body>" + std::string(Status) + "</body></html>");
+}
+
+TEST_F(DownloadFileTest, OnlyTheFileItselfCountsAsDownloaded) {
+    const struct {
+        const char* Name;
+        std::string Fault;
+    } cases[] = {
+        {"401 with a page", ErrorPage("401")},
+        {"407 with a page", ErrorPage("407")},
+        {"302 without Location", ErrorPage("302")},
+        {"304", "status=304"},
+        {"204", "status=204"},
+        {"206 to a request without a range", "partial_always=1"},
+        {"206 from elsewhere without a range", "partial_always=1&range_start=1000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FServer->Clear();
+        WriteLocal("the previous download");
+        FServer->AddFault("/file.bin", c.Fault);
+        EXPECT_FALSE(Download(false));
+        EXPECT_EQ(FEnds, std::vector<bool>{false});
+        // Nothing a later step could take for the file.
+        EXPECT_FALSE(FileExists(FLocal));
+    }
+}
+
+TEST_F(DownloadFileTest, AResumeKeepsOnlyWhatTheServerReallySent) {
+    const std::string partial = FContent.substr(0, 60000);
+    const struct {
+        const char* Name;
+        std::string Fault; // for the resuming GET
+        size_t Kept;       // genuine bytes left for the next resume
+    } cases[] = {
+        {"401 with a page", ErrorPage("401"), partial.size()},
+        {"304", "status=304", partial.size()},
+        {"206 short of the announced total", "range_length=1000", partial.size() + 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FServer->Clear();
+        WriteLocal(partial);
+        FServer->AddFault("/file.bin", c.Fault + "&method=GET&skip=1&times=1");
+        EXPECT_FALSE(Download(true));
+        EXPECT_EQ(FEnds, std::vector<bool>{false});
+        EXPECT_EQ(Local().substr(0, c.Kept), FContent.substr(0, c.Kept));
+        // The next attempt completes it.
+        EXPECT_TRUE(Download(true));
+        EXPECT_EQ(Local(), FContent);
+    }
+}
+
 TEST_F(DownloadFileTest, ACutDownloadResumesWhereItStoppedAndEndsIdentical) {
     FServer->AddFault("/file.bin", "cut=60000&times=1");
     EXPECT_FALSE(Download(false));

@@ -137,6 +137,49 @@ TEST_F(HttpClientTest, SilenceLongerThanTheIdleTimeoutFails) {
     EXPECT_EQ(GetText("/cit/Pelto6/Africa.cit").size(), 40011u);
 }
 
+TEST_F(HttpClientTest, ARequestLongerThanTheTotalTimeoutFails) {
+    // One byte every 200 ms keeps the idle limit quiet for the 28 s of the whole answer.
+    FServer.AddFault("/current_versions.tmpl", "drip_ms=200&times=1");
+    FHttp.TotalTimeout = 1s;
+    EXPECT_THROW(GetText("/current_versions.tmpl"), EHttpError);
+    // Within the limit nothing changes.
+    EXPECT_EQ(GetText("/current_versions.tmpl").size(), 139u);
+}
+
+// A handler that refuses an answer ends the request before another byte is stored, also
+// when the answer has no body at all.
+TEST_F(HttpClientTest, AHandlerCanRefuseAnAnswer) {
+    for (const std::string fault : {"status=304", "status=200"}) {
+        SCOPED_TRACE(fault);
+        FServer.AddFault("/current_versions.tmpl", fault + "&times=1");
+        FHttp.OnHeaderEnd = [this](TObject*) { FHttp.Refuse("refused here"); };
+        std::string body = "untouched";
+        try {
+            body = GetText("/current_versions.tmpl");
+            ADD_FAILURE() << "not refused";
+        } catch (const EHttpError& error) {
+            EXPECT_STREQ(error.what(), "refused here");
+        }
+        EXPECT_EQ(body, "untouched");
+    }
+    FHttp.OnHeaderEnd = nullptr;
+
+    size_t blocks = 0;
+    FHttp.OnDocData = [&](TObject*, const char*, size_t) {
+        if (++blocks == 1)
+            FHttp.Refuse("enough");
+    };
+    TMemoryStream body;
+    FHttp.URL = FServer.Url("/cit/Pelto6/Europe.cit");
+    FHttp.RcvdStream = &body;
+    EXPECT_THROW(FHttp.Get(), EHttpError);
+    EXPECT_EQ(blocks, 1u);
+    EXPECT_EQ(body.Size(), 0);
+    // The next request starts unrefused.
+    FHttp.OnDocData = nullptr;
+    EXPECT_EQ(GetText("/current_versions.tmpl").size(), 139u);
+}
+
 TEST_F(HttpClientTest, AbortFromAnotherThreadEndsTheRequest) {
     FServer.AddFault("/cit/Pelto6/Africa.cit", "stall_ms=10000&times=1");
     std::thread aborter([&] {

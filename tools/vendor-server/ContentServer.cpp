@@ -184,8 +184,12 @@ void TContentServer::Serve(const httplib::Request& Request, httplib::Response& R
     if (fault.Status != 0) {
         Response.status = fault.Status;
         // These answers carry no body; one would corrupt the next answer on the connection.
-        if (fault.Status >= 200 && fault.Status != 204 && fault.Status != 304)
-            Response.set_content("fault\n", "text/plain");
+        if (fault.Status >= 200 && fault.Status != 204 && fault.Status != 304) {
+            if (!fault.Body)
+                Response.set_content("fault\n", "text/plain");
+            else if (!fault.Body->empty())
+                Response.set_content(*fault.Body, "text/html");
+        }
         return;
     }
     if (!fault.Redirect.empty()) {
@@ -220,13 +224,22 @@ void TContentServer::Serve(const httplib::Request& Request, httplib::Response& R
     TByteRange range{0, size};
     Response.status = 200;
     Response.set_header("Accept-Ranges", "bytes");
-    if (!rangeHeader.empty() && !fault.IgnoreRange) {
+    if (rangeHeader.empty() && fault.PartialAlways) {
+        if (fault.RangeStart >= 0 && fault.RangeStart < size)
+            range = {fault.RangeStart, size - fault.RangeStart};
+        Response.status = 206;
+        Response.set_header("Content-Range", "bytes " + std::to_string(range.First) + "-" +
+                                                 std::to_string(size - 1) + "/" +
+                                                 std::to_string(size));
+    } else if (!rangeHeader.empty() && !fault.IgnoreRange) {
         switch (ParseRange(rangeHeader, size, range)) {
         case TRangeResult::Whole:
             break;
         case TRangeResult::Part:
             if (fault.RangeStart >= 0 && fault.RangeStart < size)
                 range = {fault.RangeStart, size - fault.RangeStart};
+            if (fault.RangeLength > 0)
+                range.Length = std::min(range.Length, fault.RangeLength);
             Response.status = 206;
             Response.set_header("Content-Range",
                                 "bytes " + std::to_string(range.First) + "-" +
@@ -248,6 +261,10 @@ void TContentServer::Serve(const httplib::Request& Request, httplib::Response& R
         int64_t count = std::min<int64_t>(static_cast<int64_t>(Length), ChunkSize);
         if (fault.CutAfter >= 0)
             count = std::min(count, fault.CutAfter - offset);
+        if (fault.DripMs > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(fault.DripMs));
+            count = std::min<int64_t>(count, 1);
+        }
         if (fault.StallAfter >= 0 && !*stalled) {
             if (offset >= fault.StallAfter) {
                 *stalled = true;

@@ -34,6 +34,8 @@ std::optional<TFault> ParseFault(const std::multimap<std::string, std::string>& 
             ok = ParseNumber(value, fault.Times);
         else if (key == "status")
             ok = ParseNumber(value, fault.Status);
+        else if (key == "body")
+            fault.Body = value;
         else if (key == "cut")
             ok = ParseNumber(value, fault.CutAfter);
         else if (key == "ignore_range")
@@ -50,6 +52,12 @@ std::optional<TFault> ParseFault(const std::multimap<std::string, std::string>& 
             fault.NoLength = value != "0";
         else if (key == "range_start")
             ok = ParseNumber(value, fault.RangeStart);
+        else if (key == "range_length")
+            ok = ParseNumber(value, fault.RangeLength);
+        else if (key == "partial_always")
+            fault.PartialAlways = value != "0";
+        else if (key == "drip_ms")
+            ok = ParseNumber(value, fault.DripMs) && fault.DripMs >= 0;
         else
             ok = false;
         if (!ok)

@@ -1,6 +1,7 @@
 #include "update/http/HttpClient.h"
 
 #include "foundation/Format.h"
+#include "update/http/ResponseHeader.h"
 
 #include <curl/curl.h>
 
@@ -33,14 +34,6 @@ constexpr size_t MaxHeaderBytes = 256 * 1024;
 // small and reused.
 constexpr size_t MaxPendingBytes = 1024 * 1024;
 
-bool StartsWithNoCase(const std::string& Text, std::string_view Prefix) {
-    return Text.size() >= Prefix.size() &&
-           std::equal(Prefix.begin(), Prefix.end(), Text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) ==
-                      std::tolower(static_cast<unsigned char>(b));
-           });
-}
-
 int ParseStatus(const std::string& StatusLine) {
     const size_t blank = StatusLine.find(' ');
     if (blank == std::string::npos)
@@ -52,30 +45,6 @@ int ParseStatus(const std::string& StatusLine) {
         status = status * 10 + (StatusLine[i] - '0');
     }
     return status;
-}
-
-// "Content-Range: bytes <first>-<last>/<length>" gives first and last.
-bool ParseContentRange(const std::string& Line, std::string& First, std::string& Last) {
-    static constexpr std::string_view name = "content-range:";
-    if (!StartsWithNoCase(Line, name))
-        return false;
-    std::string value = Line.substr(name.size());
-    const size_t start = value.find_first_not_of(" \t");
-    if (start == std::string::npos || !StartsWithNoCase(value.substr(start), "bytes "))
-        return false;
-    value = value.substr(start + 6);
-    const size_t dash = value.find('-');
-    const size_t slash = value.find('/');
-    if (dash == std::string::npos || slash == std::string::npos || dash > slash || dash == 0)
-        return false;
-    First = value.substr(0, dash);
-    Last = value.substr(dash + 1, slash - dash - 1);
-    const auto digits = [](const std::string& s) {
-        return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
-            return std::isdigit(static_cast<unsigned char>(c));
-        });
-    };
-    return digits(First) && digits(Last);
 }
 
 void InitCurlOnce() {
@@ -168,6 +137,10 @@ void THttpClient::Get() {
     Perform(false);
 }
 
+void THttpClient::Refuse(const std::string& Reason) {
+    FRefusal = Reason.empty() ? "Answer refused" : Reason;
+}
+
 void THttpClient::Abort() {
     std::lock_guard guard(FAbortLock);
     if (!FInProgress.load())
@@ -214,6 +187,7 @@ void THttpClient::Perform(bool HeadOnly) {
     FStatusCode = 0;
     FResponseURL.clear();
     FFailure.clear();
+    FRefusal.clear();
 
     Configure(HeadOnly);
     RunTransfer();
@@ -265,6 +239,8 @@ void THttpClient::Configure(bool HeadOnly) {
     // Silence after connecting is watched by the request loop.
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
                      std::max<long>(1, static_cast<long>(IdleTimeout.count())));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                     TotalTimeout.count() > 0 ? static_cast<long>(TotalTimeout.count()) : 0L);
 
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &TRecorder::OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, FRecorder.get());
@@ -346,6 +322,10 @@ bool THttpClient::Deliver() {
             TakeResponse(record.Header);
             if (OnHeaderEnd)
                 OnHeaderEnd(this);
+            if (!FRefusal.empty()) {
+                FFailure = FRefusal;
+                return false;
+            }
             // 401 and 407 answers are taken as they are.
             if (FStatusCode >= 400 && FStatusCode != 401 && FStatusCode != 407) {
                 FFailure = Format("HTTP status %d (%s)", FStatusCode, FResponseURL);
@@ -354,6 +334,10 @@ bool THttpClient::Deliver() {
         } else {
             if (OnDocData)
                 OnDocData(this, record.Data.data(), record.Data.size());
+            if (!FRefusal.empty()) {
+                FFailure = FRefusal;
+                return false;
+            }
             if (RcvdStream && !RcvdStream->Write(record.Data.data(), record.Data.size())) {
                 FFailure = "The received data could not be stored";
                 return false;
@@ -369,12 +353,9 @@ void THttpClient::TakeResponse(TRecordedHeader& Header) {
     FRcvdHeader = std::move(Header.Lines);
     FStatusCode = Header.Status;
     FResponseURL = Header.Url;
-    for (const std::string& line : FRcvdHeader) {
-        std::string first, last;
-        if (ParseContentRange(line, first, last)) {
-            ContentRangeBegin = first;
-            ContentRangeEnd = last;
-        }
+    if (const auto range = FindContentRange(FRcvdHeader)) {
+        ContentRangeBegin = std::to_string(range->First);
+        ContentRangeEnd = std::to_string(range->Last);
     }
 }
 

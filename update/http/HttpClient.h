@@ -58,11 +58,17 @@ class THttpClient : public TObject {
     const std::atomic<bool>* StopFlag = nullptr;
 
     std::chrono::milliseconds IdleTimeout{30000};
+    // Longest a whole request may take, however steadily its data arrives; zero: no limit.
+    std::chrono::milliseconds TotalTimeout{0};
     long MaxRedirects = 5;
 
     // Both block until the response is complete; they throw EHttpError on failure.
     void Head();
     void Get();
+
+    // From OnHeaderEnd or OnDocData only: the request fails with Reason as soon as the
+    // handler returns, before another byte reaches the receive stream.
+    void Refuse(const std::string& Reason);
 
     // Ends the request in progress with an error; does nothing when none runs.
     void Abort();
@@ -89,6 +95,7 @@ class THttpClient : public TObject {
     std::unique_ptr<TRecorder> FRecorder;
     std::string FRange;
     std::string FFailure;
+    std::string FRefusal;
 
     std::vector<std::string> FRcvdHeader;
     int FStatusCode = 0;

@@ -1,0 +1,66 @@
+#include "update/DownloadAnswer.h"
+
+#include "foundation/Format.h"
+#include "foundation/Log.h"
+#include "update/DownloadDummy.h"
+#include "update/http/HttpClient.h"
+#include "update/http/ResponseHeader.h"
+
+#include <stdexcept>
+
+namespace pelto {
+
+void TDownloadAnswer::Reset() {
+    Restart = false;
+    FAccepted = false;
+    FEnd = -1;
+}
+
+void TDownloadAnswer::Refuse(const char* Why) {
+    FHttp.Refuse(Format("%s (HTTP status %d, %s)", Why, FHttp.StatusCode(), FHttp.ResponseURL()));
+}
+
+void TDownloadAnswer::Check() {
+    FAccepted = false;
+    FEnd = -1;
+    const int status = FHttp.StatusCode();
+    const std::vector<std::string>& header = FHttp.RcvdHeader();
+    if (status >= 300 && status < 400 && status != 304 && HasLocation(header))
+        return; // the client follows it; only the answer at its end counts
+    if (status == 200) {
+        if (RangeStart.value_or(0) != 0) {
+            // The whole resource comes: it replaces the local bytes.
+            WriteLog("Range ignored by the server, downloading from the start");
+            if (!FFile.Seek(0, true))
+                throw std::runtime_error("Cannot truncate the local file");
+            FTracker.FBytesStart = 0;
+        }
+        RangeStart.reset();
+        FEnd = FindContentLength(header).value_or(-1);
+        FAccepted = true;
+    } else if (status == 206) {
+        const auto range = FindContentRange(header);
+        if (!RangeStart) {
+            Refuse("Partial answer to a request without a range");
+        } else if (!range || range->First != *RangeStart) {
+            Restart = true;
+            Refuse("Range answer does not continue the local file");
+        } else {
+            FEnd = range->Total >= 0 ? range->Total : range->Last + 1;
+            FAccepted = true;
+        }
+    } else {
+        Refuse("Not a file");
+    }
+}
+
+void TDownloadAnswer::Verify() const {
+    if (!FAccepted)
+        throw EHttpError(
+            Format("No file in the answer (HTTP status %d, %s)", FHttp.StatusCode(), FHttp.URL));
+    if (FEnd >= 0 && FFile.Position() != FEnd)
+        throw EHttpError(Format("The file ends at %d of %d bytes (%s)", FFile.Position(), FEnd,
+                                FHttp.ResponseURL()));
+}
+
+} // namespace pelto

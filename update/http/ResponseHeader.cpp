@@ -1,0 +1,86 @@
+#include "update/http/ResponseHeader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <string_view>
+
+namespace pelto {
+namespace {
+
+bool StartsWithNoCase(std::string_view Text, std::string_view Prefix) {
+    return Text.size() >= Prefix.size() &&
+           std::equal(Prefix.begin(), Prefix.end(), Text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+// The value of a "Name: value" line without surrounding blanks; nothing for another name.
+std::optional<std::string_view> ValueOf(std::string_view Line, std::string_view Name) {
+    if (!StartsWithNoCase(Line, Name) || Line.size() <= Name.size() || Line[Name.size()] != ':')
+        return std::nullopt;
+    std::string_view value = Line.substr(Name.size() + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+        value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
+        value.remove_suffix(1);
+    return value;
+}
+
+// Plain decimal digits only: no sign, no blanks.
+std::optional<int64_t> Number(std::string_view Text) {
+    if (Text.empty() || !std::isdigit(static_cast<unsigned char>(Text.front())))
+        return std::nullopt;
+    int64_t value = 0;
+    const auto [end, error] = std::from_chars(Text.data(), Text.data() + Text.size(), value);
+    if (error != std::errc() || end != Text.data() + Text.size())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::optional<TContentRange> ParseContentRange(const std::string& Line) {
+    const auto value = ValueOf(Line, "content-range");
+    if (!value || !StartsWithNoCase(*value, "bytes "))
+        return std::nullopt;
+    const std::string_view range = value->substr(6);
+    const size_t dash = range.find('-');
+    const size_t slash = range.find('/');
+    if (dash == std::string_view::npos || slash == std::string_view::npos || dash > slash)
+        return std::nullopt;
+    const auto first = Number(range.substr(0, dash));
+    const auto last = Number(range.substr(dash + 1, slash - dash - 1));
+    const std::string_view totalText = range.substr(slash + 1);
+    const auto total = totalText == "*" ? std::optional<int64_t>(-1) : Number(totalText);
+    if (!first || !last || !total || *last < *first || (*total >= 0 && *last >= *total))
+        return std::nullopt;
+    return TContentRange{*first, *last, *total};
+}
+
+std::optional<TContentRange> FindContentRange(const std::vector<std::string>& Lines) {
+    std::optional<TContentRange> found;
+    for (const std::string& line : Lines)
+        if (auto range = ParseContentRange(line))
+            found = range;
+    return found;
+}
+
+std::optional<int64_t> FindContentLength(const std::vector<std::string>& Lines) {
+    std::optional<int64_t> found;
+    for (const std::string& line : Lines)
+        if (const auto value = ValueOf(line, "content-length"))
+            if (const auto length = Number(*value))
+                found = length;
+    return found;
+}
+
+bool HasLocation(const std::vector<std::string>& Lines) {
+    return std::any_of(Lines.begin(), Lines.end(), [](const std::string& Line) {
+        const auto value = ValueOf(Line, "location");
+        return value && !value->empty();
+    });
+}
+
+} // namespace pelto

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pelto {
+
+// "Content-Range: bytes <First>-<Last>/<Total>" of a partial answer; Total is -1 for "*".
+struct TContentRange {
+    int64_t First = 0;
+    int64_t Last = 0;
+    int64_t Total = -1;
+};
+
+// The value of one "Content-Range:" header line; nothing when the line is not one or does
+// not hold a well-formed byte range.
+std::optional<TContentRange> ParseContentRange(const std::string& Line);
+
+// The Content-Range and Content-Length of a response's header lines (the last well-formed
+// line of each); nothing when absent.
+std::optional<TContentRange> FindContentRange(const std::vector<std::string>& Lines);
+std::optional<int64_t> FindContentLength(const std::vector<std::string>& Lines);
+
+// Whether the header lines name a redirect target.
+bool HasLocation(const std::vector<std::string>& Lines);
+
+} // namespace pelto
