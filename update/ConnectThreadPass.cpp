@@ -20,6 +20,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 
 namespace pelto {
@@ -256,6 +257,11 @@ bool TConnectThread::DownloadKind(TPeltoType Kind, TPeltoUpdateInfo* Record,
         std::vector<TOnProgressEvent> progress = GetVersionProgressHandlers(Devices);
         success = !url.empty() &&
                   DownloadFileWithLists(*FHttp, url, installer, &progress, nullptr, false);
+        // Fetched without resume, so what a failed download left has no use; kept, a repair
+        // would take it for the installer.
+        std::error_code error;
+        if (!success && std::filesystem::is_regular_file(installer, error))
+            std::filesystem::remove(installer, error);
     }
     if (success) {
         {

@@ -201,6 +201,17 @@ TEST_F(ConnectThreadTest, AFailedInstallerDownloadIsTriedAgainInALaterPass) {
     EXPECT_EQ(FReports.Count("connected 1"), 1);
 }
 
+// What a broken installer download left must not pass for the installer (a repair takes the
+// file it finds once an installer of that kind was fetched).
+TEST_F(ConnectThreadTest, ABrokenInstallerDownloadLeavesNoFile) {
+    FServer.AddFault("/pelto/UpdatePelto.exe", "cut=10&method=GET");
+    TPeltoInfo* dev = StartWithDevice(otRegular);
+    ASSERT_NE(dev, nullptr);
+    ASSERT_TRUE(WaitFor("version ready"));
+    EXPECT_EQ(State(dev, utVersion), usAvailable);
+    EXPECT_FALSE(FileExists(InstallerPath("Pelto")));
+}
+
 TEST_F(ConnectThreadTest, UnpluggedDeviceIsReportedGoneWithinTwoSeconds) {
     TPeltoInfo* dev = StartWithDevice(otIGC, false);
     ASSERT_NE(dev, nullptr);
