@@ -1,9 +1,12 @@
 #include "tests/support/SmallTmpfsDrive.h"
 
+#include "foundation/Md5.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <stdexcept>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
@@ -26,6 +29,15 @@ SmallTmpfsDrive::~SmallTmpfsDrive() {
 
 std::string SmallTmpfsDrive::SkipReason() const {
     return "mounting a small tmpfs needs root (" + std::string(std::strerror(FError)) + ")";
+}
+
+std::map<std::string, std::string> SmallTmpfsDrive::Contents() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Path()))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), Path()).string()] =
+                HashFileMD5(entry.path().string());
+    return files;
 }
 
 int64_t SmallTmpfsDrive::FreeBytes() const {

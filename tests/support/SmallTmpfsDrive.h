@@ -3,6 +3,7 @@
 #include "tests/support/PeltoDrives.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 namespace pelto::test {
@@ -22,6 +23,9 @@ class SmallTmpfsDrive : public PeltoDriveFolder {
     // Fills the volume with a file of its own so that exactly Bytes stay free.
     void LeaveFree(int64_t Bytes) const;
     int64_t FreeBytes() const;
+    // Every file on the drive by relative path, with the MD5 of its content: what a test
+    // compares before and after.
+    std::map<std::string, std::string> Contents() const;
 
   private:
     bool FMounted = false;

@@ -22,15 +22,6 @@ using Content = std::map<std::string, std::string>;
 constexpr int64_t Block = 4096; // what a small file takes on tmpfs
 constexpr const char* Airspace = "Airfields and Airspace/Soarix Cloud/";
 
-// Every file below Folder, by relative path, with its content.
-Content Snapshot(const std::string& Folder) {
-    Content files;
-    for (const auto& entry : fs::recursive_directory_iterator(Folder))
-        if (entry.is_regular_file())
-            files[fs::relative(entry.path(), Folder).string()] = test::ReadFile(entry.path());
-    return files;
-}
-
 class FullCardTest : public test::TempDataFolderTest {
   protected:
     void SetUp() override {
@@ -67,9 +58,9 @@ class FullCardTest : public test::TempDataFolderTest {
 TEST_F(FullCardTest, AirspaceThatDoesNotFitLeavesEveryRegionItsFile) {
     FDrive.WriteFile(std::string(Airspace) + "Alps_2024-05-15.cub", "old alps");
     FDrive.LeaveFree(0);
-    const Content before = Snapshot(FDrive.Path());
+    const Content before = FDrive.Contents();
     EXPECT_FALSE(Run(utAirspace, {"Finland_2024-04-20.cub", "Alps_2024-06-01.cub"}));
-    EXPECT_EQ(Snapshot(FDrive.Path()), before);
+    EXPECT_EQ(FDrive.Contents(), before);
     EXPECT_NE(LogText().find("8192 bytes needed, 0 bytes free"), std::string::npos) << LogText();
 }
 
@@ -89,9 +80,9 @@ TEST_F(FullCardTest, AirspaceFitsWhenOlderFilesMakeRoomInTime) {
     FDrive.WriteFile(std::string(Airspace) + "Germany_2024-01-01.cub", "old germany");
     fs::remove(OnDrive("filler.bin"));
     FDrive.LeaveFree(Block);
-    const Content before = Snapshot(FDrive.Path());
+    const Content before = FDrive.Contents();
     EXPECT_FALSE(Run(utAirspace, {"Finland_2024-04-20.cub", "Germany_2024-06-01.cub"}));
-    EXPECT_EQ(Snapshot(FDrive.Path()), before);
+    EXPECT_EQ(FDrive.Contents(), before);
 }
 
 // Every kind compares what it will write with the free space before it touches the card,
@@ -117,9 +108,9 @@ TEST_F(FullCardTest, EveryKindChecksTheFreeSpaceFirst) {
         SCOPED_TRACE(c.Name);
         fs::remove(OnDrive("filler.bin"));
         FDrive.LeaveFree(c.Free);
-        const Content before = Snapshot(FDrive.Path());
+        const Content before = FDrive.Contents();
         EXPECT_FALSE(Run(c.Kind, c.Files));
-        EXPECT_EQ(Snapshot(FDrive.Path()), before);
+        EXPECT_EQ(FDrive.Contents(), before);
         EXPECT_NE(LogText().find(c.Figures), std::string::npos) << LogText();
     }
 }
