@@ -56,15 +56,13 @@ TPlannedWrite PlannedWrite(const std::string& Drive, const std::string& Source,
     return {FileSizeOf(Source), PlainFileSize(DeviceFilePath(Drive, Target)), Released};
 }
 
-// Whether the writes fit the volume of the drive; checked before a device is touched. The
-// Remote API tells no free space: a device on ActiveSync is not checked.
-bool FitsOnDevice(const TPeltoInfo& Dev, std::string_view Folder,
-                  const std::vector<TPlannedWrite>& Writes) {
-    if (Dev.ConType() == ctAS)
-        return true;
-    const std::string folder = DeviceFilePath(Dev.DriveLetter, Folder);
-    return WritesFit(DirectoryExists(folder) ? folder : DeviceFilePath(Dev.DriveLetter, ""),
-                     Writes);
+// Whether the writes fit the volume of the drive; checked before the device is touched.
+// Only on a drive: the Remote API tells no free space, so a device on ActiveSync is not
+// checked.
+bool FitsOnDrive(const std::string& Drive, std::string_view Folder,
+                 const std::vector<TPlannedWrite>& Writes) {
+    const std::string folder = DeviceFilePath(Drive, Folder);
+    return WritesFit(DirectoryExists(folder) ? folder : DeviceFilePath(Drive, ""), Writes);
 }
 
 int64_t PlainFilesSize(const std::vector<std::string>& Files) {
@@ -80,8 +78,9 @@ bool TUpdateThread::UpdateVersion() {
     if (FUpt->UpdateFiles.empty())
         return false;
     const std::string& source = FUpt->UpdateFiles.front();
+    const std::string& drive = FDev->DriveLetter;
     if (FDev->ConType() != ctAS &&
-        !FitsOnDevice(*FDev, "", {PlannedWrite(FDev->DriveLetter, source, InstallerName, 0)}))
+        !FitsOnDrive(drive, "", {PlannedWrite(drive, source, InstallerName, 0)}))
         return false;
     const bool ok = UpdateCopyFileWithProgress(
         source, InstallerName, Bound(&TUpdateThread::UpdateProgress), TerminatedQuery());
@@ -128,7 +127,7 @@ bool TUpdateThread::UpdateAirspace() {
                     PlannedWrite(drive, source, DevicePathJoin(AirspaceFolder, name),
                                  PlainFilesSize(GetOlderAirspaces({name}, deviceFiles))));
         }
-        if (!FitsOnDevice(*FDev, AirspaceFolder, plan))
+        if (!FitsOnDrive(drive, AirspaceFolder, plan))
             return false;
     }
 
@@ -188,7 +187,7 @@ bool TUpdateThread::UpdateFlarm() {
                 older.push_back(file);
         const TPlannedWrite write = PlannedWrite(
             FDev->DriveLetter, local, DevicePathJoin(RadarFolder, name), PlainFilesSize(older));
-        if (!FitsOnDevice(*FDev, RadarFolder, {write}))
+        if (!FitsOnDrive(FDev->DriveLetter, RadarFolder, {write}))
             return false;
     }
     const bool ok =
@@ -267,7 +266,7 @@ bool TUpdateThread::UpdateMaps() {
             const std::string combined = GetCombinedMapName(name, after);
             const int64_t released =
                 combined.empty() ? 0 : PlainFileSize(DeviceFilePath(drive, combined));
-            if (!FitsOnDevice(*FDev, MapsFolder, {PlannedWrite(drive, local, target, released)})) {
+            if (!FitsOnDrive(drive, MapsFolder, {PlannedWrite(drive, local, target, released)})) {
                 result = false;
                 break;
             }
