@@ -132,6 +132,31 @@ std::string ResolvePathNoCase(const std::string& Root, std::string_view Relative
     return path;
 }
 
+std::string FindLinkBelow(const std::string& Root, const std::string& Path) {
+    size_t start = Root.size();
+    while (start > 1 && Root[start - 1] == '/')
+        --start;
+    if (Path.compare(0, start, Root, 0, start) != 0)
+        return {};
+    for (size_t end = Path.find('/', start + 1);; end = Path.find('/', end + 1)) {
+        const std::string prefix = Path.substr(0, end);
+        struct stat st {};
+        if (prefix.size() > start) {
+            if (::lstat(prefix.c_str(), &st) != 0)
+                return {};
+            if (S_ISLNK(st.st_mode))
+                return prefix;
+        }
+        if (end == std::string::npos)
+            return {};
+    }
+}
+
+bool IsPlainFile(const std::string& FileName) {
+    struct stat st {};
+    return !FileName.empty() && ::lstat(FileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool FileExistsNoCase(const std::string& Root, std::string_view RelativePath) {
     return FileExists(ResolvePathNoCase(Root, RelativePath));
 }

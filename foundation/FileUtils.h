@@ -27,6 +27,13 @@ bool CopyFilePlain(const std::string& Source, const std::string& Destination);
 // (joined to Root) when no such entry exists.
 std::string ResolvePathNoCase(const std::string& Root, std::string_view RelativePath);
 
+// The first existing entry of Path below Root (Path begins with Root) that is a symbolic
+// link, Path itself included; empty when there is none.
+std::string FindLinkBelow(const std::string& Root, const std::string& Path);
+
+// Whether FileName is a regular file itself, not a link to one.
+bool IsPlainFile(const std::string& FileName);
+
 // Whether ResolvePathNoCase finds an existing regular file.
 bool FileExistsNoCase(const std::string& Root, std::string_view RelativePath);
 

@@ -21,8 +21,9 @@ class TBufferedFile {
 
     TBufferedFile(const std::string& Path, bool ForWriting) {
         const int handle =
-            ForWriting ? ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
-                       : ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+            ForWriting
+                ? ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644)
+                : ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
         if (handle < 0)
             return;
         FFile = ::fdopen(handle, ForWriting ? "wb" : "rb");
@@ -109,10 +110,10 @@ void CopyBlocks(const std::string& Source, const std::string& Destination,
     WriteLog("Src handle closed");
 }
 
-// Only a file is removed; a device node or a folder named as destination stays.
+// Only a file is removed; a link, a device node or a folder named as destination stays.
 void RemoveDestination(const std::string& Destination) {
     struct stat st {};
-    if (::lstat(Destination.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+    if (::lstat(Destination.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         ::unlink(Destination.c_str());
 }
 

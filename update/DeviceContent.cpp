@@ -3,10 +3,13 @@
 #include "device/Rapi.h"
 #include "device/RapiFiles.h"
 #include "foundation/FileUtils.h"
+#include "foundation/Format.h"
+#include "foundation/Log.h"
 
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -81,7 +84,13 @@ bool IsCountingFlarmFile(std::string_view Name) {
 std::string DeviceFilePath(const std::string& Drive, std::string_view Relative) {
     if (Drive.size() == 1)
         return DrivePath(Relative, Drive);
-    return ResolvePathNoCase(Drive, Relative);
+    std::string path = ResolvePathNoCase(Drive, Relative);
+    // A link would carry writes and deletions to wherever it points, off the device.
+    if (const std::string link = FindLinkBelow(Drive, path); !link.empty()) {
+        WriteLog(Format("%s is a symbolic link; not followed", link));
+        throw std::runtime_error(link + " is a symbolic link");
+    }
+    return path;
 }
 
 bool DriveRootExists(const std::string& Drive) {
@@ -151,24 +160,32 @@ std::vector<std::string> GetMissingFiles(const std::vector<std::string>& Latest,
     return missing;
 }
 
-void DeleteOlderAirspaces(const std::vector<std::string>& NewFiles,
-                          const std::vector<std::string>& DeviceFiles) {
+std::vector<std::string> GetOlderAirspaces(const std::vector<std::string>& NewFiles,
+                                           const std::vector<std::string>& DeviceFiles) {
+    std::vector<std::string> older;
     for (const std::string& file : DeviceFiles) {
         const std::string key = AirspaceRegionKey(file);
         // A name too short to carry a region must not match every other short name.
         if (key.empty())
             continue;
-        const bool older = std::any_of(NewFiles.begin(), NewFiles.end(), [&](const auto& entry) {
-            return SameTextNoCase(AirspaceRegionKey(entry), key);
+        // A file of the same name is the new one, already in place.
+        const bool isOlder = std::any_of(NewFiles.begin(), NewFiles.end(), [&](const auto& entry) {
+            return SameTextNoCase(AirspaceRegionKey(entry), key) && !SameFileName(entry, file);
         });
-        if (!older)
-            continue;
+        if (isOlder)
+            older.push_back(file);
+    }
+    return older;
+}
+
+void DeleteOlderAirspaces(const std::vector<std::string>& NewFiles,
+                          const std::vector<std::string>& DeviceFiles) {
+    for (const std::string& file : GetOlderAirspaces(NewFiles, DeviceFiles)) {
         if (file.rfind("\\ResidentFlash\\", 0) == 0) {
             RapiDeleteFile(file, false);
-        } else {
+        } else if (IsPlainFile(file)) {
             std::error_code error;
-            if (fs::is_regular_file(file, error))
-                fs::remove(file, error);
+            fs::remove(file, error);
         }
     }
 }

@@ -18,7 +18,8 @@ inline constexpr std::string_view RadarFolder = "Radar";
 // never leaves its folders on the desktop's own disk.
 
 // The local path of a device-relative path on a drive, its existing components matched
-// without regard to case as on a FAT medium.
+// without regard to case as on a FAT medium. Throws, with a log line, when an existing
+// component below the drive's root is a symbolic link: nothing on a device is followed.
 std::string DeviceFilePath(const std::string& Drive, std::string_view Relative);
 // Whether the root of a drive is there (a pulled medium leaves an empty mount point or none).
 bool DriveRootExists(const std::string& Drive);
@@ -35,10 +36,15 @@ int64_t GetDeviceTotalSpace(const std::string& Drive);
 // The entries of Latest, in order, whose name part matches no entry of Present (no case).
 std::vector<std::string> GetMissingFiles(const std::vector<std::string>& Latest,
                                          const std::vector<std::string>& Present);
-// Deletes every entry of DeviceFiles that holds a region of NewFiles; device paths through
-// the caller's Remote API session. Files that cannot be deleted stay.
+// Deletes every entry of DeviceFiles that holds an older file of a region of NewFiles (same
+// region, another name); called once the new files are in place, so that a region never
+// goes without a file. Device paths go through the caller's Remote API session; on a drive
+// only files themselves are deleted, never a link. Files that cannot be deleted stay.
 void DeleteOlderAirspaces(const std::vector<std::string>& NewFiles,
                           const std::vector<std::string>& DeviceFiles);
+// The entries of DeviceFiles that DeleteOlderAirspaces deletes.
+std::vector<std::string> GetOlderAirspaces(const std::vector<std::string>& NewFiles,
+                                           const std::vector<std::string>& DeviceFiles);
 
 // The text after the last '/' or '\'.
 std::string_view FileNamePart(std::string_view Path);

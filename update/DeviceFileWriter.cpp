@@ -46,25 +46,35 @@ std::string FolderOf(const std::string& FileName) {
     return slash == std::string::npos ? std::string(".") : FileName.substr(0, slash);
 }
 
+// Only a file of ours: a link or a folder under that name is left alone.
 void RemoveQuietly(const std::string& FileName) {
     std::error_code error;
-    fs::remove(FileName, error);
+    if (IsPlainFile(FileName))
+        fs::remove(FileName, error);
+}
+
+bool Exists(const std::string& Path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(Path, error));
 }
 
 } // namespace
 
 void RemovePartialFiles(const std::string& Folder) {
-    for (const std::string& file : ListFiles(Folder, std::string("*") + PartialFileSuffix)) {
-        std::error_code error;
-        if (fs::is_regular_file(file, error) && !IsActive(file))
+    for (const std::string& file : ListFiles(Folder, std::string("*") + PartialFileSuffix))
+        if (!IsActive(file))
             RemoveQuietly(file);
-    }
 }
 
 bool WriteDeviceFile(const std::string& Destination,
                      const std::function<bool(const std::string& Temporary)>& Copy) {
     RemovePartialFiles(FolderOf(Destination));
     const std::string temporary = Destination + PartialFileSuffix;
+    // A link (or anything else) under the temporary name would be written through.
+    if (Exists(temporary)) {
+        WriteLog(Format("%s is in the way; not written", temporary));
+        return false;
+    }
     const TActiveWrite registration(temporary);
     if (!Copy(temporary)) {
         RemoveQuietly(temporary);

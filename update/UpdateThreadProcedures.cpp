@@ -7,6 +7,7 @@
 #include "foundation/Log.h"
 #include "update/DeviceContent.h"
 #include "update/DeviceFileWriter.h"
+#include "update/DeviceSpace.h"
 #include "update/DownloadAddresses.h"
 #include "update/DownloadFile.h"
 #include "update/MapCatalogue.h"
@@ -37,14 +38,38 @@ std::string Joined(const std::string& Folder, const std::string& Name) {
     return Folder + "/" + Name;
 }
 
+// Only a file itself: a link is left, and so is whatever it points to.
 void DeleteLocalFile(const std::string& FileName) {
     std::error_code error;
-    if (fs::is_regular_file(FileName, error))
+    if (IsPlainFile(FileName))
         fs::remove(FileName, error);
 }
 
 std::string DevicePathJoin(std::string_view Folder, const std::string& Name) {
     return std::string(Folder) + "\\" + Name;
+}
+
+// The local file Source written to the device-relative Target of a drive, with Released
+// bytes of older files deleted once it is in place.
+TPlannedWrite PlannedWrite(const std::string& Drive, const std::string& Source,
+                           std::string_view Target, int64_t Released) {
+    return {FileSizeOf(Source), PlainFileSize(DeviceFilePath(Drive, Target)), Released};
+}
+
+// Whether the writes fit the volume of the drive; checked before the device is touched.
+// Only on a drive: the Remote API tells no free space, so a device on ActiveSync is not
+// checked.
+bool FitsOnDrive(const std::string& Drive, std::string_view Folder,
+                 const std::vector<TPlannedWrite>& Writes) {
+    const std::string folder = DeviceFilePath(Drive, Folder);
+    return WritesFit(DirectoryExists(folder) ? folder : DeviceFilePath(Drive, ""), Writes);
+}
+
+int64_t PlainFilesSize(const std::vector<std::string>& Files) {
+    int64_t size = 0;
+    for (const std::string& file : Files)
+        size += PlainFileSize(file);
+    return size;
 }
 
 } // namespace
@@ -53,6 +78,10 @@ bool TUpdateThread::UpdateVersion() {
     if (FUpt->UpdateFiles.empty())
         return false;
     const std::string& source = FUpt->UpdateFiles.front();
+    const std::string& drive = FDev->DriveLetter;
+    if (FDev->ConType() != ctAS &&
+        !FitsOnDrive(drive, "", {PlannedWrite(drive, source, InstallerName, 0)}))
+        return false;
     const bool ok = UpdateCopyFileWithProgress(
         source, InstallerName, Bound(&TUpdateThread::UpdateProgress), TerminatedQuery());
     if (ok)
@@ -88,8 +117,22 @@ bool TUpdateThread::UpdateAirspace() {
     // A failed or stopped download leaves the device's airspace folder as it was.
     if (!ok || Terminated())
         return false;
-    DeleteOlderAirspaces(files, deviceFiles);
+    const bool activeSync = FDev->ConType() == ctAS;
+    if (!activeSync) {
+        std::vector<TPlannedWrite> plan;
+        for (const std::string& name : files) {
+            const std::string source = Joined(folder, name);
+            if (FileExists(source))
+                plan.push_back(
+                    PlannedWrite(drive, source, DevicePathJoin(AirspaceFolder, name),
+                                 PlainFilesSize(GetOlderAirspaces({name}, deviceFiles))));
+        }
+        if (!FitsOnDrive(drive, AirspaceFolder, plan))
+            return false;
+    }
 
+    // A region's older files go only once its new file is in place: a copy that fails
+    // (a full card) leaves the region with the file it had.
     bool result = true;
     const std::string deviceFolder = GetDeviceAirspaceFolder(drive);
     for (size_t i = 0; i < count && result; ++i) {
@@ -98,18 +141,19 @@ bool TUpdateThread::UpdateAirspace() {
             break;
         }
         const std::string source = Joined(folder, files[i]);
-        if (FDev->ConType() == ctAS) {
-            const std::string target = DevicePathJoin(deviceFolder, files[i]);
-            if (RapiFileExists(target, false))
-                RapiDeleteFile(target, false);
-            if (FileExists(source))
-                result = UpdateCopyFileWithProgress(source, target, {}, {});
-        } else if (FileExists(source)) {
-            const std::string target =
-                DeviceFilePath(drive, DevicePathJoin(AirspaceFolder, files[i]));
-            result = WriteDeviceFile(target, [&](const std::string& Temporary) {
-                return CopyFilePlain(source, Temporary);
-            });
+        if (FileExists(source)) {
+            if (activeSync) {
+                result = UpdateCopyFileWithProgress(source, DevicePathJoin(deviceFolder, files[i]),
+                                                    {}, {});
+            } else {
+                const std::string target =
+                    DeviceFilePath(drive, DevicePathJoin(AirspaceFolder, files[i]));
+                result = WriteDeviceFile(target, [&](const std::string& Temporary) {
+                    return CopyFilePlain(source, Temporary);
+                });
+            }
+            if (result)
+                DeleteOlderAirspaces({files[i]}, deviceFiles);
         }
         UpdateProgress(this, static_cast<uint8_t>(i * 100 / count), 0, 0);
     }
@@ -136,6 +180,16 @@ bool TUpdateThread::UpdateFlarm() {
     const std::vector<std::string> oldFiles =
         activeSync ? RapiListFiles(RadarFolder, "*.fln", false)
                    : ListFiles(DeviceFilePath(FDev->DriveLetter, RadarFolder), "*.fln");
+    if (!activeSync) {
+        std::vector<std::string> older;
+        for (const std::string& file : oldFiles)
+            if (!SameFileName(file, name))
+                older.push_back(file);
+        const TPlannedWrite write = PlannedWrite(
+            FDev->DriveLetter, local, DevicePathJoin(RadarFolder, name), PlainFilesSize(older));
+        if (!FitsOnDrive(FDev->DriveLetter, RadarFolder, {write}))
+            return false;
+    }
     const bool ok =
         UpdateCopyFileWithProgress(local, DevicePathJoin(RadarFolder, name),
                                    Bound(&TUpdateThread::UpdateProgress), TerminatedQuery());
@@ -204,8 +258,21 @@ bool TUpdateThread::UpdateMaps() {
             result = false;
             continue;
         }
-        if (!UpdateCopyFileWithProgress(local, DevicePathJoin(MapsFolder, name),
-                                        Bound(&TUpdateThread::UpdateProgress), TerminatedQuery())) {
+        const std::string target = DevicePathJoin(MapsFolder, name);
+        if (!activeSync) {
+            // A combined file that this map completes goes once it is in place.
+            std::vector<std::string> after = listMaps();
+            after.push_back(name);
+            const std::string combined = GetCombinedMapName(name, after);
+            const int64_t released =
+                combined.empty() ? 0 : PlainFileSize(DeviceFilePath(drive, combined));
+            if (!FitsOnDrive(drive, MapsFolder, {PlannedWrite(drive, local, target, released)})) {
+                result = false;
+                break;
+            }
+        }
+        if (!UpdateCopyFileWithProgress(local, target, Bound(&TUpdateThread::UpdateProgress),
+                                        TerminatedQuery())) {
             result = false;
             continue;
         }

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace pelto {
 namespace {
@@ -72,6 +76,52 @@ TEST(Md5Test, KnownDigestsAndComparison) {
     EXPECT_NE(CompareFilesByHash(abc, other), 0);
     EXPECT_EQ(CompareFilesByHash(dir.Path() + "/m1", dir.Path() + "/m2"), 0);
     EXPECT_NE(CompareFilesByHash(abc, dir.Path() + "/m1"), 0);
+}
+
+// Bytes this process has read through read() and its kin so far; -1 where the kernel keeps
+// no count.
+int64_t BytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    int64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
+
+TEST(Md5Test, FilesOfDifferentSizesDifferWithoutBeingRead) {
+    TempFolder dir;
+    const std::string small = dir.WriteFile("UpdatePelto.exe", "installer");
+    const std::string huge = dir.Path() + "/huge.exe";
+    constexpr int64_t HugeSize = int64_t{3} << 30;
+    { std::ofstream{huge}; }
+    ASSERT_EQ(::truncate(huge.c_str(), HugeSize), 0); // sparse: nothing is written
+    const int64_t before = BytesReadSoFar();
+    if (before < 0)
+        GTEST_SKIP() << "the kernel keeps no count of bytes read (/proc/self/io)";
+    EXPECT_NE(CompareFilesByHash(huge, small), 0);
+    EXPECT_NE(CompareFilesByHash(small, huge), 0);
+    EXPECT_LT(BytesReadSoFar() - before, HugeSize / 1024);
+}
+
+// A pipe named like the installer would block its reader for ever; the comparison runs in a
+// child so that a regression fails instead of hanging the suite.
+TEST(Md5Test, APipeIsNotReadAsAFile) {
+    TempFolder dir;
+    const std::string small = dir.WriteFile("installer", "installer");
+    const std::string pipe = dir.Path() + "/UpdatePelto.exe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(60);
+        const bool ok = HashFileMD5(pipe).empty() && CompareFilesByHash(pipe, small) != 0;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "blocked or compared equal";
 }
 
 TEST(CopyFilePlainTest, RefusesExistingDestinationAndMissingSource) {

@@ -128,6 +128,7 @@ TEST_F(DriveContentTest, TotalSpaceIsTheVolumeSize) {
     EXPECT_EQ(GetDeviceTotalSpace("0"), 0);
 }
 
+// The new files are in place when it runs: one of the same name is kept.
 TEST_F(DriveContentTest, OlderAirspacesOfTheNewRegionsAreDeleted) {
     const std::string folder = "Airfields and Airspace/Soarix Cloud/";
     FDrive.WriteFile(folder + "ALPS_2013-05-15.CUB", "old");
@@ -140,7 +141,8 @@ TEST_F(DriveContentTest, OlderAirspacesOfTheNewRegionsAreDeleted) {
     DeleteOlderAirspaces({"Alps_2013-06-01.cub", "Germany_2013-06-01.cub", "_2013-06-01.cub"},
                          GetDeviceAirspaceFiles(Drive()));
     EXPECT_EQ(NameParts(GetDeviceAirspaceFiles(Drive())),
-              (Names{"Finland_2013-05-01.cub", "Germany_2013-01-01.cub", "mine.txt", "short.cub"}));
+              (Names{"Alps_2013-06-01.cub", "Finland_2013-05-01.cub", "Germany_2013-01-01.cub",
+                     "mine.txt", "short.cub"}));
 }
 
 class ActiveSyncContentTest : public test::TempDataFolderTest {

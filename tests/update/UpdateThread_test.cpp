@@ -169,6 +169,23 @@ TEST_P(UpdateThreadTest, AFailedFlarmCopyKeepsTheOldFiles) {
     EXPECT_EQ(run.States.back(), usAvailable);
 }
 
+// A region's older file goes only once its new file is in place.
+TEST_P(UpdateThreadTest, AFailedAirspaceCopyKeepsTheRegionsOldFile) {
+    Put("Airfields and Airspace/Soarix Cloud/Alps_2024-05-15.cub", "old alps");
+    if (ActiveSync())
+        FDevice.ShortWriteAfter(10);
+    else // a folder where the copy's temporary file would go
+        fs::create_directories(
+            OnDevice("Airfields and Airspace/Soarix Cloud/Alps_2024-06-01.cub.pelto-part"));
+    Prepare(utAirspace, {"Alps_2024-06-01.cub"});
+    test::UpdateRun run(FUi, FDev, FUpt);
+    EXPECT_FALSE(run.RunToEnd());
+    const std::string folder = OnDevice("Airfields and Airspace/Soarix Cloud");
+    EXPECT_EQ(test::ReadFile(folder + "/Alps_2024-05-15.cub"), "old alps");
+    EXPECT_FALSE(FileExists(folder + "/Alps_2024-06-01.cub"));
+    EXPECT_EQ(run.States.back(), usAvailable);
+}
+
 TEST_P(UpdateThreadTest, MapUpdateRemovesStrangersAndReplacedCombinedFiles) {
     Put("Maps/Custom.cit", "not a standard map");
     Put("Maps/Europe.cit", Online("cit/Pelto6/Europe.cit"));
@@ -268,6 +285,54 @@ TEST_P(DriveUpdateTest, UnsafeServerNamesNeverLeaveTheirFolder) {
     EXPECT_FALSE(second.RunToEnd());
     EXPECT_FALSE(fs::exists(AppFolder() + "/escaped.fln"));
     EXPECT_TRUE(FServer.Requests().empty());
+}
+
+// A content folder that is a link to a folder off the device: nothing there is written or
+// deleted, and the update fails with a log line.
+TEST_P(DriveUpdateTest, ALinkedContentFolderIsNotFollowed) {
+    const struct {
+        TUpdateType Kind;
+        const char* Link;
+        const char* Outside;
+        Names Files;
+    } cases[] = {
+        {utFlarm, "Radar", "20130515.fln", {"20240601.fln"}},
+        {utAirspace,
+         "Airfields and Airspace",
+         "Soarix Cloud/Alps_2024-05-15.cub",
+         {"Alps_2024-06-01.cub"}},
+        {utMaps, "Maps", "Custom.cit", {"Africa.cit"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Link);
+        const test::TempFolder outside;
+        outside.WriteFile(c.Outside, "must survive");
+        fs::create_directory_symlink(outside.Path(), OnDevice(c.Link));
+        Prepare(c.Kind, c.Files);
+        test::UpdateRun run(FUi, FDev, FUpt);
+        EXPECT_FALSE(run.RunToEnd());
+        EXPECT_EQ(test::ReadFile(outside.Path() + "/" + c.Outside), "must survive");
+        size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : fs::recursive_directory_iterator(outside.Path()))
+            count += entry.is_regular_file() ? 1 : 0;
+        EXPECT_EQ(count, 1u);
+        EXPECT_NE(LogText().find(OnDevice(c.Link) + " is a symbolic link"), std::string::npos);
+        fs::remove(OnDevice(c.Link));
+    }
+}
+
+// A link under the temporary name of a write must not carry the write off the device.
+TEST_P(DriveUpdateTest, ADanglingPartialLinkIsNotWrittenThrough) {
+    const test::TempFolder outside;
+    const std::string target = outside.Path() + "/created";
+    Put("Radar/20130515.fln", "old");
+    fs::create_symlink(target, OnDevice("Radar/20240601.fln.pelto-part"));
+    Prepare(utFlarm, {"20240601.fln"});
+    test::UpdateRun run(FUi, FDev, FUpt);
+    EXPECT_FALSE(run.RunToEnd());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+    EXPECT_TRUE(fs::is_symlink(OnDevice("Radar/20240601.fln.pelto-part")));
+    EXPECT_EQ(test::ReadFile(OnDevice("Radar/20130515.fln")), "old");
 }
 
 class OtherUpdateTest : public test::TempDataFolderTest {

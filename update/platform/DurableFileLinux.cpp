@@ -25,7 +25,7 @@ std::string FolderOf(const std::string& FileName) {
 } // namespace
 
 bool FlushFileToMedium(const std::string& FileName) {
-    return SyncPath(FileName, O_WRONLY);
+    return SyncPath(FileName, O_WRONLY | O_NOFOLLOW);
 }
 
 bool ReplaceFileDurably(const std::string& Temporary, const std::string& Final) {

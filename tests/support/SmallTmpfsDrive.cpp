@@ -1,0 +1,73 @@
+#include "tests/support/SmallTmpfsDrive.h"
+
+#include "foundation/Md5.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <stdexcept>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace pelto::test {
+
+SmallTmpfsDrive::SmallTmpfsDrive(int64_t Size) {
+    const std::string options = "size=" + std::to_string(Size) + ",mode=0755";
+    FMounted =
+        ::mount("tmpfs", Path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+    if (!FMounted)
+        FError = errno;
+}
+
+SmallTmpfsDrive::~SmallTmpfsDrive() {
+    if (FMounted)
+        ::umount2(Path().c_str(), MNT_DETACH);
+}
+
+std::string SmallTmpfsDrive::SkipReason() const {
+    return "mounting a small tmpfs needs root (" + std::string(std::strerror(FError)) + ")";
+}
+
+std::map<std::string, std::string> SmallTmpfsDrive::Contents() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Path()))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), Path()).string()] =
+                HashFileMD5(entry.path().string());
+    return files;
+}
+
+int64_t SmallTmpfsDrive::FreeBytes() const {
+    struct statvfs info {};
+    if (::statvfs(Path().c_str(), &info) != 0)
+        return -1;
+    return static_cast<int64_t>(info.f_bavail) * static_cast<int64_t>(info.f_frsize);
+}
+
+void SmallTmpfsDrive::LeaveFree(int64_t Bytes) const {
+    const int64_t fill = FreeBytes() - Bytes;
+    if (fill < 0)
+        throw std::runtime_error("the drive has less free space than asked for");
+    const std::string filler = Path() + "/filler.bin";
+    const int handle = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (handle < 0)
+        throw std::runtime_error("cannot create " + filler);
+    // Written, not truncated: a sparse file would take no room.
+    const std::string block(4096, 'f');
+    int64_t left = fill;
+    while (left > 0) {
+        const ssize_t wrote =
+            ::write(handle, block.data(), static_cast<size_t>(std::min<int64_t>(left, 4096)));
+        if (wrote <= 0)
+            break;
+        left -= wrote;
+    }
+    ::close(handle);
+    if (FreeBytes() != Bytes)
+        throw std::runtime_error("the drive did not fill as asked");
+}
+
+} // namespace pelto::test

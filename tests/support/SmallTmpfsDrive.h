@@ -1,0 +1,35 @@
+#pragma once
+
+#include "tests/support/PeltoDrives.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace pelto::test {
+
+// A drive folder with a small tmpfs mounted over it: a card that fills up. Mounting needs
+// root; a test skips when Mounted() is false (SkipReason() says why). Unmounted before the
+// folder goes.
+class SmallTmpfsDrive : public PeltoDriveFolder {
+  public:
+    explicit SmallTmpfsDrive(int64_t Size = int64_t{1} << 20);
+    ~SmallTmpfsDrive();
+    SmallTmpfsDrive(const SmallTmpfsDrive&) = delete;
+    SmallTmpfsDrive& operator=(const SmallTmpfsDrive&) = delete;
+
+    bool Mounted() const { return FMounted; }
+    std::string SkipReason() const;
+    // Fills the volume with a file of its own so that exactly Bytes stay free.
+    void LeaveFree(int64_t Bytes) const;
+    int64_t FreeBytes() const;
+    // Every file on the drive by relative path, with the MD5 of its content: what a test
+    // compares before and after.
+    std::map<std::string, std::string> Contents() const;
+
+  private:
+    bool FMounted = false;
+    int FError = 0;
+};
+
+} // namespace pelto::test
