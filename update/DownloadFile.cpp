@@ -3,10 +3,11 @@
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
+#include "update/ConnectionSettings.h"
 #include "update/DownloadDummy.h"
 #include "update/IsFileComplete.h"
-#include "update/ConnectionSettings.h"
 #include "update/http/HttpClient.h"
+#include "update/http/Url.h"
 
 #include <stdexcept>
 
@@ -143,10 +144,10 @@ bool DownloadFileWithLists(THttpClient& Http, const std::string& URL, const std:
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {
-        WriteLog(Format("Download of %s failed: %s", URL, error.what()));
+        WriteLog(Format("Download of %s failed: %s", UrlWithoutLogin(URL), error.what()));
         tracker.DownloadException(&Http, error);
     } catch (...) {
-        WriteLog(Format("Download of %s failed", URL));
+        WriteLog(Format("Download of %s failed", UrlWithoutLogin(URL)));
     }
     return false;
 }

@@ -1,4 +1,5 @@
 // pelto-cli: the command-line front end over the connection thread.
+#include "foundation/platform/DebugOutput.h"
 #include "ui/cli/EventLoop.h"
 #include "ui/cli/Frontend.h"
 #include "ui/cli/Options.h"
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
         std::fputs(pelto::cli::UsageText().c_str(), stdout);
         return 0;
     }
+    if (options.Verbose)
+        pelto::platform::ShowDebugOutput(true);
     pelto::cli::TEventLoop loop;
     pelto::cli::TFrontend frontend(options, loop, stdout);
     return frontend.Run();
