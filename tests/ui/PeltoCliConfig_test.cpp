@@ -49,7 +49,8 @@ class PeltoCliConfigTest : public ::testing::Test {
         const std::string command =
             "env XDG_DATA_HOME='" + FTemp.Path() + "/data' PELTO_VENDOR_URL='" + Server.Url() +
             "' PELTO_DRIVES='" + Drives + "' PELTO_RAPI_LIBRARY=/nonexistent " + Environment +
-            " timeout 60 '" + Program() + "' " + Arguments + " >'" + out + "' 2>'" + err + "'";
+            " timeout -k 10 60 '" + Program() + "' " + Arguments + " >'" + out + "' 2>'" + err +
+            "'";
         const int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test::ReadFile(out), test::ReadFile(err)};
     }
@@ -149,7 +150,7 @@ TEST_F(PeltoCliConfigTest, AServersFileThatIsAFifoDoesNotHoldTheProgram) {
     const std::string path = AppFolder() + "/Servers.conf";
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     const CliRun run = Run(server, "--once --no-download", drive.Path());
-    EXPECT_EQ(run.Status, 4) << run.Out << run.Err; // not 124, the timeout's
+    EXPECT_EQ(run.Status, 4) << run.Out << run.Err; // not the timeout's 124 or 137
     EXPECT_EQ(Occurrences(LogText(), "Ignored " + path + ": not a regular file"), 1u) << LogText();
 }
 
