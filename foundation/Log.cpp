@@ -1,6 +1,7 @@
 #include "foundation/Log.h"
 
 #include "foundation/AppFolder.h"
+#include "foundation/PrintableText.h"
 #include "foundation/platform/DebugOutput.h"
 
 #include <clocale>
@@ -28,9 +29,33 @@ std::string TimeStamp() {
     return std::string(buffer, n);
 }
 
-void EmitLine(std::string line) {
+void AppendLine(std::string_view FileName, std::string_view Line) {
+    // One lock for the whole process, so that concurrent writers never lose a line.
+    static std::mutex appendLock;
+    try {
+        const std::string folder = GetAppDataFolder() + "/Logs";
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return;
+        const std::string path = folder + "/" + std::string(FileName);
+        std::lock_guard lock(appendLock);
+        std::FILE* file = std::fopen(path.c_str(), "ab");
+        if (!file)
+            return;
+        std::fwrite(Line.data(), 1, Line.size(), file);
+        std::fwrite("\r\n", 1, 2, file);
+        std::fclose(file);
+    } catch (...) {
+        // Logging never fails the caller.
+    }
+}
+
+// Messages carry texts of servers and devices: neither the terminal nor the file may
+// see their control characters.
+void EmitLine(std::string_view Line) {
+    const std::string line = PrintableText(Line);
     platform::DebugOutput(line);
-    WriteLogFile("main.log", line);
+    AppendLine("main.log", line);
 }
 
 } // namespace
@@ -49,7 +74,7 @@ void WriteLog(std::string_view Text) {
     std::string line = TimeStamp();
     line += ": ";
     line += Text;
-    EmitLine(std::move(line));
+    EmitLine(line);
 }
 
 void WriteLog(TLogCategory Category, std::string_view Text) {
@@ -58,25 +83,12 @@ void WriteLog(TLogCategory Category, std::string_view Text) {
     line += GetLogCategoryName(Category);
     line += "] ";
     line += Text;
-    EmitLine(std::move(line));
+    EmitLine(line);
 }
 
 void WriteLogFile(std::string_view FileName, std::string_view Line) {
-    // One lock for the whole process, so that concurrent writers never lose a line.
-    static std::mutex appendLock;
     try {
-        const std::string folder = GetAppDataFolder() + "/Logs";
-        struct stat st {};
-        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-            return;
-        const std::string path = folder + "/" + std::string(FileName);
-        std::lock_guard lock(appendLock);
-        std::FILE* file = std::fopen(path.c_str(), "ab");
-        if (!file)
-            return;
-        std::fwrite(Line.data(), 1, Line.size(), file);
-        std::fwrite("\r\n", 1, 2, file);
-        std::fclose(file);
+        AppendLine(FileName, PrintableText(Line));
     } catch (...) {
         // Logging never fails the caller.
     }

@@ -23,40 +23,50 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 } // namespace
 
+size_t DecodeUtf8At(std::string_view Text, size_t Pos, char32_t& Out) {
+    if (Pos >= Text.size())
+        return 0;
+    const auto lead = static_cast<unsigned char>(Text[Pos]);
+    size_t extra = 0;
+    char32_t c = 0;
+    if (lead < 0x80) {
+        c = lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        extra = 1;
+        c = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        extra = 2;
+        c = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        extra = 3;
+        c = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (extra >= Text.size() - Pos)
+        return 0;
+    for (size_t k = 1; k <= extra; ++k) {
+        const auto next = static_cast<unsigned char>(Text[Pos + k]);
+        if ((next & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (next & 0x3F);
+    }
+    static const char32_t minimum[] = {0, 0x80, 0x800, 0x10000};
+    if (c < minimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    Out = c;
+    return extra + 1;
+}
+
 bool DecodeUtf8(std::string_view Text, std::u32string& Out) {
     Out.clear();
-    size_t i = 0;
-    while (i < Text.size()) {
-        const auto lead = static_cast<unsigned char>(Text[i]);
-        int extra = 0;
+    for (size_t i = 0; i < Text.size();) {
         char32_t c = 0;
-        if (lead < 0x80) {
-            c = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            extra = 1;
-            c = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2;
-            c = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3;
-            c = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + static_cast<size_t>(extra) >= Text.size())
-            return false;
-        for (int k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(Text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            c = (c << 6) | (next & 0x3F);
-        }
-        static const char32_t minimum[] = {0, 0x80, 0x800, 0x10000};
-        if (c < minimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        const size_t length = DecodeUtf8At(Text, i, c);
+        if (length == 0)
             return false;
         Out += c;
-        i += static_cast<size_t>(extra) + 1;
+        i += length;
     }
     return true;
 }

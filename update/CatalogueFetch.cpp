@@ -4,6 +4,7 @@
 #include "foundation/Log.h"
 #include "update/ConnectionSettings.h"
 #include "update/http/HttpClient.h"
+#include "update/http/Url.h"
 
 namespace pelto {
 namespace {
@@ -72,7 +73,7 @@ bool FetchCatalogue(const std::string& URL, std::string& Body) {
         Body = stream.Data();
         return true;
     } catch (const std::exception& error) {
-        WriteLog(Format("Fetch of %s failed: %s", URL, error.what()));
+        WriteLog(Format("Fetch of %s failed: %s", UrlWithoutLogin(URL), error.what()));
     }
     return false;
 }

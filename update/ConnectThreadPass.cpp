@@ -13,6 +13,7 @@
 #include "update/FlarmNetCatalogue.h"
 #include "update/MapCatalogue.h"
 #include "update/MergeDevices.h"
+#include "update/ServerConfig.h"
 #include "update/VersionList.h"
 #include "update/http/HttpClient.h"
 
@@ -109,6 +110,8 @@ void TConnectThread::Execute() {
 
 void TConnectThread::Pass(TLoopState& State) {
     WriteLog(lcConThrd, "Checking for Pelto devices");
+    // Servers.conf is read once per pass, not once per request.
+    ReloadServerConfig();
     if (!State.LastFetch || Clock::now() - *State.LastFetch > CatalogueAge)
         FetchCatalogues(State);
 

@@ -5,6 +5,7 @@
 #include "update/DownloadDummy.h"
 #include "update/http/HttpClient.h"
 #include "update/http/ResponseHeader.h"
+#include "update/http/Url.h"
 
 #include <stdexcept>
 
@@ -17,7 +18,8 @@ void TDownloadAnswer::Reset() {
 }
 
 void TDownloadAnswer::Refuse(const char* Why) {
-    FHttp.Refuse(Format("%s (HTTP status %d, %s)", Why, FHttp.StatusCode(), FHttp.ResponseURL()));
+    FHttp.Refuse(Format("%s (HTTP status %d, %s)", Why, FHttp.StatusCode(),
+                        UrlWithoutLogin(FHttp.ResponseURL())));
 }
 
 void TDownloadAnswer::Check() {
@@ -56,11 +58,11 @@ void TDownloadAnswer::Check() {
 
 void TDownloadAnswer::Verify() const {
     if (!FAccepted)
-        throw EHttpError(
-            Format("No file in the answer (HTTP status %d, %s)", FHttp.StatusCode(), FHttp.URL));
+        throw EHttpError(Format("No file in the answer (HTTP status %d, %s)", FHttp.StatusCode(),
+                                UrlWithoutLogin(FHttp.URL)));
     if (FEnd >= 0 && FFile.Position() != FEnd)
         throw EHttpError(Format("The file ends at %d of %d bytes (%s)", FFile.Position(), FEnd,
-                                FHttp.ResponseURL()));
+                                UrlWithoutLogin(FHttp.ResponseURL())));
 }
 
 } // namespace pelto

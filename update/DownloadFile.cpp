@@ -8,6 +8,7 @@
 #include "update/DownloadDummy.h"
 #include "update/IsFileComplete.h"
 #include "update/http/HttpClient.h"
+#include "update/http/Url.h"
 
 #include <filesystem>
 #include <optional>
@@ -129,10 +130,10 @@ bool DownloadFileWithLists(THttpClient& Http, const std::string& URL, const std:
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {
-        WriteLog(Format("Download of %s failed: %s", URL, error.what()));
+        WriteLog(Format("Download of %s failed: %s", UrlWithoutLogin(URL), error.what()));
         tracker.DownloadException(&Http, error);
     } catch (...) {
-        WriteLog(Format("Download of %s failed", URL));
+        WriteLog(Format("Download of %s failed", UrlWithoutLogin(URL)));
     }
     return false;
 }

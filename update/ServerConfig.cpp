@@ -3,10 +3,14 @@
 #include "foundation/AppFolder.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
+#include "foundation/SmallFile.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <mutex>
+#include <optional>
+#include <sstream>
 #include <strings.h>
+#include <vector>
 
 namespace pelto {
 namespace {
@@ -56,19 +60,76 @@ bool Assign(TServerConfig& Config, const std::string& Key, const std::string& Va
     return false;
 }
 
-void ReadFile(TServerConfig& Config) {
-    const std::string path = GetAppDataFolder() + "/" + ServerConfigFileName;
-    std::ifstream file(path);
+// The defaults with the file applied, and what the last read of the file had to say.
+struct TFileConfig {
+    std::string Path;
+    TServerConfig Config;
+    std::vector<std::string> Complaints;
+};
+
+TServerConfig Defaults() {
+    return {"https://www.halvane.com",      "https://cache.halvane.com",
+            "https://download.halvane.com", "https://download2.halvane.com",
+            "https://www.flarmnet.org",     {}};
+}
+
+void ApplyFileText(const std::string& Text, const std::string& Path, TFileConfig& Out) {
+    std::istringstream lines(Text);
     std::string line;
-    while (std::getline(file, line)) {
+    for (int number = 1; std::getline(lines, line); ++number) {
         line = Trim(line);
         if (line.empty() || line.front() == '#')
             continue;
+        // Only a key is ever quoted: a line without one may be an address with a login.
         const size_t equals = line.find('=');
-        const std::string key = equals == std::string::npos ? line : Trim(line.substr(0, equals));
-        if (equals == std::string::npos || !Assign(Config, key, line.substr(equals + 1)))
-            WriteLog(Format("Ignored setting \"%s\" in %s", key, path));
+        if (equals == std::string::npos) {
+            Out.Complaints.push_back(Format("Ignored line %d in %s", number, Path));
+            continue;
+        }
+        const std::string key = Trim(line.substr(0, equals));
+        if (!Assign(Out.Config, key, line.substr(equals + 1)))
+            Out.Complaints.push_back(Format("Ignored setting \"%s\" in %s", key, Path));
     }
+}
+
+TFileConfig ReadFile(const std::string& Path) {
+    TFileConfig file{Path, Defaults(), {}};
+    std::string text;
+    switch (ReadSmallFile(Path, MaxServerConfigSize, text)) {
+    case sfRead:
+        ApplyFileText(text, Path, file);
+        break;
+    case sfMissing:
+        break;
+    case sfNotRegular:
+        file.Complaints.push_back(Format("Ignored %s: not a regular file", Path));
+        break;
+    case sfTooLarge:
+        file.Complaints.push_back(
+            Format("Ignored %s: larger than %d bytes", Path, MaxServerConfigSize));
+        break;
+    case sfUnreadable:
+        file.Complaints.push_back(Format("Ignored %s: it cannot be read", Path));
+        break;
+    }
+    return file;
+}
+
+std::mutex CacheLock;
+std::optional<TFileConfig> Cache; // guarded by CacheLock
+
+// Under CacheLock. What the file says is logged when it differs from the last read, so
+// that a bad file is reported once and not on every pass.
+void LoadLocked(const std::string& Path) {
+    TFileConfig file = ReadFile(Path);
+    if (!Cache || Cache->Complaints != file.Complaints)
+        for (const std::string& complaint : file.Complaints)
+            WriteLog(complaint);
+    Cache = std::move(file);
+}
+
+std::string FilePath() {
+    return GetAppDataFolder() + "/" + ServerConfigFileName;
 }
 
 void ReadEnvironment(TServerConfig& Config) {
@@ -86,12 +147,22 @@ void ReadEnvironment(TServerConfig& Config) {
 } // namespace
 
 TServerConfig GetServerConfig() {
-    TServerConfig config{"https://www.halvane.com",      "https://cache.halvane.com",
-                         "https://download.halvane.com", "https://download2.halvane.com",
-                         "https://www.flarmnet.org",     {}};
-    ReadFile(config);
+    const std::string path = FilePath();
+    TServerConfig config;
+    {
+        std::lock_guard lock(CacheLock);
+        if (!Cache || Cache->Path != path)
+            LoadLocked(path);
+        config = Cache->Config;
+    }
     ReadEnvironment(config);
     return config;
+}
+
+void ReloadServerConfig() {
+    const std::string path = FilePath();
+    std::lock_guard lock(CacheLock);
+    LoadLocked(path);
 }
 
 } // namespace pelto

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace pelto {
@@ -23,7 +24,15 @@ struct TServerConfig {
 
 constexpr const char* ServerConfigFileName = "Servers.conf";
 
-// Read afresh on every call, so that a changed file or environment counts at once.
+// The file as last read (it is read on first use, and again by ReloadServerConfig or
+// when the data folder changes), overridden by the environment as it is now. Any thread.
 TServerConfig GetServerConfig();
+
+// Reads the file again; called by the connection thread at the start of each pass, so
+// that a changed file counts from the next pass on. A file that is not a regular file of
+// at most MaxServerConfigSize bytes counts as absent, and says so once in the log.
+void ReloadServerConfig();
+
+constexpr size_t MaxServerConfigSize = 64 * 1024;
 
 } // namespace pelto

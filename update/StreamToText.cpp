@@ -1,15 +1,11 @@
 #include "update/StreamToText.h"
 
+#include "foundation/PrintableText.h"
+
 namespace pelto {
 
 std::string StreamToText(std::string_view Stream) {
-    std::string text(Stream);
-    for (char& c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            c = '.';
-    }
-    return text;
+    return PrintableText(Stream);
 }
 
 } // namespace pelto

@@ -5,8 +5,8 @@
 
 namespace pelto {
 
-// The bytes of a received or local block as text for one log line: control characters
-// (line breaks included) become '.', so that a block can never forge or split log lines.
+// The bytes of a received or local block as text for one log line, made printable
+// (PrintableText), so that a block can never forge or split log lines.
 std::string StreamToText(std::string_view Stream);
 
 } // namespace pelto

@@ -1,10 +1,14 @@
 #include "foundation/Log.h"
+#include "foundation/platform/DebugOutput.h"
 #include "tests/support/TempDataFolder.h"
 
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <regex>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace pelto {
@@ -31,14 +35,59 @@ TEST_F(LogTest, LineFormatsWithAndWithoutCategory) {
     WriteLog(lcUsbWait, "usb");
     WriteLog(static_cast<TLogCategory>(7), "odd");
     WriteLog("two\nlines");
+    WriteLog("\x1B]0;title\x07 Z\xC3\xBCrich \xC3");
     const std::string text = LogText();
-    // Time stamp, ": ", then the message; each line ends in CR LF.
+    // Time stamp, ": ", then the message made printable; each line ends in CR LF.
     const std::regex expected("[^\r\n]+: plain\r\n"
                               "[^\r\n]+: \\[ConThrd\\] from the loop\r\n"
                               "[^\r\n]+: \\[UsbWait\\] usb\r\n"
                               "[^\r\n]+: \\[\\] odd\r\n"
-                              "[^\r\n]+: two\nlines\r\n");
+                              "[^\r\n]+: two\\.lines\r\n"
+                              "[^\r\n]+: \\.\\]0;title\\. Z\xC3\xBCrich \\.\r\n");
     EXPECT_TRUE(std::regex_match(text, expected)) << text;
+}
+
+TEST_F(LogTest, WriteLogFileMakesItsLinePrintableToo) {
+    EnableLog();
+    WriteLogFile("main.log", "a\x1B[2Jb\r\nc");
+    EXPECT_EQ(LogText(), "a.[2Jb..c\r\n");
+}
+
+// Standard error of this process, redirected into a file while the object lives.
+class CapturedStandardError {
+  public:
+    explicit CapturedStandardError(const std::string& Path) {
+        std::fflush(stderr);
+        FSaved = ::dup(STDERR_FILENO);
+        const int file = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(file, STDERR_FILENO);
+        ::close(file);
+    }
+    ~CapturedStandardError() {
+        ::dup2(FSaved, STDERR_FILENO);
+        ::close(FSaved);
+    }
+
+  private:
+    int FSaved = -1;
+};
+
+TEST_F(LogTest, DebugOutputOnlyWhenShownAndAlwaysPrintable) {
+    const bool wasShown = platform::IsDebugOutputShown();
+    const std::string path = FTemp.Path() + "/stderr.txt";
+    {
+        CapturedStandardError captured(path);
+        platform::ShowDebugOutput(false);
+        WriteLog("quiet line");
+        platform::ShowDebugOutput(true);
+        WriteLog(lcConThrd, "shown \x1B[31mline\x07");
+        platform::ShowDebugOutput(wasShown);
+    }
+    const std::string text = test::ReadFile(path);
+    EXPECT_EQ(text.find("quiet line"), std::string::npos) << text;
+    EXPECT_TRUE(
+        std::regex_match(text, std::regex("[^\r\n]+: \\[ConThrd\\] shown \\.\\[31mline\\.\n")))
+        << text;
 }
 
 TEST_F(LogTest, UnwritableLogLosesLinesSilently) {

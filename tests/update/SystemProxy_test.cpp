@@ -56,6 +56,7 @@ TEST(SystemProxyTest, ReadsHostAndPortFromTheEnvironment) {
         {"ftp=ftp.local:21;http=web.local:8080", std::pair{"web.local", "8080"}},
         {"http=web.local:8080;ftp=ftp.local:21", std::pair{"web.local", "8080"}},
         {"http://user:secret@proxy.local:3128", std::pair{"proxy.local", "3128"}},
+        {"http://user:se/cret@proxy.local:3128/", std::pair{"proxy.local", "3128"}},
         {"[::1]:3128", std::pair{"[::1]", "3128"}},
         {"proxy.local", std::nullopt}, // no port: no proxy
         {"socks5://proxy.local:1080", std::nullopt},
@@ -204,6 +205,7 @@ TEST(SystemProxyTest, LoginOfTheProxySettingIsDecodedAndKeptApart) {
     } cases[] = {
         {"http://anna:s%40cr%3At@proxy.local:3128", std::pair{"anna", "s@cr:t"}},
         {"anna@proxy.local:3128", std::pair{"anna", ""}},
+        {"http://anna:s/cr@t@proxy.local:3128/", std::pair{"anna", "s/cr@t"}}, // unencoded
         {"b%zz:%4@proxy.local:3128", std::pair{"b%zz", "%4"}}, // no escape: kept as written
         {"proxy.local:3128", std::nullopt},
         {"@proxy.local:3128", std::nullopt},
@@ -233,6 +235,28 @@ TEST(SystemProxyTest, AProxyThatAsksForALoginGetsTheOneOfTheSetting) {
     environment.Set("http_proxy", "http://127.0.0.1:" + std::to_string(proxy.Port()));
     EXPECT_EQ(FetchThroughSystemProxy("http://vendor.invalid/current_versions.tmpl"), "");
     EXPECT_EQ(proxy.Refused(), 2);
+}
+
+TEST(SystemProxyTest, AnUnencodedSlashInThePasswordStillReachesTheProxy) {
+    ProxyEnvironment environment;
+    RecordingProxy proxy("Basic YW5uYTpwYS9zcw=="); // anna:pa/ss
+    environment.Set("http_proxy",
+                    "http://anna:pa/ss@127.0.0.1:" + std::to_string(proxy.Port()) + "/");
+    EXPECT_EQ(FetchThroughSystemProxy("http://vendor.invalid/current_versions.tmpl"), "proxy");
+}
+
+TEST(SystemProxyTest, ABadProxySettingFailsWithoutQuotingIt) {
+    ProxyEnvironment environment;
+    for (const char* value : {"proxy.local:s3cret", "http://proxy.local:99999s3cret/"}) {
+        SCOPED_TRACE(value);
+        environment.Set("http_proxy", value);
+        try {
+            FetchThroughSystemProxy("http://vendor.invalid/current_versions.tmpl");
+            ADD_FAILURE() << "the request went out";
+        } catch (const EHttpError& error) {
+            EXPECT_EQ(std::string(error.what()).find("s3cret"), std::string::npos) << error.what();
+        }
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "device/ComponentUSB.h"
 #include "foundation/Format.h"
+#include "foundation/PrintableText.h"
 #include "ui/cli/DeviceReport.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ void TFrontend::Print(const std::string& Line) {
     if (FProgressOpen)
         std::fputc('\n', FOut);
     FProgressOpen = false;
-    std::fprintf(FOut, "%s\n", Line.c_str());
+    std::fprintf(FOut, "%s\n", PrintableText(Line).c_str());
     std::fflush(FOut);
 }
 
@@ -247,7 +248,7 @@ void TFrontend::ShowProgress(TShown& Shown, TUpdateType Kind) {
     const std::string line = Format("  %s %s: %s %s", Shown.Dev->GetName(), KindWord(Kind),
                                     StateText(progress.State), ProgressBar(progress));
     if (FTerminal) {
-        std::fprintf(FOut, "\r%s\033[K", line.c_str());
+        std::fprintf(FOut, "\r%s\033[K", PrintableText(line).c_str());
         std::fflush(FOut);
         FProgressOpen = true;
         return;

@@ -63,6 +63,8 @@ bool ParseOptions(int argc, const char* const* argv, TCliOptions& Options, std::
                 return false;
             }
             Options.RepairKind = kind;
+        } else if (arg == "--verbose" || arg == "-v") {
+            Options.Verbose = true;
         } else if (arg == "--no-download") {
             Options.AutoDownload = false;
         } else if (arg == "--interval") {
@@ -108,6 +110,7 @@ std::string UsageText() {
            "                       igc) onto the device at --device PLACE, then update it\n"
            "  --no-download        do not download software installers by themselves\n"
            "  --interval SECONDS   time between two looks for devices (default 600)\n"
+           "  -v, --verbose        also write the lines of the log to standard error\n"
            "  -h, --help           this text\n"
            "\n"
            "Exit status with --once (the first that applies):\n"
@@ -120,7 +123,8 @@ std::string UsageText() {
            "  0  done: nothing left, or every update succeeded\n"
            "\n"
            "The vendor's servers are read from Servers.conf in the data folder or from\n"
-           "PELTO_VENDOR_URL. The program's own new setup is downloaded but never started.\n";
+           "PELTO_VENDOR_URL. The program's own new setup is downloaded but never started.\n"
+           "The log is kept in Logs/main.log in the data folder when that folder exists.\n";
 }
 
 } // namespace pelto::cli

@@ -21,6 +21,8 @@ struct TCliOptions {
     // Repair the device at Device, writing the placeholder of RepairKind.
     std::optional<TPeltoType> RepairKind;
     bool AutoDownload = true;
+    // The log's lines also go to standard error.
+    bool Verbose = false;
     int32_t IntervalMs = 600000;
 };
 

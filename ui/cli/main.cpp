@@ -1,5 +1,6 @@
 // pelto-cli: the command-line front end over the connection thread.
 #include "device/Rapi.h"
+#include "foundation/platform/DebugOutput.h"
 #include "ui/cli/EventLoop.h"
 #include "ui/cli/Frontend.h"
 #include "ui/cli/Options.h"
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
         std::fputs(pelto::cli::UsageText().c_str(), stdout);
         return 0;
     }
+    if (options.Verbose)
+        pelto::platform::ShowDebugOutput(true);
     // Bound before any other thread exists: devices on ActiveSync are reached through it.
     pelto::LoadRapi();
     pelto::cli::TEventLoop loop;

@@ -2,6 +2,7 @@
 
 #include "foundation/Format.h"
 #include "update/http/ResponseHeader.h"
+#include "update/http/Url.h"
 
 #include <curl/curl.h>
 
@@ -220,11 +221,11 @@ void THttpClient::Configure(bool HeadOnly) {
         long port = 0;
         for (char c : ProxyPort) {
             if (!std::isdigit(static_cast<unsigned char>(c)) || port > 65535)
-                throw EHttpError(Format("Invalid proxy port \"%s\"", ProxyPort));
+                throw EHttpError("Invalid proxy port in the proxy setting");
             port = port * 10 + (c - '0');
         }
         if (port <= 0 || port > 65535)
-            throw EHttpError(Format("Invalid proxy port \"%s\"", ProxyPort));
+            throw EHttpError("Invalid proxy port in the proxy setting");
         curl_easy_setopt(easy, CURLOPT_PROXYPORT, port);
         curl_easy_setopt(easy, CURLOPT_NOPROXY, NoProxy.c_str());
         curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
@@ -292,9 +293,9 @@ void THttpClient::RunTransfer() {
             FRecorder->Traffic = false;
             lastTraffic = now;
         } else if (now - lastTraffic >= idle) {
-            FFailure =
-                Format("No data for %d ms (%s)",
-                       std::chrono::duration_cast<std::chrono::milliseconds>(idle).count(), URL);
+            FFailure = Format("No data for %d ms (%s)",
+                              std::chrono::duration_cast<std::chrono::milliseconds>(idle).count(),
+                              UrlWithoutLogin(URL));
             break;
         }
         const auto wait =
@@ -305,7 +306,7 @@ void THttpClient::RunTransfer() {
     if (!FFailure.empty())
         throw EHttpError(FFailure);
     if (result != CURLE_OK)
-        throw EHttpError(Format("%s (%s)", curl_easy_strerror(result), URL));
+        throw EHttpError(Format("%s (%s)", curl_easy_strerror(result), UrlWithoutLogin(URL)));
 }
 
 // Hands what libcurl recorded to the handlers and the receive stream, in order.
@@ -328,7 +329,8 @@ bool THttpClient::Deliver() {
             }
             // 401 and 407 answers are taken as they are.
             if (FStatusCode >= 400 && FStatusCode != 401 && FStatusCode != 407) {
-                FFailure = Format("HTTP status %d (%s)", FStatusCode, FResponseURL);
+                FFailure =
+                    Format("HTTP status %d (%s)", FStatusCode, UrlWithoutLogin(FResponseURL));
                 return false;
             }
         } else {

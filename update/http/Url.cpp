@@ -37,4 +37,12 @@ std::string EscapeUrlSegment(const std::string& Text) {
     return result;
 }
 
+std::string UrlWithoutLogin(std::string_view Url) {
+    const size_t scheme = Url.find("://");
+    const size_t at = Url.rfind('@');
+    if (scheme == std::string_view::npos || at == std::string_view::npos || at < scheme)
+        return std::string(Url);
+    return std::string(Url.substr(0, scheme + 3)) + std::string(Url.substr(at + 1));
+}
+
 } // namespace pelto

@@ -25,7 +25,9 @@ std::optional<std::string> ProxyAuthority() {
             return std::nullopt; // not a web proxy
         value.erase(0, scheme + 3);
     }
-    return value.substr(0, value.find('/'));
+    // A password may hold an unencoded '/': the host begins after the last '@'.
+    const size_t at = value.rfind('@');
+    return value.substr(0, value.find('/', at == std::string::npos ? 0 : at));
 }
 
 int HexValue(char C) {

@@ -1,0 +1,186 @@
+#include "update/ServerConfig.h"
+
+#include "tests/support/TempDataFolder.h"
+#include "tests/support/VendorServer.h"
+#include "update/CatalogueFetch.h"
+#include "update/DownloadAddresses.h"
+#include "update/DownloadFile.h"
+#include "update/http/HttpClient.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace pelto {
+namespace {
+
+const std::string DefaultWeb = "https://www.halvane.com";
+
+size_t Occurrences(const std::string& Text, const std::string& Part) {
+    size_t count = 0;
+    for (size_t at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1))
+        ++count;
+    return count;
+}
+
+// A data folder with a log, and no server address from the environment.
+class ServerConfigTest : public test::TempDataFolderTest {
+  protected:
+    void SetUp() override {
+        TempDataFolderTest::SetUp();
+        for (const char* name : Variables)
+            if (const char* value = std::getenv(name))
+                FSaved.emplace_back(name, value);
+        for (const char* name : Variables)
+            ::unsetenv(name);
+        EnableLog();
+    }
+    void TearDown() override {
+        for (const char* name : Variables)
+            ::unsetenv(name);
+        for (const auto& [name, value] : FSaved)
+            ::setenv(name.c_str(), value.c_str(), 1);
+        TempDataFolderTest::TearDown();
+    }
+    std::string ConfigPath() const { return AppFolder() + "/" + ServerConfigFileName; }
+    void WriteConfig(const std::string& Text) const {
+        FTemp.WriteFile(ConfigPath().substr(FTemp.Path().size() + 1), Text);
+    }
+
+    static constexpr const char* Variables[] = {
+        "PELTO_VENDOR_URL",    "PELTO_WEB_URL",      "PELTO_CACHE_URL", "PELTO_DOWNLOAD_URL",
+        "PELTO_DOWNLOAD2_URL", "PELTO_FLARMNET_URL", "PELTO_CA_FILE"};
+    std::vector<std::pair<std::string, std::string>> FSaved;
+};
+
+TEST_F(ServerConfigTest, TheFileIsReadOncePerPass) {
+    WriteConfig("vendor=http://127.0.0.1:1\n");
+    EXPECT_EQ(GetServerConfig().Web, "http://127.0.0.1:1");
+    WriteConfig("vendor=http://127.0.0.1:2\n");
+    EXPECT_EQ(GetServerConfig().Web, "http://127.0.0.1:1");
+    ReloadServerConfig();
+    EXPECT_EQ(GetServerConfig().Web, "http://127.0.0.1:2");
+    std::filesystem::remove(ConfigPath());
+    ReloadServerConfig();
+    EXPECT_EQ(GetServerConfig().Web, DefaultWeb);
+}
+
+TEST_F(ServerConfigTest, WhatIsNotASmallRegularFileCountsAsAbsentAndIsReportedOnce) {
+    std::filesystem::create_directories(AppFolder());
+    // Each would otherwise be applied, block the program, or fill the memory.
+    const struct {
+        const char* Name;
+        std::function<void(const std::string&)> Make;
+        const char* Complaint;
+    } cases[] = {
+        {"FIFO", [](const std::string& Path) { ::mkfifo(Path.c_str(), 0600); },
+         "not a regular file"},
+        {"link to /dev/zero", [](const std::string& Path) { ::symlink("/dev/zero", Path.c_str()); },
+         "not a regular file"},
+        {"folder", [](const std::string& Path) { std::filesystem::create_directory(Path); },
+         "not a regular file"},
+        {"too large",
+         [](const std::string& Path) {
+             std::string text = "vendor=http://127.0.0.1:1\n";
+             text.resize(MaxServerConfigSize + 1, '#');
+             std::FILE* file = std::fopen(Path.c_str(), "wb");
+             std::fwrite(text.data(), 1, text.size(), file);
+             std::fclose(file);
+         },
+         "larger than 65536 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove_all(ConfigPath());
+        ReloadServerConfig(); // a pass without the file
+        std::filesystem::remove(AppFolder() + "/Logs/main.log");
+        c.Make(ConfigPath());
+        ReloadServerConfig();
+        EXPECT_EQ(GetServerConfig().Web, DefaultWeb);
+        ReloadServerConfig();
+        ReloadServerConfig();
+        EXPECT_EQ(Occurrences(LogText(), "Ignored " + ConfigPath() + ": " + c.Complaint), 1u)
+            << LogText();
+    }
+}
+
+TEST_F(ServerConfigTest, ALineWithoutKeyIsNotQuoted) {
+    WriteConfig("http://anna:s3cret@mirror.local\nweb=http://127.0.0.1:1\nbogus=1\n");
+    ReloadServerConfig();
+    EXPECT_EQ(GetServerConfig().Web, "http://127.0.0.1:1");
+    const std::string log = LogText();
+    EXPECT_NE(log.find("Ignored line 1 in " + ConfigPath()), std::string::npos) << log;
+    EXPECT_NE(log.find("Ignored setting \"bogus\" in " + ConfigPath()), std::string::npos) << log;
+    EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
+}
+
+TEST_F(ServerConfigTest, ReadersOnSeveralThreadsSeeOneWholeFile) {
+    WriteConfig("vendor=http://127.0.0.1:1\n");
+    std::vector<std::thread> readers;
+    std::atomic<int> torn{0};
+    for (int t = 0; t < 3; ++t)
+        readers.emplace_back([&torn] {
+            for (int i = 0; i < 300; ++i) {
+                const TServerConfig config = GetServerConfig();
+                if (config.Web != config.FlarmNet)
+                    ++torn;
+            }
+        });
+    for (int i = 0; i < 100; ++i) {
+        WriteConfig(i % 2 ? "vendor=http://127.0.0.1:1\n" : "vendor=http://127.0.0.1:2\n");
+        ReloadServerConfig();
+    }
+    for (auto& reader : readers)
+        reader.join();
+    EXPECT_EQ(torn.load(), 0);
+}
+
+// Addresses with a login, through the environment and the file; the servers fail, so
+// their addresses reach the log.
+TEST_F(ServerConfigTest, FailedRequestsLogTheAddressWithoutItsLogin) {
+    test::VendorServer server;
+    server.AddFault("/*", "status=500");
+    const std::string hostPort = server.Url().substr(std::string("http://").size());
+    const struct {
+        const char* Where;
+        std::string Value;
+        const char* Secret;
+    } cases[] = {
+        {"environment", "http://anna:s3cret@" + hostPort, "s3cret"},
+        {"file", "http://anna:s3cret@" + hostPort, "s3cret"},
+        {"file, unencoded '/'", "http://anna:pa/ss@" + hostPort, "pa/ss"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Where);
+        std::filesystem::remove(AppFolder() + "/Logs/main.log");
+        if (std::string(c.Where) == "environment") {
+            ::setenv("PELTO_VENDOR_URL", c.Value.c_str(), 1);
+        } else {
+            ::unsetenv("PELTO_VENDOR_URL");
+            WriteConfig("vendor=" + c.Value + "\n");
+        }
+        ReloadServerConfig();
+        std::string body;
+        EXPECT_FALSE(FetchCatalogue(GetVersionListUrl(), body));
+        THttpClient http;
+        EXPECT_FALSE(DownloadFile(http, GetFlarmFileUrl("20240601.fln"), FTemp.Path() + "/x.fln",
+                                  nullptr, nullptr, false));
+        const std::string log = LogText();
+        EXPECT_NE(log.find("Fetch of http://"), std::string::npos) << log;
+        EXPECT_NE(log.find("Download of http://"), std::string::npos) << log;
+        EXPECT_EQ(log.find(c.Secret), std::string::npos) << log;
+        EXPECT_EQ(log.find("anna"), std::string::npos) << log;
+    }
+}
+
+} // namespace
+} // namespace pelto
