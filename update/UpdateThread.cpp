@@ -3,14 +3,19 @@
 #include "device/Rapi.h"
 #include "device/RapiCopy.h"
 #include "device/RapiFiles.h"
+#include "device/platform/RemovableMedia.h"
+#include "foundation/ApplicationException.h"
 #include "foundation/Dispatcher.h"
 #include "foundation/FileUtils.h"
+#include "foundation/Format.h"
+#include "foundation/Log.h"
 #include "update/CopyFileWithProgress.h"
 #include "update/DeviceContent.h"
 #include "update/DeviceFileWriter.h"
 #include "update/http/HttpClient.h"
 
 #include <chrono>
+#include <stdexcept>
 
 namespace pelto {
 namespace {
@@ -113,6 +118,8 @@ void TUpdateThread::Execute() {
         FHttp = std::make_unique<THttpClient>();
     }
     const bool activeSync = FDev->ConType() == ctAS;
+    if (FDev->ConType() == ctUSB)
+        FMedium = platform::MediumIdOf(FDev->DriveLetter);
     const bool ok = !activeSync || RapiConnect(SessionTimeoutMs);
     bool result = false;
     if (ok) {
@@ -121,6 +128,8 @@ void TUpdateThread::Execute() {
         try {
             result = RunProcedure();
         } catch (...) {
+            WriteLog(Format("Update of %s failed for %s: %s", GetUpdateTypeName(FUpt->UpdateType),
+                            FDev->GetName(), ExceptionMessage(std::current_exception())));
             result = false;
         }
     }
@@ -169,10 +178,16 @@ bool TUpdateThread::UpdateCopyFileWithProgress(const std::string& Source,
             RapiDeleteFile(Destination, false);
         return ok;
     }
+    CheckMediumPresent();
     return WriteDeviceFile(
         DeviceFilePath(FDev->DriveLetter, Destination), [&](const std::string& Temporary) {
             return CopyFileWithProgress(Source, Temporary, ProgressEvent, TerminatedQuery);
         });
+}
+
+void TUpdateThread::CheckMediumPresent() const {
+    if (FDev->ConType() == ctUSB && FMedium != platform::MediumIdOf(FDev->DriveLetter))
+        throw std::runtime_error(Format("The medium at %s is gone", FDev->DriveLetter));
 }
 
 TUpdProgress& TUpdateThread::Progress() {

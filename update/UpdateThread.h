@@ -9,8 +9,10 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace pelto {
 
@@ -77,6 +79,9 @@ class TUpdateThread : public TObject {
                                     const TOnProgressEvent& ProgressEvent,
                                     const TTerminatedQueryEvent& TerminatedQuery);
 
+    // Raises when the drive's medium went since the update began (unmounted or pulled).
+    void CheckMediumPresent() const;
+
     void UpdateProgress(TObject* Sender, uint8_t PercentDone, double TimeLeft, double Rate);
     void DownloadProgress(TObject* Sender, uint8_t PercentDone, double TimeLeft, double Rate);
     void UpdateFinished(TObject* Sender, bool Success);
@@ -100,6 +105,10 @@ class TUpdateThread : public TObject {
 
     mutable std::mutex FHttpLock;
     std::unique_ptr<THttpClient> FHttp;
+
+    // What the drive's root was when the update began: a medium unmounted meanwhile leaves
+    // its mount point behind, and nothing may be written there.
+    std::optional<std::pair<uint64_t, uint64_t>> FMedium;
 
     std::atomic<bool> FTerminated{false};
     std::atomic<bool> FFreeOnTerminate{true};

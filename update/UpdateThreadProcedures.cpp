@@ -113,10 +113,12 @@ bool TUpdateThread::UpdateAirspace() {
         DownloadProgress(this, static_cast<uint8_t>(i * 100 / count), 0, 0);
     }
 
-    const std::vector<std::string> deviceFiles = GetDeviceAirspaceFiles(drive);
-    // A failed or stopped download leaves the device's airspace folder as it was.
+    // A failed or stopped download leaves the device's airspace folder as it was; listing it
+    // makes it, so the medium must still be there.
     if (!ok || Terminated())
         return false;
+    CheckMediumPresent();
+    const std::vector<std::string> deviceFiles = GetDeviceAirspaceFiles(drive);
     const bool activeSync = FDev->ConType() == ctAS;
     if (!activeSync) {
         std::vector<TPlannedWrite> plan;
@@ -146,6 +148,7 @@ bool TUpdateThread::UpdateAirspace() {
                 result = UpdateCopyFileWithProgress(source, DevicePathJoin(deviceFolder, files[i]),
                                                     {}, {});
             } else {
+                CheckMediumPresent();
                 const std::string target =
                     DeviceFilePath(drive, DevicePathJoin(AirspaceFolder, files[i]));
                 result = WriteDeviceFile(target, [&](const std::string& Temporary) {

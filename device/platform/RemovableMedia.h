@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pelto::platform {
@@ -15,5 +18,10 @@ std::vector<std::string> ListWatchedMountPoints(const std::vector<std::string>& 
 
 // Whether the file system at Root answers (the medium is present and mounted).
 bool VolumeAnswers(const std::string& Root);
+
+// What Root is: its file system and its folder there; nullopt when Root is gone. A medium
+// unmounted from a folder leaves another folder behind under the same name.
+using TMediumId = std::pair<uint64_t, uint64_t>;
+std::optional<TMediumId> MediumIdOf(const std::string& Root);
 
 } // namespace pelto::platform

@@ -6,6 +6,7 @@
 #include <libudev.h>
 #include <memory>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 
@@ -78,6 +79,14 @@ std::vector<std::string> ListWatchedMountPoints(const std::vector<std::string>& 
             result.push_back(path);
     }
     return result;
+}
+
+std::optional<TMediumId> MediumIdOf(const std::string& Root) {
+    struct stat info {};
+    if (Root.empty() || ::stat(Root.c_str(), &info) != 0)
+        return std::nullopt;
+    // A bind mount shares its source's device number: the folder's inode tells them apart.
+    return TMediumId{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
 }
 
 bool VolumeAnswers(const std::string& Root) {
