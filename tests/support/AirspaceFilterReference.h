@@ -1,8 +1,8 @@
 #pragma once
 
-// The airspace filter as first written: every entry compared with all earlier ones, which
-// costs time in the square of the catalogue's length. Kept only to check the real filter
-// against, in tests and in fuzzing.
+// The airspace filter written out step by step: every entry compared with all earlier ones,
+// at a cost in the square of the catalogue's length. Only to check the real filter against,
+// in tests and in fuzzing.
 
 #include <charconv>
 #include <chrono>
