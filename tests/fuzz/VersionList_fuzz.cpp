@@ -10,9 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     for (const char* key : {"current_version_pelto", "current_version_pelto3",
                             "current_version_peltoigc", "current_version_peltotray"}) {
         const std::string value = pelto::GetTemplateValue(stream, key);
-        // The value lies within one line of the text.
+        // The value lies within one line of the text (UTF-16 grows by half as UTF-8).
         if (value != "0" &&
-            (value.size() > Size || value.find_first_of("\r\n") != std::string::npos))
+            (value.size() > 2 * Size || value.find_first_of("\r\n") != std::string::npos))
             __builtin_trap();
         try {
             if (!std::isfinite(pelto::GetTemplateNumber(stream, key)))
