@@ -1,37 +1,63 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of tests/fuzz with clang and runs each for SECONDS seconds
 # on a copy of its seed corpus. Exits non-zero when a target crashes; the input that did
-# it is left in build-fuzz/ as <target>-crash-*.
+# it is left in build-fuzz/ as <target>-crash-*. Names of targets after SECONDS limit the
+# run to those.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-seconds=${1:-60}
+seconds=${1:-30}
+shift || true
 out="$root/build-fuzz"
 mkdir -p "$out"
 
-# The few core sources the targets reach; a direct clang line keeps the fuzz build apart
-# from the regular CMake trees.
-core=(device/PeVersionResource.cpp device/VersionInfo.cpp device/LocalFileSource.cpp
-      foundation/Utf8.cpp)
 flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undefined
        -fno-sanitize-recover=all -Wall -Wextra -Werror -I"$root")
 
-# target : seed corpus under tests/data/fuzz/
-targets=(PeVersionResource_fuzz:pe VersionBlock_fuzz:version_block)
+# The few core sources each target reaches, and its libraries; a direct clang line keeps
+# the fuzz build apart from the regular CMake trees. Log lines go nowhere while fuzzing.
+log=(foundation/Log.cpp foundation/AppFolder.cpp foundation/platform/DataHomeLinux.cpp
+     tests/fuzz/support/QuietDebugOutput.cpp update/StreamToText.cpp)
+text=(update/TextLines.cpp foundation/Utf8.cpp)
+declare -A sources corpus
+sources[PeVersionResource_fuzz]="device/PeVersionResource.cpp device/VersionInfo.cpp
+    device/LocalFileSource.cpp foundation/Utf8.cpp"
+corpus[PeVersionResource_fuzz]=pe
+sources[VersionBlock_fuzz]=${sources[PeVersionResource_fuzz]}
+corpus[VersionBlock_fuzz]=version_block
+sources[XmlSettings_fuzz]="settings/XmlSettings.cpp settings/ValueText.cpp
+    settings/platform/ReplaceFileLinux.cpp -lpugixml -lfmt"
+corpus[XmlSettings_fuzz]=settings
+sources[MoCatalogue_fuzz]="settings/MoCatalogue.cpp -lboost_locale"
+corpus[MoCatalogue_fuzz]=mo
+sources[VersionList_fuzz]="update/VersionTemplate.cpp ${text[*]}"
+corpus[VersionList_fuzz]=version_list
+sources[AirspaceList_fuzz]="update/AirspaceList.cpp update/RefusedLines.cpp
+    update/ServerFileName.cpp ${text[*]} ${log[*]} -lfmt"
+corpus[AirspaceList_fuzz]=airspace
+sources[FlarmNetPage_fuzz]="update/FlarmNetPage.cpp update/ServerFileName.cpp update/RefusedLines.cpp
+    ${text[*]} ${log[*]} -lfmt"
+corpus[FlarmNetPage_fuzz]=flarmnet
 
-for entry in "${targets[@]}"; do
-    name=${entry%%:*}
-    clang++ "${flags[@]}" "${core[@]}" "tests/fuzz/$name.cpp" -o "$out/$name"
+targets=("$@")
+if ((${#targets[@]} == 0)); then
+    targets=(PeVersionResource_fuzz VersionBlock_fuzz XmlSettings_fuzz MoCatalogue_fuzz
+             VersionList_fuzz AirspaceList_fuzz FlarmNetPage_fuzz)
+fi
+
+for name in "${targets[@]}"; do
+    # shellcheck disable=SC2086 # the source lists are split on purpose
+    clang++ "${flags[@]}" "tests/fuzz/$name.cpp" ${sources[$name]} -o "$out/$name"
 done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# No application data folder: nothing is written to a log file.
+export XDG_DATA_HOME="$work/data"
 status=0
-for entry in "${targets[@]}"; do
-    name=${entry%%:*}
-    corpus=${entry#*:}
-    cp -r "tests/data/fuzz/$corpus" "$work/$name"
+for name in "${targets[@]}"; do
+    cp -r "tests/data/fuzz/${corpus[$name]}" "$work/$name"
     echo "Fuzzing $name for $seconds s"
     if ! "$out/$name" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
         -artifact_prefix="$out/$name-" -print_final_stats=1 "$work/$name" \

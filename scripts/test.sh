@@ -25,5 +25,5 @@ cmake --build build-tsan -j "$jobs"
 ctest --test-dir build-tsan --output-on-failure --no-tests=error -j "$jobs" -L 'update|foundation'
 
 if [ -x scripts/fuzz.sh ]; then
-    ./scripts/fuzz.sh 60
+    ./scripts/fuzz.sh 30
 fi

@@ -50,6 +50,28 @@ bool ReadAtMost(std::istream& Stream, std::streamsize Limit, std::string& Data) 
     return !Stream.bad();
 }
 
+// The parser has turned the text into UTF-8, and that is how it is written back, so the
+// declaration must not name another encoding. The parser finds the encoding by the first
+// "en" of the declaration, wherever it stands, so only the attributes XML knows are kept,
+// with values in which no such text can hide.
+void KeepUtf8Declaration(pugi::xml_node Declaration) {
+    const auto sane = [](std::string_view Name, std::string_view Value) {
+        if (Name == "version")
+            return !Value.empty() && Value.find_first_not_of("0123456789.") == std::string::npos;
+        if (Name == "standalone")
+            return Value == "yes" || Value == "no";
+        return Name == "encoding";
+    };
+    for (pugi::xml_attribute attribute = Declaration.first_attribute(); attribute;) {
+        const pugi::xml_attribute next = attribute.next_attribute();
+        if (!sane(attribute.name(), attribute.value()))
+            Declaration.remove_attribute(attribute);
+        attribute = next;
+    }
+    if (pugi::xml_attribute encoding = Declaration.attribute("encoding"))
+        encoding.set_value("UTF-8");
+}
+
 } // namespace
 
 TXMLSettings::TXMLSettings(std::string AParentNode) : FParentNode(std::move(AParentNode)) {}
@@ -74,11 +96,9 @@ bool TXMLSettings::LoadFromStream(std::istream& Stream) {
             doc->load_buffer(data.data(), data.size(), ParseOptions, pugi::encoding_auto);
         if (!result || !doc->child(FParentNode.c_str()))
             return false;
-        // The parser has turned the text into UTF-8, and that is how it is written back;
-        // a declaration naming another encoding would no longer be true.
         for (pugi::xml_node node : doc->children())
-            if (node.type() == pugi::node_declaration && node.attribute("encoding"))
-                node.attribute("encoding").set_value("UTF-8");
+            if (node.type() == pugi::node_declaration)
+                KeepUtf8Declaration(node);
         FXMLDoc = std::move(doc);
         FIndent = false;
         return true;

@@ -1,8 +1,6 @@
 #include "update/ServerFileName.h"
 
-#include "foundation/Format.h"
-#include "foundation/Log.h"
-#include "update/StreamToText.h"
+#include "update/RefusedLines.h"
 
 #include <algorithm>
 
@@ -20,10 +18,10 @@ bool IsSafeServerFileName(std::string_view Name) {
     });
 }
 
-bool AcceptServerFileName(std::string_view Name, std::string_view What) {
+bool AcceptServerFileName(std::string_view Name, TRefusedLines& Refused) {
     if (IsSafeServerFileName(Name))
         return true;
-    WriteLog(Format("Refused %s name from server: \"%s\"", std::string(What), StreamToText(Name)));
+    Refused.Refuse(Name);
     return false;
 }
 

@@ -290,9 +290,23 @@ TEST(XmlSettingsLoad, DetectsTheEncoding) {
         std::string File;
         std::string Expected;
     } cases[] = {
-        {utf8, "Slovenščina"},    {"\xEF\xBB\xBF" + utf8, "Slovenščina"},
-        {utf16le, "Slovenscina"}, {utf16be, "Slovenscina"},
+        {utf8, "Slovenščina"},
+        {"\xEF\xBB\xBF" + utf8, "Slovenščina"},
+        {utf16le, "Slovenscina"},
+        {utf16be, "Slovenscina"},
         {latin1, "Français"},
+        // Other attributes are dropped, lest the parser take the encoding from them when
+        // the file is read again.
+        {"<?xml version=\"1.0\" xencoding=\"ISO-8859-1\"?><ROOT><A>Fran\xE7"
+         "ais</A></ROOT>",
+         "Français"},
+        {"<?xml version=\"encoding='ISO-8859-1'\"?><ROOT><A>Fran\xE7"
+         "ais</A></ROOT>",
+         "Français"},
+        {"<?xml version=\"1.0\" standalone=\"encoding='ISO-8859-1'\"?><ROOT><A>Fran\xE7"
+         "ais</A>"
+         "</ROOT>",
+         "Français"},
     };
     for (const auto& c : cases) {
         TTestStore store;
