@@ -18,7 +18,7 @@ flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undef
 # The few core sources each target reaches, and its libraries; a direct clang line keeps
 # the fuzz build apart from the regular CMake trees. Log lines go nowhere while fuzzing.
 log=(foundation/Log.cpp foundation/AppFolder.cpp foundation/platform/DataHomeLinux.cpp
-     tests/fuzz/support/QuietDebugOutput.cpp update/StreamToText.cpp)
+     tests/fuzz/support/QuietDebugOutput.cpp update/StreamToText.cpp foundation/PrintableText.cpp)
 text=(update/TextLines.cpp foundation/Utf8.cpp)
 declare -A sources corpus
 sources[PeVersionResource_fuzz]="device/PeVersionResource.cpp device/VersionInfo.cpp
