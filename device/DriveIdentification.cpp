@@ -32,6 +32,13 @@ std::string DeviceFilePath(const std::string& Drive, const char* Relative) {
     return ResolvePathNoCase(Drive, Relative);
 }
 
+// A file of the device itself: a link on a device could point anywhere on this computer.
+bool IsDeviceFile(const std::string& Root, const std::string& Path) {
+    if (Root.size() <= 2)
+        return FileExists(Path);
+    return FindLinkBelow(Root, Path).empty() && IsPlainFile(Path);
+}
+
 std::vector<std::string> FoldersFromEnvironment() {
     std::vector<std::string> folders = ConfiguredDriveFolders();
     std::erase_if(folders, [](const std::string& folder) { return !DirectoryExists(folder); });
@@ -83,7 +90,7 @@ std::vector<std::string> FindPeltoDrives(int WaitMs) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             remaining -= 100;
         }
-        if (FileExists(GetNavFilePath(root)) && FileExists(GetExecutablePath(root)))
+        if (IsDeviceFile(root, GetNavFilePath(root)) && IsDeviceFile(root, GetExecutablePath(root)))
             result.push_back(root);
     }
     return result;

@@ -280,7 +280,8 @@ bool TConnectThread::DownloadKind(TPeltoType Kind, TPeltoUpdateInfo* Record,
         if (dev->ConType() != ctAS) {
             const std::string onDevice =
                 ResolvePathNoCase(DrivePath("", dev->DriveLetter), InstallerName);
-            if (FileExists(onDevice) && FileExists(installer) &&
+            // Only the device's own file: a link there could name any file of this computer.
+            if (IsPlainFile(onDevice) && FileExists(installer) &&
                 CompareFilesByHash(onDevice, installer) == 0) {
                 Synchronize([&] {
                     dev->SoftwareVersion = Record->UpdateVersion;

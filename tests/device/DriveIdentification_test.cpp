@@ -49,6 +49,21 @@ TEST_F(DriveIdentificationTest, OnlyDrivesWithMarkerAndExecutableArePelto) {
     EXPECT_EQ(GetNavFilePath("F"), "F:\\PELTO.NAV");
 }
 
+// A link on a device could point anywhere on this computer: it is not followed.
+TEST_F(DriveIdentificationTest, LinkedMarkerOrExecutableIsNoPelto) {
+    namespace fs = std::filesystem;
+    PeltoDriveFolder outside, linkedFile, linkedFolder;
+    outside.Install(otRegular);
+    linkedFile.WriteMarker();
+    fs::create_directories(linkedFile.Path() + "/2577");
+    fs::create_symlink(outside.Path() + "/2577/MSOARIX.EXE",
+                       linkedFile.Path() + "/2577/MSOARIX.EXE");
+    linkedFolder.WriteMarker();
+    fs::create_directory_symlink(outside.Path() + "/2577", linkedFolder.Path() + "/2577");
+    ScopedPeltoDrives drives(linkedFile.Path() + ":" + linkedFolder.Path());
+    EXPECT_TRUE(FindPeltoDrives(0).empty());
+}
+
 TEST_F(DriveIdentificationTest, IdentifiesEachKindAndLogsTheStep) {
     EnableLog();
     PeltoDriveFolder regular, para, igc, broken;

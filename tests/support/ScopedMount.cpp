@@ -11,7 +11,8 @@ ScopedMount ScopedMount::Bind(const std::string& Source, const std::string& Targ
 
 ScopedMount ScopedMount::Tmpfs(const std::string& Target, long long SizeBytes) {
     const std::string options = "size=" + std::to_string(SizeBytes) + ",mode=0755";
-    return {Target, ::mount("pelto-test", Target.c_str(), "tmpfs", 0, options.c_str()) == 0};
+    return {Target, ::mount("pelto-test", Target.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                            options.c_str()) == 0};
 }
 
 ScopedMount::ScopedMount(ScopedMount&& Other) noexcept

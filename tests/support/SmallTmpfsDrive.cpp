@@ -3,32 +3,18 @@
 #include "foundation/Md5.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
-#include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace pelto::test {
 
-SmallTmpfsDrive::SmallTmpfsDrive(int64_t Size) {
-    const std::string options = "size=" + std::to_string(Size) + ",mode=0755";
-    FMounted =
-        ::mount("tmpfs", Path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
-    if (!FMounted)
-        FError = errno;
-}
-
-SmallTmpfsDrive::~SmallTmpfsDrive() {
-    if (FMounted)
-        ::umount2(Path().c_str(), MNT_DETACH);
-}
+SmallTmpfsDrive::SmallTmpfsDrive(int64_t Size) : FMount(ScopedMount::Tmpfs(Path(), Size)) {}
 
 std::string SmallTmpfsDrive::SkipReason() const {
-    return "mounting a small tmpfs needs root (" + std::string(std::strerror(FError)) + ")";
+    return "mounting a small tmpfs needs root";
 }
 
 std::map<std::string, std::string> SmallTmpfsDrive::Contents() const {

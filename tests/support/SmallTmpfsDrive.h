@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/PeltoDrives.h"
+#include "tests/support/ScopedMount.h"
 
 #include <cstdint>
 #include <map>
@@ -14,11 +15,8 @@ namespace pelto::test {
 class SmallTmpfsDrive : public PeltoDriveFolder {
   public:
     explicit SmallTmpfsDrive(int64_t Size = int64_t{1} << 20);
-    ~SmallTmpfsDrive();
-    SmallTmpfsDrive(const SmallTmpfsDrive&) = delete;
-    SmallTmpfsDrive& operator=(const SmallTmpfsDrive&) = delete;
 
-    bool Mounted() const { return FMounted; }
+    bool Mounted() const { return FMount.Mounted(); }
     std::string SkipReason() const;
     // Fills the volume with a file of its own so that exactly Bytes stay free.
     void LeaveFree(int64_t Bytes) const;
@@ -28,8 +26,7 @@ class SmallTmpfsDrive : public PeltoDriveFolder {
     std::map<std::string, std::string> Contents() const;
 
   private:
-    bool FMounted = false;
-    int FError = 0;
+    ScopedMount FMount;
 };
 
 } // namespace pelto::test

@@ -1,45 +1,35 @@
 // A device on ActiveSync as pelto-cli reaches it: the program binds the Remote API library
 // (here the emulator) itself and finds, updates and repairs the device like a drive.
 #include "foundation/FileUtils.h"
-#include "tests/support/CliProcess.h"
+#include "tests/support/PeltoCliRun.h"
 #include "tests/support/RapiEmulator.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include <map>
 
 namespace pelto {
 namespace {
-
-using namespace std::chrono_literals;
-
-struct Outcome {
-    int Status = -1;
-    std::string Output;
-};
 
 class PeltoCliActiveSyncTest : public test::TempDataFolderTest {
   protected:
     void SetUp() override {
         test::TempDataFolderTest::SetUp();
-        if (!FileExists(test::CliProcess::Program()))
+        if (!test::PeltoCliBuilt())
             GTEST_SKIP() << "pelto-cli was not built (a core-only build)";
         EnableLog();
     }
 
-    Outcome Run(const std::vector<std::string>& Arguments,
-                std::map<std::string, std::string> Environment = {}) {
-        Environment.insert({{"PELTO_VENDOR_URL", FServer.Url()},
-                            {"PELTO_DRIVES", FNoDrives.Path()},
+    // The emulated device is on ActiveSync; the data folder is this fixture's.
+    test::CliResult Run(const std::string& Arguments,
+                        std::map<std::string, std::string> Environment = {}) {
+        Environment.insert({{"XDG_DATA_HOME", FTemp.Path()},
                             {"PELTO_RAPI_LIBRARY", test::RapiEmulatorPath()},
                             {"PELTO_RAPI_EMU_ROOT", FDevice.Flash()}});
-        test::CliProcess cli(Arguments, Environment, FTemp.Path());
-        const std::optional<int> status = cli.Wait(90s);
-        if (!status || !WIFEXITED(*status))
-            return {-1, cli.Output()};
-        return {WEXITSTATUS(*status), cli.Output()};
+        return test::RunPeltoCli(Arguments, FTemp.Path(), FServer.Url(), FNoDrives.Path(),
+                                 Environment);
     }
     bool OnDevice(const std::string& Relative) const {
         return FileExists(FDevice.Flash() + "/" + Relative);
@@ -55,7 +45,7 @@ TEST_F(PeltoCliActiveSyncTest, DeviceIsFoundAndUpdated) {
     for (const char* omit : {"", "CeSetFilePointer"}) {
         SCOPED_TRACE(omit);
         FDevice.InstallExecutable(test::PlaceholderBuild("mSoarix"));
-        const Outcome run = Run({"--once", "--update"}, {{"PELTO_RAPI_EMU_OMIT", omit}});
+        const test::CliResult run = Run("--once --update", {{"PELTO_RAPI_EMU_OMIT", omit}});
         EXPECT_EQ(run.Status, 0) << run.Output;
         EXPECT_NE(run.Output.find("Found: Pelto at ActiveSync, version 1.0"), std::string::npos)
             << run.Output;
@@ -77,7 +67,7 @@ TEST_F(PeltoCliActiveSyncTest, DeviceIsFoundAndUpdated) {
 TEST_F(PeltoCliActiveSyncTest, ForeignExecutableIsNotReported) {
     FDevice.WriteFile("2577/MSOARIX.EXE",
                       test::ReadFile(std::string(PELTO_TEST_DATA_DIR) + "/pe/distlib-t64.exe"));
-    const Outcome run = Run({"--once", "--update"});
+    const test::CliResult run = Run("--once --update");
     EXPECT_EQ(run.Status, 3) << run.Output;
     EXPECT_EQ(run.Output.find("Found:"), std::string::npos) << run.Output;
     EXPECT_NE(LogText().find("[ConThrd] Device connected via ActiveSync not identified as Pelto"),
@@ -86,7 +76,7 @@ TEST_F(PeltoCliActiveSyncTest, ForeignExecutableIsNotReported) {
 }
 
 TEST_F(PeltoCliActiveSyncTest, BareDeviceIsRepairedAndFoundAgain) {
-    const Outcome run = Run({"--once", "--no-download", "--repair", "igc", "--device", "0"});
+    const test::CliResult run = Run("--once --no-download --repair igc --device 0");
     EXPECT_EQ(run.Status, 4) << run.Output; // repaired, its software update waiting
     EXPECT_TRUE(OnDevice("2577/MSOARIX.EXE"));
     EXPECT_NE(run.Output.find("Found: Pelto IGC at ActiveSync, version 1.0"), std::string::npos)

@@ -1,17 +1,16 @@
 // Hostile catalogues as a user meets them: the real command-line program against the local
 // vendor server, whose content a test changes, and a folder playing a Pelto.
 #include "foundation/FileUtils.h"
+#include "tests/support/PeltoCliRun.h"
 #include "tests/support/PeltoDrives.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <sys/wait.h>
 
 namespace pelto {
 namespace {
@@ -21,27 +20,22 @@ namespace fs = std::filesystem;
 class PeltoCliCataloguesTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!FileExists(Program()))
+        if (!test::PeltoCliBuilt())
             GTEST_SKIP() << "pelto-cli was not built (a core-only build)";
         fs::copy(test::VendorServer::DemoContentFolder(), Site(), fs::copy_options::recursive);
         fs::create_directories(LogFolder());
         FServer = std::make_unique<test::VendorServer>(Site());
     }
-    static std::string Program() { return std::string(PELTO_BINARY_DIR) + "/ui/cli/pelto-cli"; }
     std::string Site() const { return FTemp.Path() + "/site"; }
     std::string LogFolder() const { return FTemp.Path() + "/data/Halvane/Pelto Updater/Logs"; }
     std::string LogText() const { return test::ReadFile(LogFolder() + "/main.log"); }
 
     // Runs the program with its own data folder (logging on), the server and Drives.
     std::string Run(const std::string& Arguments, const std::string& Drives) {
-        const std::string out = FTemp.Path() + "/out.txt";
-        const std::string command =
-            "env XDG_DATA_HOME='" + FTemp.Path() + "/data' PELTO_VENDOR_URL='" + FServer->Url() +
-            "' PELTO_DRIVES='" + Drives + "' PELTO_RAPI_LIBRARY=/nonexistent timeout 120 '" +
-            Program() + "' " + Arguments + " >'" + out + "' 2>/dev/null";
-        const int raw = std::system(command.c_str());
-        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) != 124) << "timed out";
-        return test::ReadFile(out);
+        const test::CliResult run =
+            test::RunPeltoCli(Arguments, FTemp.Path(), FServer->Url(), Drives);
+        EXPECT_NE(run.Status, -1) << "did not end in time";
+        return run.Output;
     }
 
     test::TempFolder FTemp;

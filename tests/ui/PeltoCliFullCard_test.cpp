@@ -1,5 +1,5 @@
 // The command-line front end updating a Pelto whose card is full.
-#include "tests/support/DeviceWritesCli.h"
+#include "tests/support/PeltoCliRun.h"
 #include "tests/support/SmallTmpfsDrive.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
@@ -10,7 +10,7 @@ namespace pelto {
 namespace {
 
 TEST(PeltoCliFullCardTest, UpdatesThatDoNotFitFailAndLeaveTheCardAsItWas) {
-    if (test::PeltoCliProgram().empty())
+    if (!test::PeltoCliBuilt())
         GTEST_SKIP() << "pelto-cli was not built (a core-only build)";
     test::SmallTmpfsDrive drive;
     if (!drive.Mounted())

@@ -1,7 +1,7 @@
 // The command-line front end against a vendor server that answers downloads with something
 // other than the file.
 #include "foundation/FileUtils.h"
-#include "tests/support/HttpCliRun.h"
+#include "tests/support/PeltoCliRun.h"
 #include "tests/support/PeltoDrives.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
@@ -16,7 +16,7 @@ namespace {
 class PeltoCliHttpTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (test::PeltoCliProgram().empty())
+        if (!test::PeltoCliBuilt())
             GTEST_SKIP() << "pelto-cli was not built (a core-only build)";
     }
 

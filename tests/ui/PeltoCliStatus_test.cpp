@@ -1,44 +1,26 @@
 // What pelto-cli --once tells a script: a check that could not run is no success, and
 // --device speaks of one device alone.
 #include "foundation/FileUtils.h"
-#include "tests/support/CliProcess.h"
+#include "tests/support/PeltoCliRun.h"
 #include "tests/support/PeltoDrives.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 namespace pelto {
 namespace {
-
-using namespace std::chrono_literals;
-
-struct Outcome {
-    int Status = -1;
-    std::string Output;
-};
 
 class PeltoCliStatusTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!FileExists(test::CliProcess::Program()))
+        if (!test::PeltoCliBuilt())
             GTEST_SKIP() << "pelto-cli was not built (a core-only build)";
     }
 
-    Outcome Run(const std::vector<std::string>& Arguments, const std::string& Drives,
-                const std::string& VendorUrl) {
-        test::CliProcess cli(Arguments,
-                             {{"XDG_DATA_HOME", FTemp.Path() + "/data"},
-                              {"PELTO_VENDOR_URL", VendorUrl},
-                              {"PELTO_DRIVES", Drives},
-                              {"PELTO_RAPI_LIBRARY", "/nonexistent"}},
-                             FTemp.Path());
-        const std::optional<int> status = cli.Wait(60s);
-        if (!status || !WIFEXITED(*status))
-            return {-1, cli.Output()};
-        return {WEXITSTATUS(*status), cli.Output()};
+    test::CliResult Run(const std::string& Arguments, const std::string& Drives,
+                        const std::string& VendorUrl) {
+        return test::RunPeltoCli(Arguments, FTemp.Path(), VendorUrl, Drives);
     }
 
     test::TempFolder FTemp;
@@ -68,7 +50,7 @@ TEST_F(PeltoCliStatusTest, RowsThatCouldNotBeCheckedSayItAndSoDoesTheStatus) {
         test::PeltoDriveFolder drive;
         drive.Install(otRegular);
 
-        const Outcome run = Run({"--once", "--update"}, drive.Path(), url);
+        const test::CliResult run = Run("--once --update", drive.Path(), url);
         EXPECT_EQ(run.Status, 5) << run.Output;
         for (const std::string& kind : c.Unchecked) {
             EXPECT_NE(run.Output.find(kind + ": could not check"), std::string::npos)
@@ -81,7 +63,7 @@ TEST_F(PeltoCliStatusTest, RowsThatCouldNotBeCheckedSayItAndSoDoesTheStatus) {
 }
 
 TEST_F(PeltoCliStatusTest, HelpNamesEveryStatus) {
-    const Outcome help = Run({"--help"}, "", FServer.Url());
+    const test::CliResult help = Run("--help", "", FServer.Url());
     EXPECT_EQ(help.Status, 0);
     for (const char* line : {"  0  done", "  1  an update", "  2  the command line",
                              "  3  no device", "  4  updates available", "  5  could not check"})
@@ -92,14 +74,14 @@ TEST_F(PeltoCliStatusTest, DeviceOptionSpeaksOfThatDeviceAlone) {
     test::PeltoDriveFolder chosen, other;
     chosen.Install(otRegular);
     other.Install(otIGC);
-    const Outcome run = Run({"--once", "--update", "--device", chosen.Path()},
-                            chosen.Path() + ":" + other.Path(), FServer.Url());
+    const test::CliResult run = Run("--once --update --device " + chosen.Path(),
+                                    chosen.Path() + ":" + other.Path(), FServer.Url());
     EXPECT_EQ(run.Status, 0) << run.Output;
     EXPECT_TRUE(FileExists(chosen.Path() + "/UpdatePelto.exe"));
     EXPECT_FALSE(FileExists(other.Path() + "/UpdatePelto.exe")); // left pending
 
     const test::TempFolder nowhere;
-    EXPECT_EQ(Run({"--once", "--device", nowhere.Path()}, other.Path(), FServer.Url()).Status, 3);
+    EXPECT_EQ(Run("--once --device " + nowhere.Path(), other.Path(), FServer.Url()).Status, 3);
 }
 
 } // namespace
