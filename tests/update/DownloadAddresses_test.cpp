@@ -1,6 +1,6 @@
 #include "update/DownloadAddresses.h"
 
-#include "tests/support/TempDataFolder.h"
+#include "tests/support/ServerSettingsTest.h"
 #include "update/ServerConfig.h"
 #include "update/ServerFileName.h"
 
@@ -11,33 +11,7 @@
 namespace pelto {
 namespace {
 
-const char* const Variables[] = {"PELTO_VENDOR_URL",   "PELTO_WEB_URL",       "PELTO_CACHE_URL",
-                                 "PELTO_DOWNLOAD_URL", "PELTO_DOWNLOAD2_URL", "PELTO_FLARMNET_URL",
-                                 "PELTO_CA_FILE"};
-
-class DownloadAddressesTest : public test::TempDataFolderTest {
-  protected:
-    void SetUp() override {
-        TempDataFolderTest::SetUp();
-        for (const char* name : Variables)
-            if (const char* value = std::getenv(name))
-                FSaved.emplace_back(name, value);
-        for (const char* name : Variables)
-            ::unsetenv(name);
-    }
-    void TearDown() override {
-        for (const char* name : Variables)
-            ::unsetenv(name);
-        for (const auto& [name, value] : FSaved)
-            ::setenv(name.c_str(), value.c_str(), 1);
-        TempDataFolderTest::TearDown();
-    }
-    void WriteConfig(const std::string& Text) const {
-        FTemp.WriteFile(AppFolder().substr(FTemp.Path().size() + 1) + "/" + ServerConfigFileName,
-                        Text);
-    }
-    std::vector<std::pair<std::string, std::string>> FSaved;
-};
+using DownloadAddressesTest = test::ServerSettingsTest;
 
 TEST_F(DownloadAddressesTest, BuiltInDefaultsAreHttps) {
     const TServerConfig config = GetServerConfig();

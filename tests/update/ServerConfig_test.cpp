@@ -1,6 +1,6 @@
 #include "update/ServerConfig.h"
 
-#include "tests/support/TempDataFolder.h"
+#include "tests/support/ServerSettingsTest.h"
 #include "tests/support/VendorServer.h"
 #include "update/CatalogueFetch.h"
 #include "update/DownloadAddresses.h"
@@ -33,33 +33,12 @@ size_t Occurrences(const std::string& Text, const std::string& Part) {
 }
 
 // A data folder with a log, and no server address from the environment.
-class ServerConfigTest : public test::TempDataFolderTest {
+class ServerConfigTest : public test::ServerSettingsTest {
   protected:
     void SetUp() override {
-        TempDataFolderTest::SetUp();
-        for (const char* name : Variables)
-            if (const char* value = std::getenv(name))
-                FSaved.emplace_back(name, value);
-        for (const char* name : Variables)
-            ::unsetenv(name);
+        ServerSettingsTest::SetUp();
         EnableLog();
     }
-    void TearDown() override {
-        for (const char* name : Variables)
-            ::unsetenv(name);
-        for (const auto& [name, value] : FSaved)
-            ::setenv(name.c_str(), value.c_str(), 1);
-        TempDataFolderTest::TearDown();
-    }
-    std::string ConfigPath() const { return AppFolder() + "/" + ServerConfigFileName; }
-    void WriteConfig(const std::string& Text) const {
-        FTemp.WriteFile(ConfigPath().substr(FTemp.Path().size() + 1), Text);
-    }
-
-    static constexpr const char* Variables[] = {
-        "PELTO_VENDOR_URL",    "PELTO_WEB_URL",      "PELTO_CACHE_URL", "PELTO_DOWNLOAD_URL",
-        "PELTO_DOWNLOAD2_URL", "PELTO_FLARMNET_URL", "PELTO_CA_FILE"};
-    std::vector<std::pair<std::string, std::string>> FSaved;
 };
 
 TEST_F(ServerConfigTest, TheFileIsReadOncePerPass) {
