@@ -104,6 +104,9 @@ TEST_F(ServerConfigTest, ALineWithoutKeyIsNotQuoted) {
 
 TEST_F(ServerConfigTest, ReadersOnSeveralThreadsSeeOneWholeFile) {
     WriteConfig("vendor=http://127.0.0.1:1\n");
+    // Read before the readers start: the file is rewritten in place below, and a first read
+    // of a half-written file would see the defaults, which is not what this is about.
+    ReloadServerConfig();
     std::vector<std::thread> readers;
     std::atomic<int> torn{0};
     for (int t = 0; t < 3; ++t)
