@@ -14,9 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         if (!pelto::IsSafeServerFileName(name))
             __builtin_trap();
 
-    // The comparison costs time in the square of the length: short lists only.
+    // The comparison costs time in the square of the length: short lists only (the unit
+    // test compares thousands of them; the parse above takes every length).
     std::vector<std::string> lines = pelto::TextToLines(body);
-    if (lines.size() > 2000)
+    if (lines.size() > 256)
         return 0;
     std::vector<std::string> expected = lines;
     pelto::test::ReferenceFilterAirspaceList(expected);
