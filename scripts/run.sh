@@ -4,7 +4,8 @@
 # Without arguments: a whole update on this machine, with nothing plugged in. A local vendor
 # server serves the demo content on 127.0.0.1, a folder plays a Pelto with old software
 # (named in PELTO_DRIVES), and the command-line front end finds it and updates it.
-# With arguments: the program itself (e.g. the version resource of an executable).
+# With arguments: pelto-cli with them (e.g. --identify FILE for the version resource of an
+# executable).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,7 +15,7 @@ cmake --build build-run -j "$(nproc)" --target PeltoUpdater pelto-cli pelto-vend
     pelto_placeholders
 
 if (($#)); then
-    exec ./build-run/ui/PeltoUpdater "$@"
+    exec ./build-run/ui/cli/pelto-cli "$@"
 fi
 
 demo=$(mktemp -d)

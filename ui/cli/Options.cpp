@@ -63,6 +63,9 @@ bool ParseOptions(int argc, const char* const* argv, TCliOptions& Options, std::
                 return false;
             }
             Options.RepairKind = kind;
+        } else if (arg == "--identify") {
+            if (!value(Options.IdentifyFile))
+                return false;
         } else if (arg == "--verbose" || arg == "-v") {
             Options.Verbose = true;
         } else if (arg == "--no-download") {
@@ -110,6 +113,9 @@ std::string UsageText() {
            "                       igc) onto the device at --device PLACE, then update it\n"
            "  --no-download        do not download software installers by themselves\n"
            "  --interval SECONDS   time between two looks for devices (default 600)\n"
+           "  --identify FILE      print the version resource of the executable FILE and\n"
+           "                       the device kind and version read from it; exit status\n"
+           "                       0 when identified, 1 when not\n"
            "  -v, --verbose        also write the lines of the log to standard error\n"
            "  -h, --help           this text\n"
            "\n"

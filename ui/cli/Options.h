@@ -10,6 +10,8 @@ namespace pelto::cli {
 
 struct TCliOptions {
     bool Help = false;
+    // Report the version resource of this executable and exit.
+    std::string IdentifyFile;
     // One pass, then the updates it asked for, then exit with a status.
     bool Once = false;
     // Start the updates of the devices found: all four kinds, or only UpdateKind.

@@ -4,6 +4,7 @@
 #include "ui/cli/EventLoop.h"
 #include "ui/cli/Frontend.h"
 #include "ui/cli/Options.h"
+#include "ui/cli/VersionReport.h"
 
 #include <cstdio>
 #include <string>
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
         std::fputs(pelto::cli::UsageText().c_str(), stdout);
         return 0;
     }
+    if (!options.IdentifyFile.empty())
+        return pelto::PrintVersionReport(options.IdentifyFile);
     if (options.Verbose)
         pelto::platform::ShowDebugOutput(true);
     // Bound before any other thread exists: devices on ActiveSync are reached through it.

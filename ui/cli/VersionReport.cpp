@@ -1,4 +1,4 @@
-#include "ui/VersionReport.h"
+#include "ui/cli/VersionReport.h"
 
 #include "device/LocalFileSource.h"
 #include "device/PeVersionResource.h"
