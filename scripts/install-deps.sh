@@ -9,6 +9,7 @@ packages=(
     gcc-mingw-w64-i686 binutils-mingw-w64-i686 gettext
     curl python3 openssl
     qt6-base-dev qt6-base-dev-tools xvfb openbox tint2 x11-utils xdotool
+    dpkg-dev desktop-file-utils appstream lintian
 )
 
 missing=()

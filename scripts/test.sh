@@ -11,6 +11,7 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTO_WERROR=ON -DPELTO_BUILD_TESTS=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs"
+./scripts/check-package.sh build
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELTO_WERROR=ON \
     -DPELTO_SANITIZE=address,undefined -DPELTO_BUILD_UI=OFF -DPELTO_BUILD_TESTS=ON

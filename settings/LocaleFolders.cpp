@@ -9,7 +9,8 @@ std::vector<std::string> DefaultLocaleFolders() {
     if (program.empty())
         return {};
     return {program + "/locale", program + "/../locale",
-            program + "/../share/pelto-updater/locale"};
+            program + "/../share/pelto-updater/locale",
+            program + "/../../share/pelto-updater/locale"};
 }
 
 } // namespace pelto

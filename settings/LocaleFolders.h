@@ -10,7 +10,8 @@ inline constexpr char CatalogueDomain[] = "default";
 
 // The folders that hold the program's catalogues, in the order they are searched: the
 // program's own "locale" folder, the one above it (the build tree keeps programs one
-// level below it), and the installed data folder.
+// level below it), and the installed data folder, seen from bin/ and from the program's own
+// folder below lib/.
 std::vector<std::string> DefaultLocaleFolders();
 
 } // namespace pelto

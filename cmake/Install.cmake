@@ -1,0 +1,55 @@
+# The installed layout, as a Linux desktop expects it: the program in its own folder under
+# lib/ with its licence beside it, pelto-updater and pelto-cli on the PATH, the catalogues,
+# icons, menu entry, metainfo and autostart entry under share/ and /etc/xdg, manual pages.
+include(GNUInstallDirs)
+
+set(PELTO_PROGRAM_DIR lib/pelto-updater)
+set(desktop ${PROJECT_SOURCE_DIR}/ui/desktop)
+set(app_id com.halvane.PeltoUpdater)
+
+if(TARGET PeltoUpdater)
+    install(TARGETS PeltoUpdater RUNTIME DESTINATION ${PELTO_PROGRAM_DIR})
+    if(EXISTS ${PROJECT_SOURCE_DIR}/ui/license_pu.txt)
+        install(FILES ${PROJECT_SOURCE_DIR}/ui/license_pu.txt DESTINATION ${PELTO_PROGRAM_DIR})
+    endif()
+    # The program finds its licence beside its own file, so the PATH gets a link to it.
+    install(CODE "
+        set(bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+        file(MAKE_DIRECTORY \"\${bin}\")
+        file(CREATE_LINK ../${PELTO_PROGRAM_DIR}/PeltoUpdater \"\${bin}/pelto-updater\" SYMBOLIC)")
+    install(FILES ${desktop}/${app_id}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES ${desktop}/${app_id}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+    # The system's autostart folder: a user who turns the entry off gets a hiding copy of
+    # the same name in ~/.config/autostart, which wins.
+    install(FILES ${desktop}/autostart/${app_id}.desktop DESTINATION /etc/xdg/autostart)
+    install(FILES ${desktop}/icons/pelto-updater.svg
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+    foreach(size 16 22 24 32 48 64 128 256)
+        install(FILES ${desktop}/icons/pelto-updater-${size}.png
+                DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+                RENAME pelto-updater.png)
+    endforeach()
+endif()
+
+if(TARGET pelto-cli)
+    install(TARGETS pelto-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+# Manual pages and the package's changelog, compressed as Debian wants them.
+find_program(GZIP gzip REQUIRED)
+set(compressed)
+foreach(page ui/cli/pelto-cli.1 ui/desktop/pelto-updater.1 ui/desktop/debian/changelog)
+    get_filename_component(name ${page} NAME)
+    set(out ${PROJECT_BINARY_DIR}/doc/${name}.gz)
+    add_custom_command(OUTPUT ${out}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/doc
+        COMMAND ${GZIP} -9nc ${PROJECT_SOURCE_DIR}/${page} > ${out}
+        DEPENDS ${PROJECT_SOURCE_DIR}/${page} VERBATIM)
+    list(APPEND compressed ${out})
+endforeach()
+add_custom_target(pelto_docs ALL DEPENDS ${compressed})
+install(FILES ${PROJECT_BINARY_DIR}/doc/pelto-cli.1.gz ${PROJECT_BINARY_DIR}/doc/pelto-updater.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${desktop}/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pelto-updater)
+install(FILES ${PROJECT_BINARY_DIR}/doc/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pelto-updater
+        RENAME changelog.gz)
