@@ -16,7 +16,8 @@ QString Q(const std::string& Text) {
 }
 } // namespace
 
-TCrashDialog::TCrashDialog(const QString& Message, const QString& Type, QWidget* Parent)
+TCrashDialog::TCrashDialog(const QString& Message, const QString& Type, bool Recorded,
+                           QWidget* Parent)
     : QDialog(Parent) {
     setObjectName("CrashDialog");
     setWindowTitle(Q(Tr("Pelto Updater")));
@@ -41,10 +42,11 @@ TCrashDialog::TCrashDialog(const QString& Message, const QString& Type, QWidget*
     details->setPlainText(Message + "\n\n(" + Type + ")");
     details->setFixedHeight(90);
 
-    auto* advice = new QLabel(
-        Q(Tr("The error was recorded in the error log. You can continue, or restart or close "
-             "Pelto Updater.")),
-        this);
+    std::string adviceText = Tr("You can continue, or restart or close Pelto Updater.");
+    if (Recorded)
+        adviceText = Tr("The error was recorded in the error log.") + " " + adviceText;
+    auto* advice = new QLabel(Q(adviceText), this);
+    advice->setObjectName("LabelAdvice");
     advice->setWordWrap(true);
 
     auto* text = new QVBoxLayout;

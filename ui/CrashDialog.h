@@ -16,8 +16,10 @@ class TCrashDialog : public QDialog {
     Q_OBJECT
 
   public:
-    // Message and Type are shown as they are: they are the error's own words.
-    TCrashDialog(const QString& Message, const QString& Type, QWidget* Parent = nullptr);
+    // Message and Type are shown as they are: they are the error's own words. Recorded:
+    // whether the error is in the error log.
+    TCrashDialog(const QString& Message, const QString& Type, bool Recorded,
+                 QWidget* Parent = nullptr);
 
     TCrashChoice Choice() const { return FChoice; }
 

@@ -32,7 +32,7 @@ bool OnApplicationThread() {
     return qApp && QThread::currentThread() == qApp->thread();
 }
 
-void Ask(const TErrorReport& Report) {
+void Ask(const TErrorReport& Report, bool Recorded) {
     // An error of a handler run by the dialog's own loop must not open a second dialog.
     static bool asking = false;
     if (asking)
@@ -41,7 +41,8 @@ void Ask(const TErrorReport& Report) {
     TCrashChoice choice = ccContinue;
     try {
         TCrashDialog dialog(QString::fromStdString(Report.Message),
-                            QString::fromStdString(Report.Type), QApplication::activeWindow());
+                            QString::fromStdString(Report.Type), Recorded,
+                            QApplication::activeWindow());
         dialog.exec();
         choice = dialog.Choice();
     } catch (...) {
@@ -55,10 +56,11 @@ void Ask(const TErrorReport& Report) {
 
 void ReportException(std::exception_ptr Error) {
     TErrorReport report;
+    bool recorded = false;
     try {
         report = DescribeException(Error);
         WriteLog("Unhandled exception: [" + report.Type + "] " + report.Message);
-        AppendErrorReport(ErrorLogFileName(), report);
+        recorded = AppendErrorReport(ErrorLogFileName(), report) != elFailed;
     } catch (...) {
         // Reporting goes on with what is known.
     }
@@ -66,10 +68,10 @@ void ReportException(std::exception_ptr Error) {
         return;
     try {
         if (OnApplicationThread())
-            Ask(report);
+            Ask(report, recorded);
         else
             QMetaObject::invokeMethod(
-                qApp, [report] { Ask(report); }, Qt::QueuedConnection);
+                qApp, [report, recorded] { Ask(report, recorded); }, Qt::QueuedConnection);
     } catch (...) {
         // Nothing more can be done for this error.
     }

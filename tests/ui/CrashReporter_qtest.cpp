@@ -8,6 +8,7 @@
 
 #include <QEvent>
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -45,6 +46,7 @@ class TDialogAnswer : public QObject {
 
     int Shown = 0;
     QString Text;
+    QString Advice;
 
   private:
     void Poll() {
@@ -53,6 +55,7 @@ class TDialogAnswer : public QObject {
             return;
         ++Shown;
         Text = dialog->findChild<QPlainTextEdit*>("MemoError")->toPlainText();
+        Advice = dialog->findChild<QLabel*>("LabelAdvice")->text();
         test::SaveScreenshot(*dialog, "CrashDialog");
         QTest::mouseClick(dialog->findChild<QPushButton*>(FButtonName), Qt::LeftButton);
     }
@@ -115,6 +118,7 @@ class CrashReporterTest : public QObject {
             QCoreApplication::postEvent(&widget, new QEvent(QEvent::User));
         QTRY_COMPARE_WITH_TIMEOUT(answer.Shown, 1, 10000);
         QVERIFY(answer.Text.contains(Kind == 0 ? "Test Exception" : "int"));
+        QVERIFY(answer.Advice.contains("error log"));
         const std::string log = ReadLog();
         QCOMPARE(CountOf(log, Logged.toStdString()), 1);
         QVERIFY(log.ends_with(Logged.toStdString() + "\r\n"));
@@ -173,6 +177,7 @@ class CrashReporterTest : public QObject {
         ReportException(std::make_exception_ptr(std::runtime_error("disk trouble")));
         QCOMPARE(answer.Shown, 1);
         QVERIFY(answer.Text.contains("disk trouble"));
+        QVERIFY(!answer.Advice.contains("error log")); // it is not there
         QCOMPARE(AppendErrorReport(ErrorLogFileName(), {"t", "m"}), elFailed);
     }
 
@@ -188,7 +193,7 @@ class CrashReporterTest : public QObject {
     void DialogButtonsGiveTheirChoice() {
         QFETCH(QString, Button);
         QFETCH(int, Choice);
-        TCrashDialog dialog("message", "type");
+        TCrashDialog dialog("message", "type", true);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         if (Button.isEmpty())
