@@ -1,4 +1,5 @@
 #include "foundation/AppFolder.h"
+#include "foundation/ApplicationException.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/ui/DialogTestSupport.h"
 #include "ui/CrashDialog.h"
@@ -14,11 +15,13 @@
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 using namespace pelto;
 using namespace pelto::gui;
@@ -45,6 +48,7 @@ class TDialogAnswer : public QObject {
     }
 
     int Shown = 0;
+    QThread* DialogThread = nullptr;
     QString Text;
     QString Advice;
 
@@ -54,6 +58,7 @@ class TDialogAnswer : public QObject {
         if (!dialog || !dialog->isVisible())
             return;
         ++Shown;
+        DialogThread = dialog->thread();
         Text = dialog->findChild<QPlainTextEdit*>("MemoError")->toPlainText();
         Advice = dialog->findChild<QLabel*>("LabelAdvice")->text();
         test::SaveScreenshot(*dialog, "CrashDialog");
@@ -122,6 +127,21 @@ class CrashReporterTest : public QObject {
         const std::string log = ReadLog();
         QCOMPARE(CountOf(log, Logged.toStdString()), 1);
         QVERIFY(log.ends_with(Logged.toStdString() + "\r\n"));
+    }
+
+    // Errors the core hands to the application's handler, also from a worker thread, are
+    // reported too; the dialog then shows on the user-interface thread.
+    void CoreErrorsFromAnyThreadAreReported() {
+        TDialogAnswer answer("ButtonContinue");
+        std::thread worker([] {
+            HandleApplicationException(
+                nullptr, std::make_exception_ptr(std::runtime_error("from a worker")));
+        });
+        worker.join();
+        QCOMPARE(CountOf(ReadLog(), "] from a worker"), 1); // recorded before the worker went on
+        QTRY_COMPARE_WITH_TIMEOUT(answer.Shown, 1, 10000);
+        QCOMPARE(answer.DialogThread, QThread::currentThread());
+        QVERIFY(answer.Text.contains("from a worker"));
     }
 
     // The same error again is shown but not written again.
