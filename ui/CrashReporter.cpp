@@ -64,7 +64,8 @@ void ReportException(std::exception_ptr Error) {
     } catch (...) {
         // Reporting goes on with what is known.
     }
-    if (!qApp)
+    // Windows need a QApplication; a plain core application only records.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
     try {
         if (OnApplicationThread())
