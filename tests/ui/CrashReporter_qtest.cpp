@@ -1,5 +1,6 @@
 #include "foundation/AppFolder.h"
 #include "foundation/ApplicationException.h"
+#include "tests/support/ScopedMount.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/ui/DialogTestSupport.h"
 #include "ui/CrashDialog.h"
@@ -19,6 +20,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -199,6 +201,32 @@ class CrashReporterTest : public QObject {
         QVERIFY(answer.Text.contains("disk trouble"));
         QVERIFY(!answer.Advice.contains("error log")); // it is not there
         QCOMPARE(AppendErrorReport(ErrorLogFileName(), {"t", "m"}), elFailed);
+    }
+
+    // On a full disk the old log stays as it was, nothing half-written is left behind, and
+    // the user still learns of the error.
+    void FullDiskKeepsTheOldLog() {
+        const std::string logs = GetAppDataFolder() + "/Logs";
+        test::ScopedMount mount = test::ScopedMount::Tmpfs(logs, 64 * 1024);
+        if (!mount.Mounted())
+            QSKIP("mounting a small tmpfs needs root");
+        QCOMPARE(AppendErrorReport(ErrorLogFileName(), {"std::runtime_error", "first"}), elWritten);
+        const std::string before = ReadLog();
+        {
+            std::ofstream filler(logs + "/filler", std::ios::binary);
+            const std::string block(4096, 'f');
+            while (filler.write(block.data(), block.size()))
+                ;
+        }
+        QCOMPARE(AppendErrorReport(ErrorLogFileName(), {"std::runtime_error", "second"}), elFailed);
+        QCOMPARE(ReadLog(), before);
+        QVERIFY(!std::filesystem::exists(ErrorLogFileName() + ".new"));
+
+        TDialogAnswer answer("ButtonContinue");
+        ReportException(std::make_exception_ptr(std::runtime_error("disk full")));
+        QCOMPARE(answer.Shown, 1);
+        QVERIFY(!answer.Advice.contains("error log"));
+        QCOMPARE(ReadLog(), before);
     }
 
     // Each button gives its choice; closing the dialog otherwise is Continue.
