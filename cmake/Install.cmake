@@ -9,9 +9,8 @@ set(app_id com.halvane.PeltoUpdater)
 
 if(TARGET PeltoUpdater)
     install(TARGETS PeltoUpdater RUNTIME DESTINATION ${PELTO_PROGRAM_DIR})
-    if(EXISTS ${PROJECT_SOURCE_DIR}/ui/license_pu.txt)
-        install(FILES ${PROJECT_SOURCE_DIR}/ui/license_pu.txt DESTINATION ${PELTO_PROGRAM_DIR})
-    endif()
+    install(FILES ${PROJECT_SOURCE_DIR}/ui/resources/license_pu.txt
+            DESTINATION ${PELTO_PROGRAM_DIR})
     # The program finds its licence beside its own file, so the PATH gets a link to it.
     install(CODE "
         set(bin \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
