@@ -16,6 +16,20 @@
 
 namespace pelto::gui {
 
+namespace {
+
+// The panel has room for two short lines; a feed's layout whitespace is not shown, and a
+// huge text is not laid out on every turn.
+constexpr int MaxShownCharacters = 300;
+
+QString ShownText(const std::string& Text) {
+    return QString::fromStdString(Text.substr(0, MaxShownCharacters * 4))
+        .simplified()
+        .left(MaxShownCharacters);
+}
+
+} // namespace
+
 bool IsWebLink(const QString& Link) {
     const QUrl url(Link.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
@@ -113,8 +127,8 @@ void TNewsPanel::RssTimer() {
         const int shown = std::min<int>(static_cast<int>(FRssItems.size()), MaxShownItems);
         FRssSelectedItem = (FRssSelectedItem + 1) % shown;
         const TRssItem& item = FRssItems[static_cast<size_t>(FRssSelectedItem)];
-        FLabelDate->setText(QString::fromStdString(item.PubDate));
-        FLabelLink->setText(QString::fromStdString(item.Title));
+        FLabelDate->setText(ShownText(item.PubDate));
+        FLabelLink->setText(ShownText(item.Title));
         emit ItemShown(FRssSelectedItem);
     } else {
         FRssTimer->setInterval(FTiming.HiddenMs);

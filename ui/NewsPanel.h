@@ -57,6 +57,7 @@ class TNewsPanel : public QWidget {
     QLabel* LabelDate() const { return FLabelDate; }
     QLabel* LabelLink() const { return FLabelLink; }
     TNewsIcon* Icon() const { return FImage; }
+    std::shared_ptr<TRssRequest> Request() const { return FRequest; }
 
     static constexpr int PanelHeight = 50;
     static constexpr int MaxShownItems = 3;

@@ -23,8 +23,8 @@ constexpr int ActiveSyncWaitMs = 50;
 constexpr int HeadingPointSize = 20;
 constexpr int HeadingMargin = 15;
 
-QString TrQ(const char* Text) {
-    return QString::fromStdString(Tr(Text));
+QString Q(const std::string& Text) {
+    return QString::fromStdString(Text);
 }
 
 // The pseudo-root of the device on ActiveSync.
@@ -75,12 +75,12 @@ TRepForm::~TRepForm() {
 }
 
 void TRepForm::FormCreate() {
-    setWindowTitle(TrQ("Repair my Pelto"));
+    setWindowTitle(Q(Tr("Repair my Pelto")));
     setModal(true);
     setObjectName("RepForm");
-    FLabelChooseHeading = Heading(TrQ("Is this your Pelto?"), this);
-    FLabelIdentifyHeading = Heading(TrQ("What kind is your Pelto?"), this);
-    FLabelProgressHeading = Heading(TrQ("Please wait. Your Pelto is in good hands."), this);
+    FLabelChooseHeading = Heading(Q(Tr("Is this your Pelto?")), this);
+    FLabelIdentifyHeading = Heading(Q(Tr("What kind is your Pelto?")), this);
+    FLabelProgressHeading = Heading(Q(Tr("Please wait. Your Pelto is in good hands.")), this);
     FLabelResultHeading = Heading("Result text", this);
     FComboDrives->setMinimumWidth(260);
     FComboTypes->setMinimumWidth(260);
@@ -101,11 +101,11 @@ void TRepForm::FormCreate() {
     FButtonNext->setDefault(true);
     connect(FButtonNext, &QPushButton::clicked, this, &TRepForm::ButtonNextClick);
     connect(FButtonBack, &QPushButton::clicked, this, &TRepForm::ButtonBackClick);
-    ShowPage(pgChoose, "Yes", false, true);
+    ShowPage(pgChoose, Tr("Yes"), false, true);
 
     FillDrives();
     if (FDrives.empty()) {
-        FLabelChooseHeading->setText(TrQ("No removable devices detected."));
+        FLabelChooseHeading->setText(Q(Tr("No removable devices detected.")));
         FComboDrives->hide();
         FButtonNext->hide();
     }
@@ -134,10 +134,11 @@ TRepForm::TPage TRepForm::Page() const {
     return static_cast<TPage>(FRepTabControl->currentIndex());
 }
 
-void TRepForm::ShowPage(TPage Page, const char* NextText, bool BackVisible, bool NextEnabled) {
+void TRepForm::ShowPage(TPage Page, const std::string& NextText, bool BackVisible,
+                        bool NextEnabled) {
     FRepTabControl->setCurrentIndex(Page);
-    FButtonNext->setText(TrQ(NextText));
-    FButtonBack->setText(TrQ("Go back"));
+    FButtonNext->setText(Q(NextText));
+    FButtonBack->setText(Q(Tr("Go back")));
     FButtonBack->setVisible(BackVisible);
     FButtonNext->setEnabled(NextEnabled);
 }
@@ -145,10 +146,10 @@ void TRepForm::ShowPage(TPage Page, const char* NextText, bool BackVisible, bool
 void TRepForm::ButtonNextClick() {
     switch (Page()) {
     case pgChoose:
-        ShowPage(pgIdentify, "Repair", true, true);
+        ShowPage(pgIdentify, Tr("Repair"), true, true);
         break;
     case pgIdentify:
-        ShowPage(pgProgress, "Repair", true, false);
+        ShowPage(pgProgress, Tr("Repair"), true, false);
         StartRepair();
         break;
     case pgProgress:
@@ -164,17 +165,17 @@ void TRepForm::ButtonBackClick() {
     case pgChoose:
         break;
     case pgIdentify:
-        ShowPage(pgChoose, "Yes", false, true);
+        ShowPage(pgChoose, Tr("Yes"), false, true);
         break;
     case pgProgress:
         if (FConThrd && FDev && FUpt) {
             CancelRepair();
             FreeRecords();
         }
-        ShowPage(pgIdentify, "Repair", true, true);
+        ShowPage(pgIdentify, Tr("Repair"), true, true);
         break;
     case pgResult:
-        ShowPage(pgIdentify, "Repair", true, true);
+        ShowPage(pgIdentify, Tr("Repair"), true, true);
         break;
     }
 }
@@ -206,14 +207,15 @@ void TRepForm::FinishRepair(TObject*, bool Success) {
     FRunning = false;
     if (FCancelling)
         return;
-    const char* outcome =
-        "Pelto could not be repaired. Please contact Halvane for further support.";
+    std::string outcome;
     if (Success)
-        outcome = "Repair finished. Please update your Pelto.";
+        outcome = Tr("Repair finished. Please update your Pelto.");
     else if (FDev && FDev->IsReady(true))
-        outcome = "Nothing to repair. Your Pelto is OK.";
-    FLabelResultHeading->setText(TrQ(outcome));
-    ShowPage(pgResult, "Close", false, true);
+        outcome = Tr("Nothing to repair. Your Pelto is OK.");
+    else
+        outcome = Tr("Pelto could not be repaired. Please contact Halvane for further support.");
+    FLabelResultHeading->setText(Q(outcome));
+    ShowPage(pgResult, Tr("Close"), false, true);
 }
 
 void TRepForm::CancelRepair() {

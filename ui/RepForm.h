@@ -69,8 +69,9 @@ class TRepForm : public QDialog {
     void FillDrives();
     void ButtonNextClick();
     void ButtonBackClick();
-    // Shows Page with Next's (translated) text, Back shown or hidden and Next enabled or not.
-    void ShowPage(TPage Page, const char* NextText, bool BackVisible, bool NextEnabled);
+    // Shows Page with Next's text (translated by the caller), Back shown or hidden and Next enabled
+    // or not.
+    void ShowPage(TPage Page, const std::string& NextText, bool BackVisible, bool NextEnabled);
     void CancelRepair();
     void FreeRecords();
 

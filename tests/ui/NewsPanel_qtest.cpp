@@ -195,12 +195,26 @@ class NewsPanelTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(panel.Icon()->Progress(), 0.0, 5000);
     }
 
-    // Feed texts are plain text: markup in a title is shown, not run.
-    void TitlesAreNotMarkup() {
+    // Feed texts are plain text: markup in a title is shown, not run; the feed's layout
+    // whitespace goes, and a huge title is cut.
+    void TitlesAreShownAsShortPlainText() {
         TNewsPanel panel;
-        panel.RssCallback(nullptr, {{"d", "<img src=\"file:///x\"><b>x</b>", "", ""}});
+        panel.RssCallback(nullptr, {{"d", "<img src=\"file:///x\"><b>x</b>", "", ""},
+                                    {"d", "\n    New  maps\n  ", "", ""},
+                                    {"d", std::string(1 << 20, 'w'), "", ""}});
         QCOMPARE(panel.LabelLink()->textFormat(), Qt::PlainText);
         QCOMPARE(panel.LabelDate()->textFormat(), Qt::PlainText);
+        QCOMPARE(panel.LabelLink()->text(), QString("<img src=\"file:///x\"><b>x</b>"));
+        EndFade(panel);
+        panel.RssTimer();
+        EndFade(panel);
+        panel.RssTimer();
+        QCOMPARE(panel.LabelLink()->text(), QString("New maps"));
+        EndFade(panel);
+        panel.RssTimer();
+        EndFade(panel);
+        panel.RssTimer();
+        QVERIFY(panel.LabelLink()->text().size() <= 300);
     }
 
     // Start fetches the demo server's feed and shows its first item.
@@ -220,7 +234,8 @@ class NewsPanelTest : public QObject {
             panel.grab().save(QString(shots) + "/news-panel.png");
     }
 
-    // A panel that goes before its feed arrives is never called.
+    // A panel that goes while its feed is on the way is never called: the worker
+    // finishes its request and hands over, and nothing reaches the freed panel.
     void APanelGoneBeforeTheFeedIsNotTouched() {
         pelto::gui::TQtDispatcher dispatcher;
         pelto::test::VendorServer server;
@@ -228,10 +243,10 @@ class NewsPanelTest : public QObject {
         server.UseAsVendor();
         auto* panel = new TNewsPanel;
         panel->Start();
+        const std::shared_ptr<pelto::TRssRequest> request = panel->Request();
+        QTRY_VERIFY_WITH_TIMEOUT(!server.Requests().empty(), 10000);
         delete panel;
-        // Long enough for the worker to finish its request and try to deliver.
-        QTest::qWait(1500);
-        QVERIFY(server.Requests().size() >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(request->Done(), 20000);
     }
 
   private:
