@@ -35,12 +35,13 @@ void FetchAndDeliver(const std::shared_ptr<TRssRequest>& Request, const std::str
             std::this_thread::sleep_for(AttemptDelay);
         body = FetchOnce(URL);
     }
-    if (!body || Request->Forgotten())
+    if (!body)
         return;
     // Parsed here rather than on the user-interface thread, so that a large feed never
     // holds up the windows.
     const std::optional<TRssItems> items = ParseRssFeed(*body);
-    if (items)
+    // Looked at last: an owner that has gone took the hand-over's loop with it.
+    if (items && !Request->Forgotten())
         Synchronize([&] { Request->Deliver(*items); });
 }
 
