@@ -76,6 +76,19 @@ TEST(RssParse, TableOfFeeds) {
         {"CDATA and entities",
          Feed("<item><title><![CDATA[A & B]]></title><link>a?b=1&amp;c=2</link></item>"),
          TRssItems{TRssItem{"", "A & B", "a?b=1&c=2", ""}}},
+        {"a blog's feed with namespaces, CDATA and extra elements",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<rss version=\"2.0\" "
+         "xmlns:atom=\"http://www.w3.org/2005/Atom\" "
+         "xmlns:dc=\"http://purl.org/dc/elements/1.1/\">\n<channel>\n"
+         "<atom:link href=\"https://example.org/feed/\" rel=\"self\"/>\n<item>\n"
+         "<title>Winter service</title>\n<link>https://example.org/winter/</link>\n"
+         "<dc:creator><![CDATA[anna]]></dc:creator>\n"
+         "<pubDate>Mon, 04 Nov 2024 07:15:02 +0000</pubDate>\n<category>News</category>\n"
+         "<guid isPermaLink=\"false\">?p=12</guid>\n"
+         "<description><![CDATA[<p>Send your Pelto in.</p>]]></description>\n</item>\n"
+         "</channel>\n</rss>\n",
+         TRssItems{TRssItem{"Mon, 04 Nov 2024", "Winter service", "https://example.org/winter/",
+                            "<p>Send your Pelto in.</p>"}}},
         {"not XML", "<html><body>Not found", std::nullopt},
         {"empty body", "", std::nullopt},
         {"no channel", "<rss version=\"2.0\">" + Item("A") + "</rss>", TRssItems{}},
