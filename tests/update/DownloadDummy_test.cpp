@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 
 namespace pelto {
 namespace {
@@ -122,7 +123,9 @@ TEST(DownloadDummyHeaderTest, LengthAndRedirectTargetFromRealAnswers) {
         {"/redirect/1/current_versions.tmpl", "", 139, server.Url("/current_versions.tmpl")},
         {"/a/b/x", "redirect=../../current_versions.tmpl&times=1", 139,
          server.Url("/current_versions.tmpl")},
-        {"/x", "redirect=" + test::UrlEncode(server.Url("/feed/")) + "&times=1", 741,
+        {"/x", "redirect=" + test::UrlEncode(server.Url("/feed/")) + "&times=1",
+         static_cast<int64_t>(std::filesystem::file_size(test::VendorServer::DemoContentFolder() +
+                                                         "/feed/index.xml")),
          server.Url("/feed/")},
     };
     for (const auto& c : cases) {
