@@ -44,7 +44,9 @@ std::vector<std::string> ReportBodyLines(std::string_view Name, std::string_view
             line += c;
         }
     }
-    lines.push_back(std::move(line));
+    // As a text box counts lines: a break at the very end starts no line of its own.
+    if (!line.empty())
+        lines.push_back(std::move(line));
     return lines;
 }
 

@@ -20,7 +20,7 @@ struct TReportMail {
 std::string ReportSubject();
 
 // "Bugreport by: <Name> (<Email>)", an empty line, then the lines of Description
-// (separated by LF, CR LF or CR).
+// (separated by LF, CR LF or CR; a break at the end starts no line).
 std::vector<std::string> ReportBodyLines(std::string_view Name, std::string_view Email,
                                          std::string_view Description);
 
