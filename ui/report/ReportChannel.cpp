@@ -48,6 +48,13 @@ bool ParsePort(const std::string& Text, int& Port) {
     return true;
 }
 
+bool IsKey(const std::string& Key) {
+    for (const char* known : {"relay", "port", "user", "password", "support", "second", "cafile"})
+        if (Key == known)
+            return true;
+    return false;
+}
+
 // Sets what Key names; false for an unknown key or a value that cannot be used.
 bool Assign(TReportChannel& Channel, const std::string& Key, const std::string& Value) {
     if (Key == "relay") {
@@ -108,7 +115,10 @@ bool ApplyFile(const std::string& Path, TReportChannel& Channel) {
             continue;
         }
         const std::string key = Trim(line.substr(0, equals));
-        if (!Assign(file, key, Trim(line.substr(equals + 1))))
+        // Only a known key is named: a mistyped line may hold the password in its key.
+        if (!IsKey(key))
+            WriteLog(Format("Ignored line %d in %s: unknown setting", number, Path));
+        else if (!Assign(file, key, Trim(line.substr(equals + 1))))
             WriteLog(Format("Ignored setting \"%s\" in %s", key, Path));
     }
     struct stat status {};
