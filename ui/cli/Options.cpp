@@ -66,6 +66,15 @@ bool ParseOptions(int argc, const char* const* argv, TCliOptions& Options, std::
         } else if (arg == "--identify") {
             if (!value(Options.IdentifyFile))
                 return false;
+        } else if (arg == "--report") {
+            if (!value(Options.ReportEmail))
+                return false;
+        } else if (arg == "--name") {
+            if (!value(Options.ReportName))
+                return false;
+        } else if (arg == "--message") {
+            if (!value(Options.ReportMessageFile))
+                return false;
         } else if (arg == "--verbose" || arg == "-v") {
             Options.Verbose = true;
         } else if (arg == "--no-download") {
@@ -86,6 +95,11 @@ bool ParseOptions(int argc, const char* const* argv, TCliOptions& Options, std::
             Error = "unknown argument '" + arg + "'";
             return false;
         }
+    }
+    if (Options.ReportEmail.empty() &&
+        (!Options.ReportName.empty() || !Options.ReportMessageFile.empty())) {
+        Error = "--name and --message need --report";
+        return false;
     }
     if (Options.RepairKind && Options.Device.empty()) {
         Error = "--repair needs --device";
@@ -116,6 +130,13 @@ std::string UsageText() {
            "  --identify FILE      print the version resource of the executable FILE and\n"
            "                       the device kind and version read from it; exit status\n"
            "                       0 when identified, 1 when not\n"
+           "  --report EMAIL       mail a problem report to the vendor's support from the\n"
+           "                       address EMAIL, as the window's Help does, and exit:\n"
+           "    --name NAME        the sender's name\n"
+           "    --message FILE     the description, from FILE (- for standard input)\n"
+           "                       exit status 0 sent, 1 not sent (the log says why),\n"
+           "                       2 EMAIL or NAME cannot go into a mail, 6 problem\n"
+           "                       reports are not set up (Report.conf, see README)\n"
            "  -v, --verbose        also write the lines of the log to standard error\n"
            "  -h, --help           this text\n"
            "\n"

@@ -23,6 +23,11 @@ struct TCliOptions {
     // Repair the device at Device, writing the placeholder of RepairKind.
     std::optional<TPeltoType> RepairKind;
     bool AutoDownload = true;
+    // Mail a problem report from this address, with a name and the text of a file ("-":
+    // standard input), and exit.
+    std::string ReportEmail;
+    std::string ReportName;
+    std::string ReportMessageFile;
     // The log's lines also go to standard error.
     bool Verbose = false;
     int32_t IntervalMs = 600000;

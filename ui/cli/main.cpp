@@ -4,6 +4,7 @@
 #include "ui/cli/EventLoop.h"
 #include "ui/cli/Frontend.h"
 #include "ui/cli/Options.h"
+#include "ui/cli/ReportCommand.h"
 #include "ui/cli/VersionReport.h"
 
 #include <cstdio>
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
         return pelto::PrintVersionReport(options.IdentifyFile);
     if (options.Verbose)
         pelto::platform::ShowDebugOutput(true);
+    if (!options.ReportEmail.empty())
+        return pelto::cli::RunReportCommand(options, stdout, stderr);
     // Bound before any other thread exists: devices on ActiveSync are reached through it.
     pelto::LoadRapi();
     pelto::cli::TEventLoop loop;

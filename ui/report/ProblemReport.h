@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string_view>
+
+namespace pelto {
+
+class TSmtpSender;
+
+enum TReportResult {
+    rrSent,
+    rrNotSetUp,     // no report channel (or a refused one): nothing was sent
+    rrInvalidInput, // the address or the name cannot go into a mail: nothing was sent
+    rrFailed,       // the relay or the connection failed
+    rrCancelled,
+};
+
+// Sends the user's problem report through the configured channel with Sender, and logs
+// the outcome (never a secret nor the relay's address). Blocks; call it off the
+// user-interface thread. Sender.OnProgress follows the exchange.
+TReportResult SendProblemReport(TSmtpSender& Sender, std::string_view Name, std::string_view Email,
+                                std::string_view Description);
+
+} // namespace pelto

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+namespace pelto {
+
+// Where problem reports go: nothing is built in. The file "Report.conf" in the application
+// data folder holds lines "key=value" ('#' starts a comment):
+//   relay     host name or address of the SMTP relay (required)
+//   port      its port, 25 when not given
+//   user      the account at the relay; without it no login is tried
+//   password  that account's password: the file must then be readable by its owner only
+//   support   the first recipient, also named in the To header (required)
+//   second    a second recipient that the header does not name
+//   cafile    PEM file of certificate authorities for the relay instead of the system's
+// The environment wins over the file: PELTO_REPORT_RELAY, PELTO_REPORT_PORT,
+// PELTO_REPORT_USER, PELTO_REPORT_PASSWORD, PELTO_REPORT_SUPPORT, PELTO_REPORT_SECOND,
+// PELTO_REPORT_CA_FILE. None of these values is ever logged or shown.
+struct TReportChannel {
+    std::string RelayHost;
+    int RelayPort = 25;
+    std::string AccountName;
+    std::string AccountPassword; // a secret
+    std::string SupportAddress;
+    std::string SecondRecipient; // empty: none
+    std::string CaFile;          // empty: the system's certificate authorities
+};
+
+constexpr const char* ReportConfigFileName = "Report.conf";
+
+enum TReportChannelState {
+    rcReady,    // relay and support address are known
+    rcNotSetUp, // either is missing
+    rcRefused,  // the file holds a password that others can read
+};
+
+// Reads the file and the environment as they are now; logs what it ignores or refuses.
+// Any thread.
+TReportChannelState GetReportChannel(TReportChannel& Channel);
+
+} // namespace pelto
