@@ -1,6 +1,6 @@
+#include "device/DeviceReady.h"
 #include "device/RapiFiles.h"
 #include "foundation/FileUtils.h"
-#include "foundation/PeltoInfo.h"
 
 namespace pelto {
 namespace {
@@ -9,10 +9,10 @@ constexpr const char* DeviceExecutable = "2577/MSOARIX.EXE";
 
 } // namespace
 
-bool TPeltoInfo::IsReady(bool Init) const {
-    if (ConType() == ctAS)
+bool IsReady(const TPeltoInfo& Device, bool Init) {
+    if (Device.ConType() == ctAS)
         return RapiFileExists(DeviceExecutable, Init);
-    return FileExistsNoCase(DrivePath("", DriveLetter), DeviceExecutable);
+    return FileExistsNoCase(DrivePath("", Device.DriveLetter), DeviceExecutable);
 }
 
 } // namespace pelto
