@@ -4,10 +4,8 @@
 #include "device/platform/RemovableMedia.h"
 #include "foundation/ApplicationException.h"
 #include "foundation/Dispatcher.h"
-#include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
-#include "update/DeviceContent.h"
 #include "update/DeviceStorage.h"
 #include "update/http/HttpClient.h"
 
