@@ -1,5 +1,6 @@
 #include "device/ActiveSyncVersionInfo.h"
 
+#include "device/DeviceNames.h"
 #include "device/PeVersionResource.h"
 #include "device/RapiFile.h"
 #include "device/RapiFileSource.h"
@@ -16,7 +17,6 @@
 namespace pelto {
 namespace {
 
-constexpr const char* DeviceExecutable = "2577\\MSOARIX.EXE";
 constexpr uint32_t CopyBlockSize = 65536;
 
 struct TFileCloser {
@@ -24,7 +24,7 @@ struct TFileCloser {
 };
 
 bool OpenDeviceExecutable(TRapiFile& File) {
-    return File.Open(ActiveSyncPath(DeviceExecutable), RAPI_GENERIC_READ, RAPI_FILE_SHARE_READ,
+    return File.Open(ActiveSyncPath(ExecutablePath), RAPI_GENERIC_READ, RAPI_FILE_SHARE_READ,
                      RAPI_OPEN_EXISTING);
 }
 
@@ -76,7 +76,7 @@ bool ReadDeviceVersionInfoByCopy(double& Version, TPeltoType& Kind) {
     Kind = otUnknown;
     std::error_code error;
     const std::string folder = GetAppDataFolder();
-    const std::string localCopy = folder + "/MSOARIX.EXE";
+    const std::string localCopy = folder + "/" + std::string(ExecutableName);
     try {
         ForceDirectories(folder);
         std::filesystem::remove(localCopy, error);

@@ -1,5 +1,6 @@
 #include "device/DriveIdentification.h"
 
+#include "device/DeviceNames.h"
 #include "device/VersionInfo.h"
 #include "device/platform/RemovableMedia.h"
 #include "foundation/FileUtils.h"
@@ -15,9 +16,6 @@
 namespace pelto {
 namespace {
 
-constexpr const char* NavFileName = "PELTO.NAV";
-constexpr const char* ExecutableName = "2577\\MSOARIX.EXE";
-
 std::string WithTrailingSlash(std::string root) {
     if (root.empty() || root.back() != '/')
         root += '/';
@@ -26,7 +24,7 @@ std::string WithTrailingSlash(std::string root) {
 
 // A device file on a drive: one-letter drives keep the letter form; local folders are
 // searched without regard to case, as a FAT medium would be.
-std::string DeviceFilePath(const std::string& Drive, const char* Relative) {
+std::string DeviceFilePath(const std::string& Drive, std::string_view Relative) {
     if (Drive.size() <= 1)
         return DrivePath(Relative, Drive);
     return ResolvePathNoCase(Drive, Relative);
@@ -97,11 +95,11 @@ std::vector<std::string> FindPeltoDrives(int WaitMs) {
 }
 
 std::string GetNavFilePath(const std::string& Drive) {
-    return DeviceFilePath(Drive, NavFileName);
+    return DeviceFilePath(Drive, MarkerName);
 }
 
 std::string GetExecutablePath(const std::string& Drive) {
-    return DeviceFilePath(Drive, ExecutableName);
+    return DeviceFilePath(Drive, ExecutablePath);
 }
 
 std::string DriveLetterOfRoot(const std::string& Root) {

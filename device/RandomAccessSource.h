@@ -8,7 +8,7 @@ namespace pelto {
 // Bytes that can be read at any offset: a local file, or a file on a device read
 // through the Remote API.
 class IRandomAccessSource {
-public:
+  public:
     virtual ~IRandomAccessSource() = default;
     // Reads exactly Length bytes at Offset; false when that many cannot be read.
     virtual bool ReadAt(uint64_t Offset, void* Buffer, size_t Length) = 0;

@@ -3,9 +3,9 @@
 #include "device/Rapi.h"
 #include "device/RapiFile.h"
 #include "device/RapiFiles.h"
+#include "foundation/CopyProgress.h"
 #include "foundation/Dispatcher.h"
 #include "foundation/Utf8.h"
-#include "update/CopyProgress.h"
 
 #include <cstdio>
 #include <filesystem>

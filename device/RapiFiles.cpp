@@ -44,6 +44,10 @@ std::string ActiveSyncPath(std::string_view Path) {
     return std::string(DeviceRoot) + path;
 }
 
+bool IsActiveSyncPath(std::string_view Path) {
+    return Path.starts_with(DeviceRoot);
+}
+
 bool RapiFileExists(std::string_view Path, bool Connect) {
     const std::string path = ActiveSyncPath(Path);
     TRapiConnectScope session(Connect);

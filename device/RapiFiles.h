@@ -10,6 +10,8 @@ namespace pelto {
 // Either separator is accepted; a path that already begins with "\ResidentFlash\" (exact
 // case) is kept as it is.
 std::string ActiveSyncPath(std::string_view Path);
+// Whether Path is a device path, one that begins with "\ResidentFlash\" (exact case).
+bool IsActiveSyncPath(std::string_view Path);
 
 // The remote file operations. Paths are device-relative or device paths. With Connect, each
 // opens a session of its own (RapiConnect(1000)) around its calls; without it, the caller

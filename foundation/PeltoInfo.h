@@ -27,9 +27,6 @@ class TPeltoInfo : public TObject {
     TConnectionType ConType() const;
     // "<kind name> (<place>)", the place being "ActiveSync" or the drive's root.
     std::string GetName() const;
-    // Whether 2577/MSOARIX.EXE is on the device. On ActiveSync, Init opens a session of
-    // its own around the test.
-    bool IsReady(bool Init) const;
     // Local folder for this device's downloads of that kind; created when missing.
     std::string GetDownloadFolder(TUpdateType UpdateType) const;
 

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the full suite, the core again
-# under AddressSanitizer and UndefinedBehaviorSanitizer, the hand-overs and the update
-# service under ThreadSanitizer, and the fuzz targets for a short fixed time.
+# Installs what is missing, checks the format, builds, and runs every test: the full suite,
+# the core again under AddressSanitizer and UndefinedBehaviorSanitizer, the hand-overs and
+# the update service under ThreadSanitizer, and the fuzz targets for a short fixed time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
 jobs=$(nproc)
+
+# The tree is in the format of .clang-format.
+./scripts/check-format.sh
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTO_WERROR=ON -DPELTO_BUILD_TESTS=ON
 cmake --build build -j "$jobs"

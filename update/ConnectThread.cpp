@@ -2,6 +2,7 @@
 
 #include "device/ActiveSyncIdentification.h"
 #include "device/ComponentUSB.h"
+#include "device/DeviceNames.h"
 #include "foundation/Dispatcher.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
@@ -190,7 +191,8 @@ void TConnectThread::UpdatePelto(TPeltoInfo* Dev, TPeltoUpdateInfo* Upt,
         return;
     if (Upt->UpdateType == utRepair && Dev->SoftwareType <= otIGC &&
         GetVersion(Dev->SoftwareType) > 0) {
-        const std::string installer = Dev->GetDownloadFolder(utVersion) + "/UpdatePelto.exe";
+        const std::string installer =
+            Dev->GetDownloadFolder(utVersion) + "/" + std::string(InstallerName);
         if (FileExists(installer))
             Upt->UpdateFiles.push_back(installer);
     }

@@ -1,5 +1,6 @@
 // The loop of the connection thread: one pass after another, and what a pass downloads.
 #include "device/ActiveSyncIdentification.h"
+#include "device/DeviceNames.h"
 #include "device/DriveIdentification.h"
 #include "foundation/Dispatcher.h"
 #include "foundation/FileUtils.h"
@@ -31,7 +32,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto CatalogueAge = std::chrono::minutes(10);
 constexpr int StartProbeTimeoutMs = 1000;
-constexpr const char* InstallerName = "UpdatePelto.exe";
 constexpr const char* AppSetupName = "pusetup.exe";
 
 // The whole text as a number with a point as decimal separator; nullopt otherwise.
@@ -253,7 +253,7 @@ bool TConnectThread::DownloadKind(TPeltoType Kind, TPeltoUpdateInfo* Record,
         }
     });
     const std::string installer =
-        Devices.front()->GetDownloadFolder(utVersion) + "/" + InstallerName;
+        Devices.front()->GetDownloadFolder(utVersion) + "/" + std::string(InstallerName);
     bool success = true;
     if (Versions.at(Kind) > GetVersion(Kind) || !FileExists(installer)) {
         const std::string url = GetUpdaterUrl(Kind);

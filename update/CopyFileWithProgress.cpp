@@ -1,9 +1,9 @@
 #include "update/CopyFileWithProgress.h"
 
+#include "foundation/CopyProgress.h"
 #include "foundation/Dispatcher.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
-#include "update/CopyProgress.h"
 
 #include <cstdio>
 #include <fcntl.h>

@@ -1,24 +1,19 @@
 #include "update/DeviceContent.h"
 
-#include "device/Rapi.h"
-#include "device/RapiFiles.h"
+#include "device/DeviceNames.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
+#include "update/DeviceStorage.h"
 
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <system_error>
 
-namespace fs = std::filesystem;
-
 namespace pelto {
 namespace {
-
-constexpr std::string_view ActiveSyncDrive = "0";
-constexpr int SessionTimeoutMs = 1000;
 
 char LowerAscii(char C) {
     return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C;
@@ -36,20 +31,23 @@ bool LessNoCase(std::string_view A, std::string_view B) {
     });
 }
 
+// Runs Use on the device's storage inside a session of its own (nested in one the caller
+// may hold); nothing when the device does not answer.
+std::vector<std::string>
+InSession(const std::string& Drive,
+          const std::function<std::vector<std::string>(TDeviceStorage&)>& Use) {
+    const auto storage = OpenDeviceStorage(Drive);
+    const auto session = storage->OpenSession();
+    return session ? Use(*storage) : std::vector<std::string>();
+}
+
 // Lists a content folder of the device, making it first when it is missing.
 std::vector<std::string> ListDeviceFolder(const std::string& Drive, std::string_view Folder,
                                           const std::string& Mask) {
-    if (Drive == ActiveSyncDrive) {
-        const TRapiConnectScope session(true, SessionTimeoutMs);
-        if (!session.Ok())
-            return {};
-        RapiForceDirectories(Folder, false);
-        return RapiListFiles(Folder, Mask, false);
-    }
-    const std::string folder = DeviceFilePath(Drive, Folder);
-    if (!DirectoryExists(folder) && DriveRootExists(Drive))
-        ForceDirectories(folder);
-    return ListFiles(folder, Mask);
+    return InSession(Drive, [&](TDeviceStorage& Storage) {
+        Storage.MakeFolder(Folder);
+        return Storage.List(Folder, Mask);
+    });
 }
 
 } // namespace
@@ -98,9 +96,7 @@ bool DriveRootExists(const std::string& Drive) {
 }
 
 std::string GetDeviceAirspaceFolder(const std::string& Drive) {
-    if (Drive == ActiveSyncDrive)
-        return ActiveSyncPath(AirspaceFolder);
-    return DeviceFilePath(Drive, AirspaceFolder);
+    return OpenDeviceStorage(Drive)->PathOf(AirspaceFolder);
 }
 
 std::vector<std::string> GetDeviceAirspaceFiles(const std::string& Drive) {
@@ -112,22 +108,13 @@ std::vector<std::string> GetDeviceMapFiles(const std::string& Drive) {
 }
 
 std::string GetDeviceLatestFlarmFile(const std::string& Drive) {
-    std::vector<std::string> files;
-    if (Drive == ActiveSyncDrive) {
-        // A session of its own, so that a device that already holds the newest file is
-        // not offered it again when the caller holds none.
-        const TRapiConnectScope session(true, SessionTimeoutMs);
-        if (!session.Ok())
-            return {};
-        files = RapiListFiles(RadarFolder, "*.fln", false);
-        if (!RapiPathExists(RadarFolder, false))
-            RapiForceDirectories(RadarFolder, false);
-    } else {
-        const std::string folder = DeviceFilePath(Drive, RadarFolder);
-        files = ListFiles(folder, "*.fln");
-        if (!DirectoryExists(folder) && DriveRootExists(Drive))
-            ForceDirectories(folder);
-    }
+    // A session of its own, so that a device that already holds the newest file is not
+    // offered it again when the caller holds none.
+    const std::vector<std::string> files = InSession(Drive, [](TDeviceStorage& Storage) {
+        std::vector<std::string> listed = Storage.List(RadarFolder, "*.fln");
+        Storage.MakeFolder(RadarFolder);
+        return listed;
+    });
     std::vector<std::string_view> counting;
     for (const std::string& file : files)
         if (IsCountingFlarmFile(FileNamePart(file)))
@@ -138,13 +125,7 @@ std::string GetDeviceLatestFlarmFile(const std::string& Drive) {
 }
 
 int64_t GetDeviceTotalSpace(const std::string& Drive) {
-    if (Drive == ActiveSyncDrive)
-        return 0;
-    std::error_code error;
-    const fs::space_info space = fs::space(DrivePath("", Drive), error);
-    if (error || space.capacity == static_cast<std::uintmax_t>(-1))
-        return -1;
-    return static_cast<int64_t>(space.capacity);
+    return OpenDeviceStorage(Drive)->TotalSize();
 }
 
 std::vector<std::string> GetMissingFiles(const std::vector<std::string>& Latest,
@@ -180,14 +161,8 @@ std::vector<std::string> GetOlderAirspaces(const std::vector<std::string>& NewFi
 
 void DeleteOlderAirspaces(const std::vector<std::string>& NewFiles,
                           const std::vector<std::string>& DeviceFiles) {
-    for (const std::string& file : GetOlderAirspaces(NewFiles, DeviceFiles)) {
-        if (file.rfind("\\ResidentFlash\\", 0) == 0) {
-            RapiDeleteFile(file, false);
-        } else if (IsPlainFile(file)) {
-            std::error_code error;
-            fs::remove(file, error);
-        }
-    }
+    for (const std::string& file : GetOlderAirspaces(NewFiles, DeviceFiles))
+        DeviceStorageOfEntry(file)->Delete(file);
 }
 
 } // namespace pelto

@@ -7,11 +7,6 @@
 
 namespace pelto {
 
-// Content folders on a device, relative to the root of its storage.
-inline constexpr std::string_view AirspaceFolder = "Airfields and Airspace\\Soarix Cloud";
-inline constexpr std::string_view MapsFolder = "Maps";
-inline constexpr std::string_view RadarFolder = "Radar";
-
 // What a device holds. Drive is a device's DriveLetter: a drive root, or "0" for the device
 // on ActiveSync. Entries are full paths: local paths on a drive, device paths on ActiveSync.
 // A drive folder is made only while the drive's root exists, so that a medium pulled out

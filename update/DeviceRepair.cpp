@@ -1,29 +1,18 @@
 // The repair of a device whose software is missing or damaged: a procedure of TUpdateThread.
 #include "update/UpdateThread.h"
 
-#include "device/ActiveSyncVersionInfo.h"
-#include "device/RapiFiles.h"
-#include "device/VersionInfo.h"
+#include "device/DeviceNames.h"
 #include "foundation/Dispatcher.h"
 #include "foundation/FileUtils.h"
 #include "placeholder/PlaceholderResources.h"
-#include "update/DeviceContent.h"
+#include "update/DeviceStorage.h"
 
-#include <filesystem>
 #include <fstream>
 #include <stdexcept>
-#include <system_error>
-
-namespace fs = std::filesystem;
 
 namespace pelto {
 namespace {
 
-constexpr const char* MarkerName = "PELTO.NAV";
-constexpr const char* SettingsFolder = "Settings";
-constexpr const char* SoftwareFolder = "2577";
-constexpr const char* ExecutableName = "MSOARIX.EXE";
-constexpr const char* ExecutablePath = "2577\\MSOARIX.EXE";
 // Larger than any published version, so the placeholder is always offered the software.
 constexpr double RepairUpdateVersion = 2147483647.0;
 
@@ -37,47 +26,21 @@ void WriteStagingFile(const std::string& FileName, std::string_view Content) {
 
 } // namespace
 
-bool TUpdateThread::RepairDrive(TPeltoType Kind, bool& NeedMarker, bool& NeedExecutable) {
-    const std::string& drive = FDev->DriveLetter;
-    // A pulled medium: nothing may be created in its place on the desktop's disk.
-    if (!DriveRootExists(drive))
-        throw std::runtime_error("The drive is gone");
-    const std::string settings = DeviceFilePath(drive, SettingsFolder);
-    if (!DirectoryExists(settings))
-        ForceDirectories(settings);
-    const std::string software = DeviceFilePath(drive, SoftwareFolder);
-    if (!DirectoryExists(software) && !ForceDirectories(software))
+bool TUpdateThread::CheckForRepair(TPeltoType Kind, bool& NeedMarker, bool& NeedExecutable) {
+    TDeviceStorage& storage = Storage();
+    // A drive whose medium was pulled gets no folders: the software folder then fails.
+    storage.MakeFolder(SettingsFolder);
+    if (!storage.MakeFolder(SoftwareFolder))
         return false;
-
-    const std::string executable = DeviceFilePath(drive, ExecutablePath);
-    if (!FileExists(executable)) {
+    if (!storage.Exists(ExecutablePath)) {
         NeedExecutable = true;
     } else {
         double version = 0;
         TPeltoType found = otUnknown;
-        if (!ReadFileVersionInfo(executable, version, found) || found != Kind) {
-            std::error_code error;
-            NeedExecutable = fs::remove(executable, error) && !error;
-        }
+        if (!storage.ReadExecutableVersion(version, found) || found != Kind)
+            NeedExecutable = storage.Delete(storage.PathOf(ExecutablePath));
     }
-    NeedMarker = !FileExistsNoCase(drive, MarkerName);
-    return true;
-}
-
-bool TUpdateThread::RepairActiveSync(TPeltoType Kind, bool& NeedMarker, bool& NeedExecutable) {
-    if (!RapiPathExists(SettingsFolder, false))
-        RapiForceDirectories(SettingsFolder, false);
-    if (!RapiPathExists(SoftwareFolder, false) && !RapiForceDirectories(SoftwareFolder, false))
-        return false;
-    if (!RapiFileExists(ExecutablePath, false)) {
-        NeedExecutable = true;
-    } else {
-        double version = 0;
-        TPeltoType found = otUnknown;
-        if (!ReadDeviceVersionInfo(version, found) || found != Kind)
-            NeedExecutable = RapiDeleteFile(ExecutablePath, false);
-    }
-    NeedMarker = !RapiFileExists(MarkerName, false);
+    NeedMarker = !storage.Exists(MarkerName);
     return true;
 }
 
@@ -92,10 +55,7 @@ bool TUpdateThread::Repair() {
 
         bool needMarker = false;
         bool needExecutable = false;
-        const bool checked = FDev->ConType() == ctAS
-                                 ? RepairActiveSync(kind, needMarker, needExecutable)
-                                 : RepairDrive(kind, needMarker, needExecutable);
-        if (!checked || (!needMarker && !needExecutable))
+        if (!CheckForRepair(kind, needMarker, needExecutable) || (!needMarker && !needExecutable))
             return false;
 
         // The window reads the device and its record at any time.
@@ -109,14 +69,15 @@ bool TUpdateThread::Repair() {
         bool result = true;
         const std::string staging = FDev->GetDownloadFolder(utVersion);
         if (needMarker) {
-            const std::string marker = staging + "/" + MarkerName;
+            const std::string marker = staging + "/" + std::string(MarkerName);
             WriteStagingFile(marker, {});
-            result = UpdateCopyFileWithProgress(marker, MarkerName, {}, {}) && result;
+            result = UpdateCopyFileWithProgress(marker, std::string(MarkerName), {}, {}) && result;
         }
         if (needExecutable) {
-            const std::string executable = staging + "/" + ExecutableName;
+            const std::string executable = staging + "/" + std::string(ExecutableName);
             WriteStagingFile(executable, placeholder);
-            result = UpdateCopyFileWithProgress(executable, ExecutablePath, {}, {}) && result;
+            result = UpdateCopyFileWithProgress(executable, std::string(ExecutablePath), {}, {}) &&
+                     result;
         }
         if (result) {
             if (FParent)

@@ -1,5 +1,6 @@
 #include "update/DownloadAddresses.h"
 
+#include "device/DeviceNames.h"
 #include "update/ServerConfig.h"
 #include "update/ServerFileName.h"
 #include "update/http/Url.h"
@@ -59,7 +60,7 @@ std::string GetUpdaterUrl(TPeltoType Kind) {
     default:
         return {};
     }
-    return GetServerConfig().Download + folder + "/UpdatePelto.exe";
+    return GetServerConfig().Download + folder + "/" + std::string(InstallerName);
 }
 
 } // namespace pelto

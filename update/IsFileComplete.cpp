@@ -4,9 +4,9 @@
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/Md5.h"
+#include "update/ConnectionSettings.h"
 #include "update/DownloadDummy.h"
 #include "update/StreamToText.h"
-#include "update/ConnectionSettings.h"
 #include "update/http/HttpClient.h"
 
 #include <fstream>

@@ -1,17 +1,12 @@
 #include "update/UpdateThread.h"
 
 #include "device/Rapi.h"
-#include "device/RapiCopy.h"
-#include "device/RapiFiles.h"
 #include "device/platform/RemovableMedia.h"
 #include "foundation/ApplicationException.h"
 #include "foundation/Dispatcher.h"
-#include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
-#include "update/CopyFileWithProgress.h"
-#include "update/DeviceContent.h"
-#include "update/DeviceFileWriter.h"
+#include "update/DeviceStorage.h"
 #include "update/http/HttpClient.h"
 
 #include <chrono>
@@ -169,20 +164,14 @@ bool TUpdateThread::UpdateCopyFileWithProgress(const std::string& Source,
                                                const std::string& Destination,
                                                const TOnProgressEvent& ProgressEvent,
                                                const TTerminatedQueryEvent& TerminatedQuery) {
-    if (FDev->ConType() == ctAS) {
-        const bool ok = CopyFileWithProgressViaActiveSync(Source, Destination, false, ProgressEvent,
-                                                          TerminatedQuery);
-        // A copy that fails leaves what it wrote: a truncated file must not stay on the
-        // device under its final name. (A source that cannot be read touches nothing.)
-        if (!ok && FileExists(Source))
-            RapiDeleteFile(Destination, false);
-        return ok;
-    }
     CheckMediumPresent();
-    return WriteDeviceFile(
-        DeviceFilePath(FDev->DriveLetter, Destination), [&](const std::string& Temporary) {
-            return CopyFileWithProgress(Source, Temporary, ProgressEvent, TerminatedQuery);
-        });
+    return Storage().CopyFrom(Source, Destination, ProgressEvent, TerminatedQuery);
+}
+
+TDeviceStorage& TUpdateThread::Storage() {
+    if (!FStorage)
+        FStorage = OpenDeviceStorage(FDev->DriveLetter);
+    return *FStorage;
 }
 
 void TUpdateThread::CheckMediumPresent() const {

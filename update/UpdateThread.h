@@ -16,6 +16,7 @@
 
 namespace pelto {
 
+class TDeviceStorage;
 class THttpClient;
 
 // What an update thread asks of the connection thread that started it.
@@ -81,6 +82,8 @@ class TUpdateThread : public TObject {
 
     // Raises when the drive's medium went since the update began (unmounted or pulled).
     void CheckMediumPresent() const;
+    // The device's storage, opened on first use by this thread.
+    TDeviceStorage& Storage();
 
     void UpdateProgress(TObject* Sender, uint8_t PercentDone, double TimeLeft, double Rate);
     void DownloadProgress(TObject* Sender, uint8_t PercentDone, double TimeLeft, double Rate);
@@ -90,8 +93,9 @@ class TUpdateThread : public TObject {
   private:
     void Run();
     bool RunProcedure();
-    bool RepairDrive(TPeltoType Kind, bool& NeedMarker, bool& NeedExecutable);
-    bool RepairActiveSync(TPeltoType Kind, bool& NeedMarker, bool& NeedExecutable);
+    // Makes the software folders and finds what a repair must write; false when the
+    // software folder cannot be made.
+    bool CheckForRepair(TPeltoType Kind, bool& NeedMarker, bool& NeedExecutable);
     void AbortRequest();
     // Waits up to Ms, ending early when the thread is told to stop.
     void SleepUnlessTerminated(int Ms);
@@ -102,6 +106,7 @@ class TUpdateThread : public TObject {
     IUpdateThreadOwner* FParent;
     TPeltoInfo* FDev;
     TPeltoUpdateInfo* FUpt;
+    std::unique_ptr<TDeviceStorage> FStorage;
 
     mutable std::mutex FHttpLock;
     std::unique_ptr<THttpClient> FHttp;

@@ -1,13 +1,12 @@
 // The five update procedures of TUpdateThread.
 #include "update/UpdateThread.h"
 
-#include "device/RapiFiles.h"
+#include "device/DeviceNames.h"
 #include "foundation/Dispatcher.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Log.h"
 #include "update/DeviceContent.h"
-#include "update/DeviceFileWriter.h"
-#include "update/DeviceSpace.h"
+#include "update/DeviceStorage.h"
 #include "update/DownloadAddresses.h"
 #include "update/DownloadFile.h"
 #include "update/MapCatalogue.h"
@@ -24,7 +23,6 @@ namespace fs = std::filesystem;
 namespace pelto {
 namespace {
 
-constexpr const char* InstallerName = "UpdatePelto.exe";
 constexpr const char* AppSetupName = "pusetup.exe";
 
 // A download folder of the device, which must exist for anything to be stored.
@@ -38,38 +36,25 @@ std::string Joined(const std::string& Folder, const std::string& Name) {
     return Folder + "/" + Name;
 }
 
+// A download whose progress and end go to the device's handlers of its kind.
+bool DownloadForDevice(THttpClient& Http, TPeltoInfo* Dev, const std::string& Url,
+                       const std::string& Local,
+                       void (TPeltoInfo::*Progress)(TObject*, uint8_t, double, double),
+                       void (TPeltoInfo::*Finished)(TObject*, bool), bool Resume) {
+    return DownloadFile(
+        Http, Url, Local,
+        [Dev, Progress](TObject* Sender, uint8_t Percent, double TimeLeft, double Rate) {
+            (Dev->*Progress)(Sender, Percent, TimeLeft, Rate);
+        },
+        [Dev, Finished](TObject* Sender, bool Success) { (Dev->*Finished)(Sender, Success); },
+        Resume);
+}
+
 // Only a file itself: a link is left, and so is whatever it points to.
 void DeleteLocalFile(const std::string& FileName) {
     std::error_code error;
     if (IsPlainFile(FileName))
         fs::remove(FileName, error);
-}
-
-std::string DevicePathJoin(std::string_view Folder, const std::string& Name) {
-    return std::string(Folder) + "\\" + Name;
-}
-
-// The local file Source written to the device-relative Target of a drive, with Released
-// bytes of older files deleted once it is in place.
-TPlannedWrite PlannedWrite(const std::string& Drive, const std::string& Source,
-                           std::string_view Target, int64_t Released) {
-    return {FileSizeOf(Source), PlainFileSize(DeviceFilePath(Drive, Target)), Released};
-}
-
-// Whether the writes fit the volume of the drive; checked before the device is touched.
-// Only on a drive: the Remote API tells no free space, so a device on ActiveSync is not
-// checked.
-bool FitsOnDrive(const std::string& Drive, std::string_view Folder,
-                 const std::vector<TPlannedWrite>& Writes) {
-    const std::string folder = DeviceFilePath(Drive, Folder);
-    return WritesFit(DirectoryExists(folder) ? folder : DeviceFilePath(Drive, ""), Writes);
-}
-
-int64_t PlainFilesSize(const std::vector<std::string>& Files) {
-    int64_t size = 0;
-    for (const std::string& file : Files)
-        size += PlainFileSize(file);
-    return size;
 }
 
 } // namespace
@@ -78,12 +63,13 @@ bool TUpdateThread::UpdateVersion() {
     if (FUpt->UpdateFiles.empty())
         return false;
     const std::string& source = FUpt->UpdateFiles.front();
-    const std::string& drive = FDev->DriveLetter;
-    if (FDev->ConType() != ctAS &&
-        !FitsOnDrive(drive, "", {PlannedWrite(drive, source, InstallerName, 0)}))
+    if (!Storage().Fits("", [&] {
+            return std::vector<TDeviceWrite>{{source, std::string(InstallerName), {}}};
+        }))
         return false;
-    const bool ok = UpdateCopyFileWithProgress(
-        source, InstallerName, Bound(&TUpdateThread::UpdateProgress), TerminatedQuery());
+    const bool ok =
+        UpdateCopyFileWithProgress(source, std::string(InstallerName),
+                                   Bound(&TUpdateThread::UpdateProgress), TerminatedQuery());
     if (ok)
         Synchronize([&] { FDev->SoftwareVersion = FUpt->UpdateVersion; });
     return ok;
@@ -119,24 +105,22 @@ bool TUpdateThread::UpdateAirspace() {
         return false;
     CheckMediumPresent();
     const std::vector<std::string> deviceFiles = GetDeviceAirspaceFiles(drive);
-    const bool activeSync = FDev->ConType() == ctAS;
-    if (!activeSync) {
-        std::vector<TPlannedWrite> plan;
+    const bool fits = Storage().Fits(AirspaceFolder, [&] {
+        std::vector<TDeviceWrite> plan;
         for (const std::string& name : files) {
             const std::string source = Joined(folder, name);
             if (FileExists(source))
-                plan.push_back(
-                    PlannedWrite(drive, source, DevicePathJoin(AirspaceFolder, name),
-                                 PlainFilesSize(GetOlderAirspaces({name}, deviceFiles))));
+                plan.push_back({source, DeviceRelativePath(AirspaceFolder, name),
+                                GetOlderAirspaces({name}, deviceFiles)});
         }
-        if (!FitsOnDrive(drive, AirspaceFolder, plan))
-            return false;
-    }
+        return plan;
+    });
+    if (!fits)
+        return false;
 
     // A region's older files go only once its new file is in place: a copy that fails
     // (a full card) leaves the region with the file it had.
     bool result = true;
-    const std::string deviceFolder = GetDeviceAirspaceFolder(drive);
     for (size_t i = 0; i < count && result; ++i) {
         if (Terminated()) {
             result = false;
@@ -144,17 +128,8 @@ bool TUpdateThread::UpdateAirspace() {
         }
         const std::string source = Joined(folder, files[i]);
         if (FileExists(source)) {
-            if (activeSync) {
-                result = UpdateCopyFileWithProgress(source, DevicePathJoin(deviceFolder, files[i]),
-                                                    {}, {});
-            } else {
-                CheckMediumPresent();
-                const std::string target =
-                    DeviceFilePath(drive, DevicePathJoin(AirspaceFolder, files[i]));
-                result = WriteDeviceFile(target, [&](const std::string& Temporary) {
-                    return CopyFilePlain(source, Temporary);
-                });
-            }
+            CheckMediumPresent();
+            result = Storage().CopyFromPlain(source, DeviceRelativePath(AirspaceFolder, files[i]));
             if (result)
                 DeleteOlderAirspaces({files[i]}, deviceFiles);
         }
@@ -168,56 +143,35 @@ bool TUpdateThread::UpdateFlarm() {
         return false;
     const std::string name = FUpt->UpdateFiles.front();
     const std::string local = Joined(MadeFolder(FDev->GetDownloadFolder(utFlarm)), name);
-    TPeltoInfo* dev = FDev;
-    const bool downloaded = DownloadFile(
-        *Http(), GetFlarmFileUrl(name), local,
-        [dev](TObject* Sender, uint8_t Percent, double TimeLeft, double Rate) {
-            dev->DownloadFlarmProgress(Sender, Percent, TimeLeft, Rate);
-        },
-        [dev](TObject* Sender, bool Success) { dev->DownloadFlarmFinished(Sender, Success); },
-        false);
-    if (!downloaded)
+    if (!DownloadForDevice(*Http(), FDev, GetFlarmFileUrl(name), local,
+                           &TPeltoInfo::DownloadFlarmProgress, &TPeltoInfo::DownloadFlarmFinished,
+                           false))
         return false;
 
-    const bool activeSync = FDev->ConType() == ctAS;
-    const std::vector<std::string> oldFiles =
-        activeSync ? RapiListFiles(RadarFolder, "*.fln", false)
-                   : ListFiles(DeviceFilePath(FDev->DriveLetter, RadarFolder), "*.fln");
-    if (!activeSync) {
+    const std::vector<std::string> oldFiles = Storage().List(RadarFolder, "*.fln");
+    const std::string target = DeviceRelativePath(RadarFolder, name);
+    const bool fits = Storage().Fits(RadarFolder, [&] {
         std::vector<std::string> older;
         for (const std::string& file : oldFiles)
             if (!SameFileName(file, name))
                 older.push_back(file);
-        const TPlannedWrite write = PlannedWrite(
-            FDev->DriveLetter, local, DevicePathJoin(RadarFolder, name), PlainFilesSize(older));
-        if (!FitsOnDrive(FDev->DriveLetter, RadarFolder, {write}))
-            return false;
-    }
-    const bool ok =
-        UpdateCopyFileWithProgress(local, DevicePathJoin(RadarFolder, name),
-                                   Bound(&TUpdateThread::UpdateProgress), TerminatedQuery());
+        return std::vector<TDeviceWrite>{{local, target, older}};
+    });
+    if (!fits)
+        return false;
+    const bool ok = UpdateCopyFileWithProgress(local, target, Bound(&TUpdateThread::UpdateProgress),
+                                               TerminatedQuery());
     if (!ok)
         return false;
-    for (const std::string& file : oldFiles) {
-        if (SameFileName(file, name))
-            continue;
-        if (activeSync) {
-            if (RapiFileExists(file, false))
-                RapiDeleteFile(file, false);
-        } else {
-            DeleteLocalFile(file);
-        }
-    }
+    for (const std::string& file : oldFiles)
+        if (!SameFileName(file, name))
+            Storage().Delete(file);
     return true;
 }
 
 bool TUpdateThread::UpdateMaps() {
-    const bool activeSync = FDev->ConType() == ctAS;
-    const std::string& drive = FDev->DriveLetter;
-    auto listMaps = [&] {
-        return activeSync ? RapiListFiles(MapsFolder, "*.cit", false)
-                          : ListFiles(DeviceFilePath(drive, MapsFolder), "*.cit");
-    };
+    TDeviceStorage& storage = Storage();
+    auto listMaps = [&] { return storage.List(MapsFolder, "*.cit"); };
 
     try {
         const std::vector<std::string> standard = GetLatestMaps();
@@ -225,12 +179,8 @@ bool TUpdateThread::UpdateMaps() {
             const bool isStandard =
                 std::any_of(standard.begin(), standard.end(),
                             [&](const auto& s) { return SameFileName(s, file); });
-            if (isStandard)
-                continue;
-            if (activeSync)
-                RapiDeleteFile(file, false);
-            else
-                DeleteLocalFile(file);
+            if (!isStandard)
+                storage.Delete(file);
         }
     } catch (...) {
     }
@@ -249,30 +199,26 @@ bool TUpdateThread::UpdateMaps() {
         }
         const std::string local = Joined(MadeFolder(FDev->GetDownloadFolder(utMaps)), name);
         Synchronize([&] { FDev->UpdProgress[utMaps].FileIndex = static_cast<int32_t>(i); });
-        TPeltoInfo* dev = FDev;
-        const bool downloaded = DownloadFile(
-            *Http(), GetMapUrl(name), local,
-            [dev](TObject* Sender, uint8_t Percent, double TimeLeft, double Rate) {
-                dev->DownloadMapsProgress(Sender, Percent, TimeLeft, Rate);
-            },
-            [dev](TObject* Sender, bool Success) { dev->DownloadMapsFinished(Sender, Success); },
-            true);
-        if (!downloaded) {
+        if (!DownloadForDevice(*Http(), FDev, GetMapUrl(name), local,
+                               &TPeltoInfo::DownloadMapsProgress, &TPeltoInfo::DownloadMapsFinished,
+                               true)) {
             result = false;
             continue;
         }
-        const std::string target = DevicePathJoin(MapsFolder, name);
-        if (!activeSync) {
-            // A combined file that this map completes goes once it is in place.
+        const std::string target = DeviceRelativePath(MapsFolder, name);
+        // A combined file that this map completes goes once it is in place.
+        const bool fits = storage.Fits(MapsFolder, [&] {
             std::vector<std::string> after = listMaps();
             after.push_back(name);
             const std::string combined = GetCombinedMapName(name, after);
-            const int64_t released =
-                combined.empty() ? 0 : PlainFileSize(DeviceFilePath(drive, combined));
-            if (!FitsOnDrive(drive, MapsFolder, {PlannedWrite(drive, local, target, released)})) {
-                result = false;
-                break;
-            }
+            std::vector<std::string> released;
+            if (!combined.empty())
+                released.push_back(storage.PathOf(combined));
+            return std::vector<TDeviceWrite>{{local, target, released}};
+        });
+        if (!fits) {
+            result = false;
+            break;
         }
         if (!UpdateCopyFileWithProgress(local, target, Bound(&TUpdateThread::UpdateProgress),
                                         TerminatedQuery())) {
@@ -280,15 +226,8 @@ bool TUpdateThread::UpdateMaps() {
             continue;
         }
         const std::string combined = GetCombinedMapName(name, listMaps());
-        if (combined.empty())
-            continue;
-        if (activeSync) {
-            const std::string path = ActiveSyncPath(combined);
-            if (RapiFileExists(path, false))
-                RapiDeleteFile(path, false);
-        } else {
-            DeleteLocalFile(DeviceFilePath(drive, combined));
-        }
+        if (!combined.empty())
+            storage.Delete(storage.PathOf(combined));
     }
     return result;
 }

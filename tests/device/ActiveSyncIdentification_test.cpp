@@ -1,4 +1,5 @@
 #include "device/ActiveSyncIdentification.h"
+#include "device/DeviceReady.h"
 #include "device/Rapi.h"
 #include "foundation/PeltoInfo.h"
 #include "tests/support/RapiEmulator.h"
@@ -114,25 +115,25 @@ TEST_F(ActiveSyncIdentificationTest, ProbeAnswersAndClosesItsSession) {
 TEST_F(ActiveSyncIdentificationTest, ReadinessOfADeviceOnActiveSync) {
     TPeltoInfo device;
     device.DriveLetter = "0";
-    EXPECT_FALSE(device.IsReady(true));
+    EXPECT_FALSE(IsReady(device, true));
     FDevice.WriteFile("2577/msoarix.exe", "MZ");
-    EXPECT_TRUE(device.IsReady(true));
+    EXPECT_TRUE(IsReady(device, true));
     // Without Init the caller's session is relied on.
-    EXPECT_FALSE(device.IsReady(false));
+    EXPECT_FALSE(IsReady(device, false));
     ASSERT_TRUE(RapiConnect(1000));
-    EXPECT_TRUE(device.IsReady(false));
+    EXPECT_TRUE(IsReady(device, false));
     EXPECT_TRUE(RapiDisconnect());
     FDevice.Unplug();
-    EXPECT_FALSE(device.IsReady(true));
+    EXPECT_FALSE(IsReady(device, true));
 }
 
 TEST_F(ActiveSyncIdentificationTest, ReadinessOfADeviceOnADrive) {
     test::TempFolder drive;
     TPeltoInfo device;
     device.DriveLetter = drive.Path();
-    EXPECT_FALSE(device.IsReady(true));
+    EXPECT_FALSE(IsReady(device, true));
     drive.WriteFile("2577/MSOARIX.EXE", "MZ");
-    EXPECT_TRUE(device.IsReady(false));
+    EXPECT_TRUE(IsReady(device, false));
 }
 
 } // namespace

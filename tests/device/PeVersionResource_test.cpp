@@ -1,6 +1,7 @@
 #include "device/LocalFileSource.h"
 #include "device/PeVersionResource.h"
 #include "device/VersionInfo.h"
+#include "tests/support/PeLayout.h"
 #include "tests/support/TempDataFolder.h"
 
 #include <gtest/gtest.h>
@@ -12,29 +13,16 @@
 namespace pelto {
 namespace {
 
+using test::Get16;
+using test::Get32;
+using test::Put16;
+using test::Put32;
+
 constexpr TPeMachineCheck Device = TPeMachineCheck::DeviceOnly;
 constexpr TPeMachineCheck Any = TPeMachineCheck::AnyMachine;
 
 std::string BuiltPlaceholder(const char* FileName) {
     return std::string(PELTO_BINARY_DIR) + "/placeholder/" + FileName;
-}
-
-uint32_t Get16(const std::string& Data, size_t At) {
-    return static_cast<uint8_t>(Data.at(At)) | static_cast<uint8_t>(Data.at(At + 1)) << 8;
-}
-
-uint32_t Get32(const std::string& Data, size_t At) {
-    return Get16(Data, At) | Get16(Data, At + 2) << 16;
-}
-
-void Put16(std::string& Data, size_t At, uint32_t Value) {
-    Data.at(At) = static_cast<char>(Value & 0xFF);
-    Data.at(At + 1) = static_cast<char>(Value >> 8 & 0xFF);
-}
-
-void Put32(std::string& Data, size_t At, uint32_t Value) {
-    Put16(Data, At, Value & 0xFFFF);
-    Put16(Data, At + 2, Value >> 16);
 }
 
 std::string Utf16(std::string_view Ascii) {
@@ -49,53 +37,12 @@ void ReplaceAll(std::string& Data, std::string_view From, std::string_view To) {
         Data.replace(at, From.size(), To);
 }
 
-// Where the structures of a well-formed test executable lie in the file. Worked out
-// here independently of the reader, so that the damage below hits what it means to.
-struct TLayout {
-    size_t Pe = 0;
-    size_t SectionCount = 0;
-    size_t ResourceDataDirectory = 0;
-    size_t ResourceHeader = 0; // the ".rsrc" section header
-    size_t Root = 0;           // the resource directory
-    uint32_t ResourceAddress = 0;
-    size_t TypeEntry = 0; // type 16 in the root
-    size_t NameLevel = 0;
-    size_t LanguageLevel = 0;
-    size_t DataEntry = 0;
-    size_t Block = 0;
-    size_t BlockEnd = 0;
-};
-
-TLayout Locate(const std::string& Exe) {
-    TLayout l;
-    l.Pe = Get32(Exe, 60);
-    l.SectionCount = Get16(Exe, l.Pe + 6);
-    const size_t optional = l.Pe + 24;
-    l.ResourceDataDirectory = optional + 96 + 2 * 8; // PE32
-    const size_t table = optional + Get16(Exe, l.Pe + 20);
-    for (size_t i = 0; i < l.SectionCount; ++i)
-        if (Exe.compare(table + i * 40, 6, std::string(".rsrc\0", 6)) == 0)
-            l.ResourceHeader = table + i * 40;
-    l.Root = Get32(Exe, l.ResourceHeader + 20);
-    l.ResourceAddress = Get32(Exe, l.ResourceHeader + 12);
-    const size_t entries = Get16(Exe, l.Root + 12) + Get16(Exe, l.Root + 14);
-    for (size_t i = 0; i < entries; ++i)
-        if (Get32(Exe, l.Root + 16 + i * 8) == 16)
-            l.TypeEntry = l.Root + 16 + i * 8;
-    l.NameLevel = l.Root + (Get32(Exe, l.TypeEntry + 4) & 0x7FFFFFFF);
-    l.LanguageLevel = l.Root + (Get32(Exe, l.NameLevel + 20) & 0x7FFFFFFF);
-    l.DataEntry = l.Root + Get32(Exe, l.LanguageLevel + 20);
-    l.Block = l.Root + Get32(Exe, l.DataEntry) - l.ResourceAddress;
-    l.BlockEnd = l.Block + Get16(Exe, l.Block);
-    return l;
-}
-
 class PeVersionResourceTest : public ::testing::Test {
   protected:
     void SetUp() override {
         FExe = test::ReadFile(BuiltPlaceholder("mSoarix.exe"));
         ASSERT_GT(FExe.size(), 1024u);
-        FLayout = Locate(FExe);
+        FLayout = test::LocatePeLayout(FExe);
         ASSERT_EQ(FExe.compare(FLayout.Block + 6, 30, Utf16("VS_VERSION_INFO")), 0);
     }
 
@@ -114,7 +61,7 @@ class PeVersionResourceTest : public ::testing::Test {
 
     test::TempFolder FTemp;
     std::string FExe;
-    TLayout FLayout;
+    test::TPeLayout FLayout;
 };
 
 TEST_F(PeVersionResourceTest, BothModesCutTheSameBlockOutOfThePlaceholder) {
@@ -129,7 +76,7 @@ TEST_F(PeVersionResourceTest, BothModesCutTheSameBlockOutOfThePlaceholder) {
 
 TEST_F(PeVersionResourceTest, NamedResourceTypeBeforeTheVersionType) {
     const std::string exe = test::ReadFile(BuiltPlaceholder("mSoarixNamedType.exe"));
-    const TLayout layout = Locate(exe);
+    const test::TPeLayout layout = test::LocatePeLayout(exe);
     ASSERT_EQ(Get16(exe, layout.Root + 12), 1u) << "one named type";
     ASSERT_EQ(layout.TypeEntry, layout.Root + 16 + 8) << "the version type comes second";
     for (const TPeMachineCheck check : {Device, Any}) {
@@ -145,7 +92,7 @@ TEST_F(PeVersionResourceTest, NamedResourceTypeBeforeTheVersionType) {
 
 // Damage to a good executable: what each reading mode and the local identification answer.
 TEST_F(PeVersionResourceTest, DamagedExecutables) {
-    using TMutate = std::function<void(std::string&, const TLayout&)>;
+    using TMutate = std::function<void(std::string&, const test::TPeLayout&)>;
     struct Case {
         const char* Name;
         TMutate Mutate;
@@ -153,108 +100,110 @@ TEST_F(PeVersionResourceTest, DamagedExecutables) {
         bool AnyRead;
         bool Identified;
     };
-    const auto rename = [](std::string& e, const TLayout& l) { e[l.ResourceHeader + 4] = 'X'; };
-    const auto clearDirectory = [](std::string& e, const TLayout& l) {
+    const auto rename = [](std::string& e, const test::TPeLayout& l) {
+        e[l.ResourceHeader + 4] = 'X';
+    };
+    const auto clearDirectory = [](std::string& e, const test::TPeLayout& l) {
         Put32(e, l.ResourceDataDirectory, 0);
     };
     const Case cases[] = {
-        {"intact", [](std::string&, const TLayout&) {}, true, true, true},
-        {"no MZ", [](std::string& e, const TLayout&) { e[1] = 'X'; }, false, false, false},
-        {"PE offset below 64", [](std::string& e, const TLayout&) { Put32(e, 60, 32); }, false,
+        {"intact", [](std::string&, const test::TPeLayout&) {}, true, true, true},
+        {"no MZ", [](std::string& e, const test::TPeLayout&) { e[1] = 'X'; }, false, false, false},
+        {"PE offset below 64", [](std::string& e, const test::TPeLayout&) { Put32(e, 60, 32); }, false,
          false, false},
-        {"PE offset past the end", [](std::string& e, const TLayout&) { Put32(e, 60, 0xFFFFFFF0); },
+        {"PE offset past the end", [](std::string& e, const test::TPeLayout&) { Put32(e, 60, 0xFFFFFFF0); },
          false, false, false},
-        {"no PE signature", [](std::string& e, const TLayout& l) { e[l.Pe + 1] = 'X'; }, false,
+        {"no PE signature", [](std::string& e, const test::TPeLayout& l) { e[l.Pe + 1] = 'X'; }, false,
          false, false},
-        {"machine ARM Thumb", [](std::string& e, const TLayout& l) { Put16(e, l.Pe + 4, 0x01C2); },
+        {"machine ARM Thumb", [](std::string& e, const test::TPeLayout& l) { Put16(e, l.Pe + 4, 0x01C2); },
          true, true, true},
-        {"machine x86-64", [](std::string& e, const TLayout& l) { Put16(e, l.Pe + 4, 0x8664); },
+        {"machine x86-64", [](std::string& e, const test::TPeLayout& l) { Put16(e, l.Pe + 4, 0x8664); },
          false, true, true},
-        {"machine ARM64", [](std::string& e, const TLayout& l) { Put16(e, l.Pe + 4, 0xAA64); },
+        {"machine ARM64", [](std::string& e, const test::TPeLayout& l) { Put16(e, l.Pe + 4, 0xAA64); },
          false, true, true},
-        {"no sections", [](std::string& e, const TLayout& l) { Put16(e, l.Pe + 6, 0); }, false,
+        {"no sections", [](std::string& e, const test::TPeLayout& l) { Put16(e, l.Pe + 6, 0); }, false,
          false, false},
         // The in-place walk stops at ".rsrc"; the local reader wants the whole table.
         {"section table runs past the end",
-         [](std::string& e, const TLayout& l) { Put16(e, l.Pe + 6, 0xFFFF); }, true, false, false},
+         [](std::string& e, const test::TPeLayout& l) { Put16(e, l.Pe + 6, 0xFFFF); }, true, false, false},
         {"optional header runs past the end",
-         [](std::string& e, const TLayout& l) { Put16(e, l.Pe + 20, 0xFFFF); }, false, false,
+         [](std::string& e, const test::TPeLayout& l) { Put16(e, l.Pe + 20, 0xFFFF); }, false, false,
          false},
         {"resource section renamed", rename, false, true, true},
         {"resource data directory cleared", clearDirectory, true, true, true},
         {"renamed and directory cleared",
-         [&](std::string& e, const TLayout& l) {
+         [&](std::string& e, const test::TPeLayout& l) {
              rename(e, l);
              clearDirectory(e, l);
          },
          false, false, false},
         {"resource data past the end",
-         [](std::string& e, const TLayout& l) { Put32(e, l.ResourceHeader + 20, 0xFFFFFF00); },
+         [](std::string& e, const test::TPeLayout& l) { Put32(e, l.ResourceHeader + 20, 0xFFFFFF00); },
          false, false, false},
         {"resource section without raw data",
-         [](std::string& e, const TLayout& l) { Put32(e, l.ResourceHeader + 16, 0); }, false, false,
+         [](std::string& e, const test::TPeLayout& l) { Put32(e, l.ResourceHeader + 16, 0); }, false, false,
          false},
         // Read where it is needed, never allocated whole.
         {"resource section claims 1.5 GB",
-         [](std::string& e, const TLayout& l) { Put32(e, l.ResourceHeader + 16, 0x60000000); },
+         [](std::string& e, const test::TPeLayout& l) { Put32(e, l.ResourceHeader + 16, 0x60000000); },
          true, true, true},
         {"empty root directory",
-         [](std::string& e, const TLayout& l) {
+         [](std::string& e, const test::TPeLayout& l) {
              Put16(e, l.Root + 12, 0);
              Put16(e, l.Root + 14, 0);
          },
          false, false, false},
         {"root entries past the section",
-         [](std::string& e, const TLayout& l) { Put16(e, l.Root + 14, 0xFFFF); }, false, false,
+         [](std::string& e, const test::TPeLayout& l) { Put16(e, l.Root + 14, 0xFFFF); }, false, false,
          false},
-        {"no version type", [](std::string& e, const TLayout& l) { Put32(e, l.TypeEntry, 17); },
+        {"no version type", [](std::string& e, const test::TPeLayout& l) { Put32(e, l.TypeEntry, 17); },
          false, false, false},
         {"name level outside the section",
-         [](std::string& e, const TLayout& l) { Put32(e, l.TypeEntry + 4, 0xFFFFFFF0); }, false,
+         [](std::string& e, const test::TPeLayout& l) { Put32(e, l.TypeEntry + 4, 0xFFFFFFF0); }, false,
          false, false},
         {"name level is the root itself",
-         [](std::string& e, const TLayout& l) { Put32(e, l.TypeEntry + 4, 0x80000000); }, false,
+         [](std::string& e, const test::TPeLayout& l) { Put32(e, l.TypeEntry + 4, 0x80000000); }, false,
          false, false},
         {"empty language level",
-         [](std::string& e, const TLayout& l) {
+         [](std::string& e, const test::TPeLayout& l) {
              Put16(e, l.LanguageLevel + 12, 0);
              Put16(e, l.LanguageLevel + 14, 0);
          },
          false, false, false},
         {"language entry is a subdirectory",
-         [](std::string& e, const TLayout& l) {
+         [](std::string& e, const test::TPeLayout& l) {
              Put32(e, l.LanguageLevel + 20, Get32(e, l.LanguageLevel + 20) | 0x80000000);
          },
          false, false, false},
-        {"data address zero", [](std::string& e, const TLayout& l) { Put32(e, l.DataEntry, 0); },
+        {"data address zero", [](std::string& e, const test::TPeLayout& l) { Put32(e, l.DataEntry, 0); },
          false, false, false},
         {"data address below the section",
-         [](std::string& e, const TLayout& l) { Put32(e, l.DataEntry, l.ResourceAddress - 4); },
+         [](std::string& e, const test::TPeLayout& l) { Put32(e, l.DataEntry, l.ResourceAddress - 4); },
          false, false, false},
         {"data address far past the section",
-         [](std::string& e, const TLayout& l) { Put32(e, l.DataEntry, 0xFFFFFFF0); }, false, false,
+         [](std::string& e, const test::TPeLayout& l) { Put32(e, l.DataEntry, 0xFFFFFFF0); }, false, false,
          false},
-        {"data size zero", [](std::string& e, const TLayout& l) { Put32(e, l.DataEntry + 4, 0); },
+        {"data size zero", [](std::string& e, const test::TPeLayout& l) { Put32(e, l.DataEntry + 4, 0); },
          false, false, false},
         {"data size huge",
-         [](std::string& e, const TLayout& l) { Put32(e, l.DataEntry + 4, 0xFFFFFFFF); }, true,
+         [](std::string& e, const test::TPeLayout& l) { Put32(e, l.DataEntry + 4, 0xFFFFFFFF); }, true,
          true, true},
-        {"block length zero", [](std::string& e, const TLayout& l) { Put16(e, l.Block, 0); }, true,
+        {"block length zero", [](std::string& e, const test::TPeLayout& l) { Put16(e, l.Block, 0); }, true,
          true, false},
         {"block length past the resource",
-         [](std::string& e, const TLayout& l) { Put16(e, l.Block, 0xFFFF); }, true, true, false},
+         [](std::string& e, const test::TPeLayout& l) { Put16(e, l.Block, 0xFFFF); }, true, true, false},
         {"block key with lower-case hex digits",
-         [](std::string& e, const TLayout&) {
+         [](std::string& e, const test::TPeLayout&) {
              ReplaceAll(e, Utf16("040904B0"), Utf16("040904b0"));
          },
          true, true, true},
         {"block key of another language",
-         [](std::string& e, const TLayout&) {
+         [](std::string& e, const test::TPeLayout&) {
              ReplaceAll(e, Utf16("040904B0"), Utf16("040704B0"));
          },
          true, true, false},
         {"unknown internal name",
-         [](std::string& e, const TLayout&) {
+         [](std::string& e, const test::TPeLayout&) {
              ReplaceAll(e, Utf16("mSoarix") + std::string(2, '\0'),
                         Utf16("xSoarix") + std::string(2, '\0'));
          },

@@ -1,6 +1,7 @@
 // Without the Remote API library: this process binds a library that does not exist.
 #include "device/ActiveSyncIdentification.h"
 #include "device/ActiveSyncVersionInfo.h"
+#include "device/DeviceReady.h"
 #include "device/Rapi.h"
 #include "device/RapiCopy.h"
 #include "device/RapiFiles.h"
@@ -41,7 +42,7 @@ TEST(RapiMissingTest, EveryOperationFailsAtOnce) {
     EXPECT_EQ(kind, otUnknown);
     TPeltoInfo device;
     device.DriveLetter = "0";
-    EXPECT_FALSE(device.IsReady(true));
+    EXPECT_FALSE(IsReady(device, true));
     std::vector<TPeltoInfo*> devices;
     IdentifyActiveSyncDevice(devices);
     EXPECT_TRUE(devices.empty());

@@ -1,6 +1,7 @@
 #include "tests/support/CliProcess.h"
 
 #include "tests/support/TempDataFolder.h"
+#include "tests/support/WaitUntil.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -87,28 +88,20 @@ void CliProcess::Signal(int Number) {
 }
 
 std::optional<int> CliProcess::Wait(std::chrono::milliseconds Limit) {
-    const auto deadline = std::chrono::steady_clock::now() + Limit;
-    while (!FStatus) {
-        int status = 0;
-        const pid_t done = ::waitpid(FPid, &status, WNOHANG);
-        if (done == FPid)
-            FStatus = status;
-        else if (std::chrono::steady_clock::now() > deadline)
-            break;
-        else
-            std::this_thread::sleep_for(10ms);
-    }
+    WaitUntil(
+        [this] {
+            int status = 0;
+            if (!FStatus && ::waitpid(FPid, &status, WNOHANG) == FPid)
+                FStatus = status;
+            return FStatus.has_value();
+        },
+        Limit, 10ms);
     return FStatus;
 }
 
 bool CliProcess::WaitForOutput(const std::string& Text, std::chrono::milliseconds Limit) {
-    const auto deadline = std::chrono::steady_clock::now() + Limit;
-    while (Output().find(Text) == std::string::npos) {
-        if (std::chrono::steady_clock::now() > deadline || Wait(0ms))
-            return Output().find(Text) != std::string::npos;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
+    WaitUntil([&] { return Output().find(Text) != std::string::npos || Wait(0ms); }, Limit, 10ms);
+    return Output().find(Text) != std::string::npos;
 }
 
 std::string CliProcess::Output() const {

@@ -6,6 +6,7 @@
 #include "tests/support/ScopedMount.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -41,13 +42,11 @@ TEST(PeltoCliLateMountTest, MountedMediumIsReportedAndItsUnmountToo) {
     ASSERT_TRUE(cli.WaitForOutput("Looking for Pelto devices", 10s)) << cli.Output();
     // The first pass has ended once the program's own update was asked for; the loop then
     // sleeps ten minutes.
-    for (int i = 0; i < 500; ++i) {
+    test::WaitUntil([&] {
         const auto requests = server.Requests();
-        if (std::find(requests.begin(), requests.end(), "GET /PeltoUpdater/2.4/pusetup.exe -") !=
-            requests.end())
-            break;
-        std::this_thread::sleep_for(20ms);
-    }
+        return std::find(requests.begin(), requests.end(), "GET /PeltoUpdater/2.4/pusetup.exe -") !=
+               requests.end();
+    });
 
     test::ScopedMount mounted = test::ScopedMount::Bind(medium.Path(), mountPoint.Path());
     ASSERT_TRUE(mounted.Mounted());

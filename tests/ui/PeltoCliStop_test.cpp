@@ -4,6 +4,7 @@
 #include "tests/support/PeltoDrives.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +43,7 @@ TEST(PeltoCliStopTest, InterruptDuringASlowInstallerDownloadEndsCleanly) {
             return std::find(requests.begin(), requests.end(), "GET /pelto/UpdatePelto.exe -") !=
                    requests.end();
         };
-        for (int i = 0; i < 1000 && !installerAsked(); ++i)
-            std::this_thread::sleep_for(20ms);
+        test::WaitUntil(installerAsked, 20s);
         ASSERT_TRUE(installerAsked()) << cli.Output();
 
         cli.Signal(SIGINT);

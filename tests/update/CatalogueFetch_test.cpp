@@ -1,3 +1,4 @@
+#include "tests/support/WaitUntil.h"
 #include "update/CatalogueFetch.h"
 
 #include "tests/support/VendorServer.h"
@@ -33,8 +34,7 @@ std::future<bool> FetchOnWorker(const std::string& Url, TCatalogueCancel& Cancel
 TEST_F(CatalogueFetchTest, CancelEndsAStalledFetchAndEveryLaterOne) {
     FServer.AddFault("/current_versions.tmpl", "stall_ms=60000");
     std::future<bool> stalled = FetchOnWorker(FServer.Url("/current_versions.tmpl"), FCancel);
-    for (int i = 0; i < 250 && FServer.Requests().empty(); ++i)
-        std::this_thread::sleep_for(20ms);
+    test::WaitUntil([&] { return !FServer.Requests().empty(); }, 5s);
     ASSERT_FALSE(FServer.Requests().empty());
 
     FCancel.Cancel();
@@ -67,8 +67,7 @@ TEST_F(CatalogueFetchTest, ADrippingServerIsAbandonedAfterTheTimeLimit) {
 TEST_F(CatalogueFetchTest, CancelEndsADrippingFetchAtOnce) {
     FServer.AddFault("/current_versions.tmpl", Drip);
     std::future<bool> dripping = FetchOnWorker(FServer.Url("/current_versions.tmpl"), FCancel);
-    for (int i = 0; i < 250 && FServer.Requests().empty(); ++i)
-        std::this_thread::sleep_for(20ms);
+    test::WaitUntil([&] { return !FServer.Requests().empty(); }, 5s);
     ASSERT_FALSE(FServer.Requests().empty());
 
     FCancel.Cancel();

@@ -6,6 +6,7 @@
 #include "tests/support/PeltoDrives.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -112,13 +113,7 @@ class ConnectThreadTest : public test::TempDataFolderTest {
     }
     // Waits until the log holds Line: the loop writes some lines after the events it raises.
     bool WaitForLog(const std::string& Line, std::chrono::milliseconds Limit = 15s) {
-        const auto deadline = std::chrono::steady_clock::now() + Limit;
-        while (LogText().find(Line) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(20ms);
-        }
-        return true;
+        return test::WaitUntil([&] { return LogText().find(Line) != std::string::npos; }, Limit);
     }
     // A USB change as the user-interface thread's loop delivers it.
     void UsbChange(TUsbChange Change) {
@@ -187,8 +182,7 @@ TEST_F(ConnectThreadTest, AFailedInstallerDownloadIsTriedAgainInALaterPass) {
     FServer.AddFault("/pelto/UpdatePelto.exe", "status=500&times=1");
     TPeltoInfo* dev = StartWithDevice(otRegular);
     ASSERT_NE(dev, nullptr);
-    for (int i = 0; i < 500 && FConn->CompletedPasses() == 0; ++i)
-        std::this_thread::sleep_for(20ms);
+    test::WaitUntil([&] { return FConn->CompletedPasses() != 0; });
     EXPECT_EQ(State(dev, utVersion), usAvailable);
     FUi.RunAndWait([&] { EXPECT_TRUE(dev->Update[utVersion]->UpdateFiles.empty()); });
     EXPECT_EQ(FReports.Count("version ready"), 1); // raised after a failed download too
@@ -276,8 +270,7 @@ TEST_F(ConnectThreadTest, DeviceHoldingTheInstallerAsksForARestart) {
     ASSERT_TRUE(WaitFor("refresh"));
     TPeltoInfo* dev = FReports.Connected.at(0);
     // The download follows the refresh event within the same pass.
-    for (int i = 0; i < 100 && State(dev, utVersion) != usRebootNeeded; ++i)
-        std::this_thread::sleep_for(50ms);
+    test::WaitUntil([&] { return State(dev, utVersion) == usRebootNeeded; }, 5s, 50ms);
     EXPECT_EQ(State(dev, utVersion), usRebootNeeded);
     FUi.RunAndWait([&] { EXPECT_DOUBLE_EQ(dev->SoftwareVersion, 6.12); });
     EXPECT_EQ(FReports.Count("version ready"), 0);
@@ -352,11 +345,12 @@ TEST_F(ConnectThreadTest, DeviceUnpluggedDuringItsUpdateStaysSound) {
     EXPECT_FALSE(*result); // nothing could be copied to a device that is gone
     // The thread's end reaches the pool, and the device object kept for it goes with it.
     bool running = true;
-    for (int i = 0; i < 100 && running; ++i) {
-        FUi.RunAndWait([&] { running = FConn->IsUpdating(dev, record); });
-        if (running)
-            std::this_thread::sleep_for(20ms);
-    }
+    test::WaitUntil(
+        [&] {
+            FUi.RunAndWait([&] { running = FConn->IsUpdating(dev, record); });
+            return !running;
+        },
+        2s);
     EXPECT_FALSE(running);
 }
 
@@ -384,8 +378,7 @@ TEST_F(ConnectThreadTest, StopDuringTheInstallerDownloadStartsNothingNew) {
     drive.Install(otRegular);
     test::ScopedPeltoDrives drives(drive.Path());
     Start();
-    for (int i = 0; i < 500 && RequestCount("GET /pelto/UpdatePelto.exe -") == 0; ++i)
-        std::this_thread::sleep_for(20ms);
+    test::WaitUntil([&] { return RequestCount("GET /pelto/UpdatePelto.exe -") != 0; });
     ASSERT_EQ(RequestCount("GET /pelto/UpdatePelto.exe -"), 1);
 
     Stop();
@@ -399,8 +392,7 @@ TEST_F(ConnectThreadTest, StopDuringTheInstallerDownloadStartsNothingNew) {
 TEST_F(ConnectThreadTest, DestroyDuringAStalledCatalogueFetchEndsAtOnce) {
     FServer.AddFault("/*", "stall_ms=60000");
     Start();
-    for (int i = 0; i < 500 && RequestCount("GET /current_versions.tmpl -") == 0; ++i)
-        std::this_thread::sleep_for(20ms);
+    test::WaitUntil([&] { return RequestCount("GET /current_versions.tmpl -") != 0; });
     ASSERT_EQ(RequestCount("GET /current_versions.tmpl -"), 1);
     const auto start = std::chrono::steady_clock::now();
     Stop();

@@ -3,7 +3,7 @@
 #include "device/Rapi.h"
 #include "device/VersionInfo.h"
 #include "foundation/FileUtils.h"
-#include "tests/support/DispatcherThread.h"
+#include "tests/support/BothConnectionsTest.h"
 #include "tests/support/PeltoDrives.h"
 #include "tests/support/RapiEmulator.h"
 #include "tests/support/TempDataFolder.h"
@@ -31,8 +31,7 @@ struct TFound {
     TPeltoType Kind = otUnknown;
 };
 
-class DeviceRepairTest : public test::TempDataFolderTest,
-                         public ::testing::WithParamInterface<TConnectionType> {
+class DeviceRepairTest : public test::BothConnectionsTest {
   protected:
     void SetUp() override {
         TempDataFolderTest::SetUp();
@@ -48,9 +47,6 @@ class DeviceRepairTest : public test::TempDataFolderTest,
         TempDataFolderTest::TearDown();
     }
 
-    bool ActiveSync() const { return GetParam() == ctAS; }
-    std::string Root() const { return ActiveSync() ? FDevice.Flash() : FDrive.Path(); }
-    std::string OnDevice(const std::string& Relative) const { return Root() + "/" + Relative; }
     void Put(const std::string& Relative, const std::string& Content) const {
         fs::create_directories(fs::path(OnDevice(Relative)).parent_path());
         std::ofstream(OnDevice(Relative), std::ios::binary) << Content;
@@ -85,19 +81,10 @@ class DeviceRepairTest : public test::TempDataFolderTest,
         }
         return found;
     }
-
-    test::TempFolder FDrive;
-    test::EmulatedDevice FDevice;
-    test::DispatcherThread FUi;
-    test::OwnedUpdateInfo FOwnedUpt;
-    TPeltoUpdateInfo& FUpt = *FOwnedUpt.Info;
-    TPeltoInfo FDev;
 };
 
 INSTANTIATE_TEST_SUITE_P(BothConnections, DeviceRepairTest, ::testing::Values(ctUSB, ctAS),
-                         [](const auto& Info) {
-                             return Info.param == ctAS ? "ActiveSync" : "Drive";
-                         });
+                         test::ConnectionName);
 
 TEST_P(DeviceRepairTest, ABareDeviceBecomesAPeltoOfTheChosenKind) {
     for (const TPeltoType kind : {otRegular, otPara3, otIGC}) {

@@ -1,3 +1,4 @@
+#include "tests/support/WaitUntil.h"
 #include "update/DownloadFile.h"
 
 #include "foundation/FileUtils.h"
@@ -238,8 +239,8 @@ TEST_F(DownloadFileTest, ARedirectSeenByTheCheckIsFollowedDirectly) {
 TEST_F(DownloadFileTest, AnAbortFromAnotherThreadFailsAndKeepsThePartialFile) {
     FServer->AddFault("/file.bin", "stall_after=20000&stall_ms=10000&times=1");
     std::thread aborter([this] {
-        while (!FHttp.IsRequestInProgress())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        test::WaitUntil([this] { return FHttp.IsRequestInProgress(); }, std::chrono::seconds(60),
+                        std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         FHttp.Abort();
     });

@@ -1,3 +1,4 @@
+#include "tests/support/WaitUntil.h"
 #include "update/http/HttpClient.h"
 
 #include "tests/support/TestCertificate.h"
@@ -183,8 +184,7 @@ TEST_F(HttpClientTest, AHandlerCanRefuseAnAnswer) {
 TEST_F(HttpClientTest, AbortFromAnotherThreadEndsTheRequest) {
     FServer.AddFault("/cit/Pelto6/Africa.cit", "stall_ms=10000&times=1");
     std::thread aborter([&] {
-        while (!FHttp.IsRequestInProgress())
-            std::this_thread::sleep_for(1ms);
+        test::WaitUntil([&] { return FHttp.IsRequestInProgress(); }, 60s, 1ms);
         std::this_thread::sleep_for(100ms);
         FHttp.Abort();
     });

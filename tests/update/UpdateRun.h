@@ -2,6 +2,7 @@
 
 #include "foundation/PeltoInfo.h"
 #include "tests/support/DispatcherThread.h"
+#include "tests/support/OwnedUpdateInfo.h"
 #include "update/UpdateThread.h"
 
 #include <chrono>
@@ -9,15 +10,6 @@
 #include <vector>
 
 namespace pelto::test {
-
-// An update record held by a test: freed together with its guard, as its holders do.
-struct OwnedUpdateInfo {
-    OwnedUpdateInfo() = default;
-    OwnedUpdateInfo(const OwnedUpdateInfo&) = delete;
-    OwnedUpdateInfo& operator=(const OwnedUpdateInfo&) = delete;
-    ~OwnedUpdateInfo() { ReleaseUpdateInfo(Info, false); }
-    TPeltoUpdateInfo* const Info = new TPeltoUpdateInfo;
-};
 
 // Runs update threads as the connection thread does, with a real thread playing the
 // user-interface thread, and records what the device reports.

@@ -4,6 +4,7 @@
 #include "tests/support/ScopedMount.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/update/UpdateRun.h"
 
 #include <gtest/gtest.h>
@@ -39,8 +40,7 @@ TEST_F(UpdateThreadUnmountTest, UnmountedMediumFailsTheUpdateAndLeavesItsFolderA
     dev.DriveLetter = mountPoint.Path();
     test::UpdateRun run(ui, dev, *record.Info);
     run.Start();
-    for (int i = 0; i < 500 && server.Requests().empty(); ++i)
-        std::this_thread::sleep_for(10ms);
+    test::WaitUntil([&] { return !server.Requests().empty(); }, 5s, 10ms);
     ASSERT_TRUE(mount.Unmount());
 
     ASSERT_TRUE(run.Wait());

@@ -1,10 +1,11 @@
 #include "device/Rapi.h"
 #include "foundation/FileUtils.h"
-#include "tests/support/DispatcherThread.h"
+#include "tests/support/BothConnectionsTest.h"
 #include "tests/support/RapiEmulator.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/TestCertificate.h"
 #include "tests/support/VendorServer.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/update/UpdateRun.h"
 #include "update/UpdateThread.h"
 
@@ -45,8 +46,7 @@ bool Requested(const test::VendorServer& Server, const std::string& Path) {
 }
 
 // One device (a drive folder, or the emulated device on ActiveSync) and one update record.
-class UpdateThreadTest : public test::TempDataFolderTest,
-                         public ::testing::WithParamInterface<TConnectionType> {
+class UpdateThreadTest : public test::BothConnectionsTest {
   protected:
     void SetUp() override {
         TempDataFolderTest::SetUp();
@@ -65,10 +65,6 @@ class UpdateThreadTest : public test::TempDataFolderTest,
         TempDataFolderTest::TearDown();
     }
 
-    bool ActiveSync() const { return GetParam() == ctAS; }
-    // The local folder that holds the device's storage.
-    std::string Root() const { return ActiveSync() ? FDevice.Flash() : FDrive.Path(); }
-    std::string OnDevice(const std::string& Relative) const { return Root() + "/" + Relative; }
     std::string Put(const std::string& Relative, const std::string& Content) const {
         return ActiveSync() ? FDevice.WriteFile(Relative, Content)
                             : FDrive.WriteFile(Relative, Content);
@@ -79,19 +75,11 @@ class UpdateThreadTest : public test::TempDataFolderTest,
     }
 
     test::VendorServer FServer;
-    test::TempFolder FDrive;
-    test::EmulatedDevice FDevice;
     test::TempFolder FLocal;
-    test::DispatcherThread FUi;
-    test::OwnedUpdateInfo FOwnedUpt;
-    TPeltoUpdateInfo& FUpt = *FOwnedUpt.Info;
-    TPeltoInfo FDev;
 };
 
 INSTANTIATE_TEST_SUITE_P(BothConnections, UpdateThreadTest, ::testing::Values(ctUSB, ctAS),
-                         [](const auto& Info) {
-                             return Info.param == ctAS ? "ActiveSync" : "Drive";
-                         });
+                         test::ConnectionName);
 
 TEST_P(UpdateThreadTest, SoftwareUpdateWritesTheInstallerToTheRoot) {
     const std::string installer = FLocal.WriteFile("UpdatePelto.exe", std::string(100000, 'i'));
@@ -229,10 +217,8 @@ TEST_P(UpdateThreadTest, ACancelBetweenMapFilesEndsWithFalse) {
     Prepare(utMaps, {"Africa.cit", "NorthAsia.cit", "SouthAmerica.cit"});
     test::UpdateRun run(FUi, FDev, FUpt);
     run.Start();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!Requested(FServer, "/cit/Pelto6/NorthAsia.cit") &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    test::WaitUntil([&] { return Requested(FServer, "/cit/Pelto6/NorthAsia.cit"); },
+                    std::chrono::seconds(20));
     const auto started = std::chrono::steady_clock::now();
     run.Cancel();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));

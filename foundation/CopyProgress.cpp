@@ -1,4 +1,4 @@
-#include "update/CopyProgress.h"
+#include "foundation/CopyProgress.h"
 
 #include <algorithm>
 

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "foundation/PeltoInfo.h"
+
+namespace pelto {
+
+// Whether 2577/MSOARIX.EXE is on the device. On ActiveSync, Init opens a session of its
+// own around the test; otherwise the caller's session is relied on. Any thread.
+bool IsReady(const TPeltoInfo& Device, bool Init);
+
+} // namespace pelto

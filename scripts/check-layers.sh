@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Fails when a core subsystem includes a header of a layer above it or beside it, or of
+# the windows. The layers: foundation <- device <- update, foundation <- settings; the
+# placeholder sits on the foundation and serves the update service.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+declare -A allowed=(
+    [foundation]="foundation"
+    [device]="foundation device"
+    [placeholder]="foundation placeholder"
+    [update]="foundation device placeholder update"
+    [settings]="foundation settings"
+)
+
+status=0
+for layer in "${!allowed[@]}"; do
+    while IFS= read -r line; do
+        file=${line%%:*}
+        [[ ${line#*:} =~ \"([^/\"]+)/ ]]
+        target=${BASH_REMATCH[1]}
+        if [[ " ${allowed[$layer]} " != *" $target "* ]]; then
+            echo "$file includes $target/, which $layer/ must not reach: ${line#*:}"
+            status=1
+        fi
+    done < <(grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"/]+/' "$layer" |
+             sed -E 's/^([^:]+):[0-9]+:/\1:/')
+    # Qt belongs to ui/ alone.
+    if grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*<Q' "$layer"; then
+        status=1
+    fi
+done
+exit $status
