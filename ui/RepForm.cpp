@@ -1,6 +1,7 @@
 #include "ui/RepForm.h"
 
 #include "device/ActiveSyncIdentification.h"
+#include "device/DeviceReady.h"
 #include "device/DriveIdentification.h"
 #include "foundation/FileUtils.h"
 #include "foundation/PeltoInfo.h"
@@ -210,7 +211,7 @@ void TRepForm::FinishRepair(TObject*, bool Success) {
     std::string outcome;
     if (Success)
         outcome = Tr("Repair finished. Please update your Pelto.");
-    else if (FDev && FDev->IsReady(true))
+    else if (FDev && IsReady(*FDev, true))
         outcome = Tr("Nothing to repair. Your Pelto is OK.");
     else
         outcome = Tr("Pelto could not be repaired. Please contact Halvane for further support.");
