@@ -91,9 +91,9 @@ start "$work/PELTO"
 sleep 6
 shot one-device
 
-# A slow map download: the maps row shows its progress.
-curl -s "$url/_control/fault?path=$(printf %s '/maps/*' | sed 's|/|%2F|g;s|\*|%2A|g')&drip_ms=2" >/dev/null
-click_at $((427 + 15 + 100)) $((15 + 200 + 32 + 11))
+# A slow airspace download: the airspace row shows its progress.
+curl -s "$url/_control/fault?path=%2Fairspace%2F%2A&drip_ms=3" >/dev/null
+click_at $((427 + 15 + 100)) $((15 + 136 + 32 + 11))
 sleep 4
 shot downloading
 curl -s "$url/_control/clear" >/dev/null
@@ -111,9 +111,10 @@ shot drawer-open
 
 # The tray: closing the window puts its icon into tint2's tray; its menu opens on a right
 # click.
-xdotool windowclose "$(window)" 2>/dev/null || xdotool key --window "$(window)" alt+F4
+xdotool windowactivate --sync "$(window)" key alt+F4
 sleep 2
-tray=$(xdotool search --classname 'PeltoUpdater' 2>/dev/null | tail -n1 || true)
+# The icon is the window of ours that tint2 holds.
+tray=$(xwininfo -root -tree | awk '/"tint2"/ { inside = 1 } inside && /"PeltoUpdater"/ { print $1; exit }')
 if [[ -n $tray ]]; then
     eval "$(xdotool getwindowgeometry --shell "$tray")"
     xdotool mousemove $((X + 4)) $((Y + 4)) click 3

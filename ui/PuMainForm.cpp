@@ -228,6 +228,7 @@ void TPuMainForm::Retranslate() {
     SideButtonAbout->setText(Qs(Tr("About")));
     ButtonAppUpdate->setText(Qs(Tr("Update ready")));
     LabelPeltoName->clear();
+    LabelPeltoName->setToolTip(QString());
 }
 
 void TPuMainForm::closeEvent(QCloseEvent* Event) {

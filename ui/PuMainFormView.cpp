@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPixmap>
 #include <QProgressBar>
@@ -61,6 +62,25 @@ QFont Weighted(const QFont& Base, QFont::Weight Weight) {
     return font;
 }
 
+// A device's name holds its mount point, which may be long: the size shrinks to fit one
+// line, and what still does not fit is elided in the middle.
+void SetNameText(QLabel* Label, const std::string& Text) {
+    const QString text = Qs(Text);
+    if (Label->toolTip() == text && !text.isEmpty())
+        return;
+    QFont font = Label->font();
+    int size = 20;
+    for (; size > 12; --size) {
+        font.setPixelSize(size);
+        if (QFontMetrics(font).horizontalAdvance(text) <= Label->width())
+            break;
+    }
+    font.setPixelSize(size);
+    Label->setFont(font);
+    Label->setText(QFontMetrics(font).elidedText(text, Qt::ElideMiddle, Label->width()));
+    Label->setToolTip(text);
+}
+
 QWidget* WhitePanel(QWidget* Parent, const char* Name) {
     auto* panel = new QWidget(Parent);
     panel->setObjectName(Name);
@@ -111,7 +131,6 @@ void TPuMainForm::CreateControls() {
     LabelPeltoName = new QLabel(Qs(Tr("No Pelto Connected")), PanelMenu);
     LabelPeltoName->setObjectName("LabelPeltoName");
     LabelPeltoName->setAlignment(Qt::AlignCenter);
-    LabelPeltoName->setWordWrap(true);
     QFont nameFont = font();
     nameFont.setPixelSize(20);
     LabelPeltoName->setFont(nameFont);
@@ -229,7 +248,7 @@ void TPuMainForm::RefreshView() {
     if (!dev) {
         HideDeviceCombo();
         ShowRows(false);
-        SetText(LabelPeltoName, Tr("No Pelto connected"));
+        SetNameText(LabelPeltoName, Tr("No Pelto connected"));
         return;
     }
     ShowRows(true);
@@ -237,7 +256,7 @@ void TPuMainForm::RefreshView() {
         HideDeviceCombo();
     else
         ShowDeviceCombo();
-    SetText(LabelPeltoName, dev->GetName());
+    SetNameText(LabelPeltoName, dev->GetName());
     for (TUpdateType type : RowTypes)
         ShowRowState(type);
 }
