@@ -115,6 +115,7 @@ void TPuMainForm::DeviceConnected(TObject*, const TPeltoInfoList& ADevices) {
     const TPeltoInfo* dev = SelectedDevice();
     if (!dev)
         return;
+    WriteLog("Main window: device shown: " + dev->GetName());
     std::vector<std::string> names;
     for (TUpdateType type : {utVersion, utAirspace, utMaps})
         if (dev->Update[type])
