@@ -92,7 +92,7 @@ sleep 6
 shot one-device
 
 # A slow airspace download: the airspace row shows its progress.
-curl -s "$url/_control/fault?path=%2Fairspace%2F%2A&drip_ms=3" >/dev/null
+curl -s "$url/_control/fault?path=%2Fairspace%2F%2A&drip_ms=60" >/dev/null
 click_at $((427 + 15 + 100)) $((15 + 136 + 32 + 11))
 sleep 4
 shot downloading
@@ -114,9 +114,13 @@ shot drawer-open
 xdotool windowactivate --sync "$(window)" key alt+F4
 sleep 2
 # The icon is the window of ours that tint2 holds.
-tray=$(xwininfo -root -tree | awk '/"tint2"/ { inside = 1 } inside && /"PeltoUpdater"/ { print $1; exit }')
+tray=$(xwininfo -root -tree | awk '
+    { indent = match($0, /[^ ]/) }
+    inside && indent <= inside { inside = 0 }
+    /\("tint2"/ { inside = indent; next }
+    inside && /\("PeltoUpdater"/ { print $1; exit }' || true)
 if [[ -n $tray ]]; then
-    eval "$(xdotool getwindowgeometry --shell "$tray")"
+    eval "$(xdotool getwindowgeometry --shell "$((tray))")"
     xdotool mousemove $((X + 4)) $((Y + 4)) click 3
     sleep 1
 fi
