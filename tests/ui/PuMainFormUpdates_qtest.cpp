@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 using namespace pelto;
@@ -50,10 +51,35 @@ class PuMainFormUpdatesTest : public QObject {
             ::setenv("PELTO_CA_FILE", CaFile.c_str(), 1);
     }
 
+    // A Pelto on Drive with an airspace update of one file pending.
+    static std::unique_ptr<TPeltoInfo> Device(const test::PeltoDriveFolder& Drive,
+                                              const std::string& File) {
+        Drive.Install(otRegular);
+        auto device = std::make_unique<TPeltoInfo>();
+        device->DriveLetter = Drive.Path();
+        device->SoftwareType = otRegular;
+        device->SoftwareVersion = 1.0;
+        for (auto& progress : device->UpdProgress)
+            progress.State = usUpToDate;
+        auto* record = new TPeltoUpdateInfo();
+        record->UpdateType = utAirspace;
+        record->UpdateFiles = {File};
+        device->AttachUpdate(utAirspace, record);
+        device->UpdProgress[utAirspace].State = usAvailable;
+        return device;
+    }
+
     std::unique_ptr<TPuMainForm> Form() {
         TMainFormStart start;
         start.Arguments = {"PeltoUpdater"};
         return std::make_unique<TPuMainForm>(start);
+    }
+
+    static QString Requests(const test::VendorServer& Server) {
+        QStringList lines;
+        for (const std::string& line : Server.Requests())
+            lines << QString::fromStdString(line);
+        return lines.join("; ");
     }
 
   private slots:
@@ -72,49 +98,51 @@ class PuMainFormUpdatesTest : public QObject {
     }
 
     // The airspace button starts the update: the row starts over at once, and the update
-    // thread's reports bring it to its end; Cancel stops a running one.
-    void StartAndCancelAnUpdate() {
+    // thread's reports bring it to its end.
+    void StartAnUpdate() {
         test::VendorServer server;
         Environment(server.Url(), "");
         server.AddFault("/PeltoUpdater/*", "status=404");
         test::PeltoDriveFolder drive;
-        drive.Install(otRegular);
-        TPeltoInfo device;
-        device.DriveLetter = drive.Path();
-        device.SoftwareType = otRegular;
-        device.SoftwareVersion = 1.0;
-        for (auto& progress : device.UpdProgress)
-            progress.State = usUpToDate;
-        auto* record = new TPeltoUpdateInfo();
-        record->UpdateType = utAirspace;
-        record->UpdateFiles = {"Alps_2024-06-01.cub"};
-        device.AttachUpdate(utAirspace, record);
-        device.UpdProgress[utAirspace].State = usAvailable;
-
+        auto device = Device(drive, "Alps_2024-06-01.cub");
         auto form = Form();
-        form->DeviceConnected(nullptr, {&device});
+        form->DeviceConnected(nullptr, {device.get()});
         auto* button = form->findChild<QPushButton*>("ButtonAirspace");
         auto* status = form->findChild<QLabel*>("LabelAirspaceStatus");
+        QCOMPARE(status->text(), "1 new airspaces available");
         QVERIFY(button->isEnabled());
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(!button->isEnabled());
+        QCOMPARE(device->UpdProgress[utAirspace].State, usNone);
         QTRY_COMPARE_WITH_TIMEOUT(status->text(), "Up to date", 30000);
-        QVERIFY(!form->ConThrd()->IsUpdating(&device, record));
-
-        // A slow download of a file not fetched before, cancelled while it runs.
-        server.AddFault("/airspace/*", "drip_ms=200");
-        record->UpdateFiles = {"Germany_2024-06-01.cub"};
-        device.UpdProgress[utAirspace].State = usAvailable;
-        form->DoRefresh(nullptr);
-        QTest::mouseClick(button, Qt::LeftButton);
-        auto* cancel = form->findChild<QPushButton*>("CornerButtonAirspace");
-        QTRY_VERIFY2_WITH_TIMEOUT(!cancel->isHidden() && cancel->isEnabled(),
-                                  qPrintable(status->text()), 30000);
-        QVERIFY(form->ConThrd()->IsUpdating(&device, record));
-        QTest::mouseClick(cancel, Qt::LeftButton);
-        QVERIFY(!form->ConThrd()->IsUpdating(&device, record));
         form.reset();
-        QVERIFY(!device.Changed);
+        QVERIFY(!device->Changed);
+    }
+
+    // Cancel stops a running download: the second of two files stalls halfway.
+    void CancelAnUpdate() {
+        test::TempFolder content;
+        std::filesystem::copy(test::VendorServer::DemoContentFolder(), content.Path(),
+                              std::filesystem::copy_options::recursive);
+        content.WriteFile("airspace/Germany_2024-06-01.cub", std::string(100000, 'A'));
+        test::VendorServer server(content.Path());
+        Environment(server.Url(), "");
+        server.AddFault("/PeltoUpdater/*", "status=404");
+        server.AddFault("/airspace/Germany_2024-06-01.cub", "stall_after=50000&stall_ms=60000");
+        test::PeltoDriveFolder drive;
+        auto device = Device(drive, "Alps_2024-06-01.cub");
+        device->Update[utAirspace]->UpdateFiles.push_back("Germany_2024-06-01.cub");
+        auto form = Form();
+        form->DeviceConnected(nullptr, {device.get()});
+        QTest::mouseClick(form->findChild<QPushButton*>("ButtonAirspace"), Qt::LeftButton);
+        auto* cancel = form->findChild<QPushButton*>("CornerButtonAirspace");
+        auto* status = form->findChild<QLabel*>("LabelAirspaceStatus");
+        QTRY_VERIFY2_WITH_TIMEOUT(!cancel->isHidden() && cancel->isEnabled(),
+                                  qPrintable(status->text() + " " + Requests(server)), 30000);
+        TPeltoUpdateInfo* record = device->Update[utAirspace];
+        QVERIFY(form->ConThrd()->IsUpdating(device.get(), record));
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QVERIFY(!form->ConThrd()->IsUpdating(device.get(), record));
     }
 
     // The program's own setup goes to the desktop when the window goes, and only when it
