@@ -1,0 +1,130 @@
+#include "tests/support/GuiProcess.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <stdexcept>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace pelto::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<std::string> MergedEnvironment(const std::map<std::string, std::string>& Extra) {
+    std::vector<std::string> merged;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        if (!Extra.contains(text.substr(0, text.find('='))))
+            merged.push_back(text);
+    }
+    for (const auto& [name, value] : Extra)
+        merged.push_back(name + "=" + value);
+    return merged;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& Texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : Texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+} // namespace
+
+GuiProcess::GuiProcess(const std::vector<std::string>& Command,
+                       const std::map<std::string, std::string>& Environment,
+                       const std::string& OutputFile) {
+    std::vector<std::string> argv = Command;
+    std::vector<std::string> envp = MergedEnvironment(Environment);
+    std::vector<char*> argPointers = Pointers(argv);
+    std::vector<char*> envPointers = Pointers(envp);
+    const int out = ::open(OutputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (out < 0 || in < 0)
+        throw std::runtime_error("cannot open the output file " + OutputFile);
+    const pid_t parent = ::getpid();
+    FPid = ::fork();
+    if (FPid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(1);
+        ::dup2(in, 0);
+        ::dup2(out, 1);
+        ::dup2(out, 2);
+        ::execve(argPointers[0], argPointers.data(), envPointers.data());
+        ::_exit(127);
+    }
+    ::close(out);
+    ::close(in);
+    if (FPid < 0)
+        throw std::runtime_error("cannot start " + Command.at(0));
+}
+
+GuiProcess::~GuiProcess() {
+    if (FPid <= 0 || FStatus)
+        return;
+    ::kill(FPid, SIGTERM);
+    if (!Wait(5s)) {
+        ::kill(FPid, SIGKILL);
+        int status = 0;
+        ::waitpid(FPid, &status, 0);
+    }
+}
+
+std::string GuiProcess::PeltoUpdater() {
+    return std::string(PELTO_BINARY_DIR) + "/ui/PeltoUpdater";
+}
+
+std::string GuiProcess::FindProgram(const std::string& Name) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        const size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string candidate = folders.substr(start, end - start) + "/" + Name;
+        if (end > start && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
+std::optional<int> GuiProcess::Wait(std::chrono::milliseconds Limit) {
+    if (FStatus)
+        return FStatus;
+    const auto deadline = std::chrono::steady_clock::now() + Limit;
+    do {
+        int status = 0;
+        if (::waitpid(FPid, &status, WNOHANG) == FPid) {
+            FStatus = status;
+            return FStatus;
+        }
+        std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return std::nullopt;
+}
+
+bool GuiProcess::Running() {
+    return !Wait(0ms);
+}
+
+bool WaitUntil(const std::function<bool()>& Check, std::chrono::milliseconds Limit) {
+    const auto deadline = std::chrono::steady_clock::now() + Limit;
+    while (!Check()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(100ms);
+    }
+    return true;
+}
+
+} // namespace pelto::test

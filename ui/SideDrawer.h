@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QWidget>
+
+class QPropertyAnimation;
+
+namespace pelto::gui {
+
+// The drawer over the main window's left edge: open FWidthMax wide, closed FWidthMin, its
+// content anchored to its right edge so that a narrower drawer moves it out of sight to the
+// left. Opens when the pointer enters, closes when it leaves the drawer.
+class TSideDrawer : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(qreal PanelWidth READ PanelWidth WRITE SetPanelWidth)
+
+  public:
+    explicit TSideDrawer(QWidget* Parent);
+
+    // The panel that holds the buttons, the design width wide.
+    QWidget* Content() const { return FContent; }
+
+    // Takes the design width as the open width and closes the drawer.
+    void Init();
+    qreal PanelWidth() const { return FWidth; }
+    void SetPanelWidth(qreal Width);
+    qreal WidthMax() const { return FWidthMax; }
+    qreal WidthMin() const { return FWidthMin; }
+
+    // Only from the exact closed width: the drawer opens in 0.24 s.
+    void Expand();
+    // Only from the exact open width, and only when Point (window coordinates) lies outside
+    // the drawer: it closes in 0.36 s.
+    void Collapse(QPoint Point);
+    bool Animating() const;
+
+  protected:
+    void enterEvent(QEnterEvent* Event) override;
+    void leaveEvent(QEvent* Event) override;
+    void paintEvent(QPaintEvent* Event) override;
+
+  private:
+    void Animate(qreal Target, int Milliseconds, bool Opening);
+
+    static constexpr int DesignWidth = 145;
+    qreal FWidth = DesignWidth;
+    qreal FWidthMax = DesignWidth;
+    qreal FWidthMin = 15;
+    QWidget* FContent;
+    QPropertyAnimation* FAnimation;
+};
+
+} // namespace pelto::gui

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace pelto::gui {
+
+// The restore request a second start sends to the running copy, answered with 1.
+constexpr int RestoreRequest = 1124;
+
+// The user's runtime folder, where the lock and the restore socket live.
+QString RuntimeFolder();
+
+// The check-in of the one running copy: a per-user lock file named after "PELTOTRAY". The
+// lock of a copy that died is taken over.
+class TInstanceLock {
+  public:
+    TInstanceLock();
+    // True when this is the only copy; it keeps the lock while this object lives.
+    bool CheckIn();
+
+  private:
+    QLockFile FLock;
+};
+
+// Asks the running copy to show its window and waits up to TimeoutMs for the answer. True
+// when it answered 1; a copy that is still starting (no socket yet) gets nothing.
+bool SendRestoreRequest(int TimeoutMs = 5000);
+
+// The running copy's side: a per-user local socket named after "PELTOTRAYWINDOW". The
+// request 1124 runs OnRestore on this thread and is answered with 1; anything else with 0.
+class TRestoreServer : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit TRestoreServer(std::function<void()> OnRestore, QObject* Parent = nullptr);
+    ~TRestoreServer() override;
+    bool Listening() const;
+
+  private:
+    void Accept();
+    void Answer(QLocalSocket* Socket);
+
+    std::function<void()> FOnRestore;
+    QLocalServer* FServer;
+};
+
+} // namespace pelto::gui
