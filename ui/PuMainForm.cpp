@@ -10,7 +10,13 @@
 #include "settings/LanguageManager.h"
 #include "settings/PuSettings.h"
 #include "settings/Translation.h"
+#include "ui/AboutForm.h"
+#include "ui/CrashReporter.h"
+#include "ui/CrashSubmitForm.h"
 #include "ui/DevicePictures.h"
+#include "ui/NewsPanel.h"
+#include "ui/RepForm.h"
+#include "ui/SettingForm.h"
 #include "ui/SideDrawer.h"
 #include "ui/SingleInstance.h"
 #include "ui/TrayPresence.h"
@@ -26,33 +32,6 @@
 
 #include <stdexcept>
 
-// The windows that other parts of the program bring; until they are there, their buttons
-// do nothing (Help stays hidden).
-#if __has_include("ui/SettingForm.h")
-#include "ui/SettingForm.h"
-#define PELTO_HAS_SETTING_FORM 1
-#endif
-#if __has_include("ui/AboutForm.h")
-#include "ui/AboutForm.h"
-#define PELTO_HAS_ABOUT_FORM 1
-#endif
-#if __has_include("ui/CrashSubmitForm.h")
-#include "ui/CrashSubmitForm.h"
-#define PELTO_HAS_CRASH_SUBMIT_FORM 1
-#endif
-#if __has_include("ui/RepForm.h")
-#include "ui/RepForm.h"
-#define PELTO_HAS_REP_FORM 1
-#endif
-#if __has_include("ui/CrashReporter.h")
-#include "ui/CrashReporter.h"
-#define PELTO_HAS_CRASH_REPORTER 1
-#endif
-#if __has_include("ui/NewsPanel.h")
-#include "ui/NewsPanel.h"
-#define PELTO_HAS_NEWS_PANEL 1
-#endif
-
 namespace pelto::gui {
 namespace {
 
@@ -61,12 +40,6 @@ constexpr int UpdateInterval = 600000;
 QString Qs(const std::string& Text) {
     return QString::fromStdString(Text);
 }
-
-#ifdef PELTO_HAS_CRASH_SUBMIT_FORM
-constexpr bool ProblemReportAvailable = true;
-#else
-constexpr bool ProblemReportAvailable = false;
-#endif
 
 } // namespace
 
@@ -80,8 +53,6 @@ TMainFormStart TMainFormStart::FromApplication() {
 
 TPuMainForm::TPuMainForm(const TMainFormStart& Start) : FStart(Start) {
     CreateControls();
-    // Help (drawer and tray menu) opens the problem report window; hidden without one.
-    SideButtonTroubleshooting->setVisible(ProblemReportAvailable);
     // 1. The caption, in English until the language is in effect.
     setWindowTitle(Qs(Tr("Pelto Updater")) + " " + AppVersionText);
     // 2. The socket through which a second start asks this copy to show itself.
@@ -107,9 +78,7 @@ TPuMainForm::TPuMainForm(const TMainFormStart& Start) : FStart(Start) {
         ShowFromTray();
     // 7.-8. Drawer and news.
     InitSidePanel();
-#ifdef PELTO_HAS_NEWS_PANEL
     static_cast<TNewsPanel*>(PanelNews)->Start();
-#endif
     // 9.-11.
     HideDeviceCombo();
     FDoUpdate = false;
@@ -205,9 +174,7 @@ void TPuMainForm::LanguageChanged(TObject*) {
     SelectLanguage();
     Retranslate();
     FTray->UpdateCaptions();
-#ifdef PELTO_HAS_NEWS_PANEL
     static_cast<TNewsPanel*>(PanelNews)->LanguageChanged();
-#endif
     RefreshView();
 }
 
@@ -250,11 +217,7 @@ void TPuMainForm::DoException(TObject*, const std::exception& AException) {
     // The connection thread waits for this hand-over; an exception let out here would go
     // back to it. The reporter gets it instead, as the program's unhandled exception.
     auto error = std::make_exception_ptr(std::runtime_error(AException.what()));
-#ifdef PELTO_HAS_CRASH_REPORTER
     ReportException(error);
-#else
-    HandleApplicationException(nullptr, error);
-#endif
 }
 
 TPuMainForm::TRowControls& TPuMainForm::Row(TUpdateType UpdateType) {
@@ -281,32 +244,24 @@ void TPuMainForm::CancelRowUpdate(TUpdateType UpdateType) {
 }
 
 void TPuMainForm::ButtonRepairClick() {
-#ifdef PELTO_HAS_REP_FORM
     TRepForm form(this);
     form.SetConThrd(FConThrd.get());
     form.exec();
-#endif
 }
 
 void TPuMainForm::SideButtonSettingsClick() {
-#ifdef PELTO_HAS_SETTING_FORM
     TSettingForm form(this);
     form.exec();
-#endif
 }
 
 void TPuMainForm::SideButtonTroubleshootingClick() {
-#ifdef PELTO_HAS_CRASH_SUBMIT_FORM
     TCrashSubmitForm form(this);
     form.exec();
-#endif
 }
 
 void TPuMainForm::SideButtonAboutClick() {
-#ifdef PELTO_HAS_ABOUT_FORM
     TAboutForm form(this);
     form.exec();
-#endif
 }
 
 void TPuMainForm::ImagePeltoMouseUp(Qt::MouseButton Button, QPoint Position) {

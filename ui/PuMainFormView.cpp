@@ -1,6 +1,7 @@
 // The device area of the main window: controls, the device list and the rows.
 #include "foundation/Translate.h"
 #include "ui/DevicePictures.h"
+#include "ui/NewsPanel.h"
 #include "ui/PuMainForm.h"
 #include "ui/SideDrawer.h"
 
@@ -14,11 +15,6 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
-
-#if __has_include("ui/NewsPanel.h")
-#include "ui/NewsPanel.h"
-#define PELTO_HAS_NEWS_PANEL 1
-#endif
 
 namespace pelto::gui {
 namespace {
@@ -111,11 +107,7 @@ void TPuMainForm::CreateControls() {
     constexpr int newsHeight = 50;
     ImagePelto->setGeometry(20, 30, PanelLeft->width() - 30, ClientHeight - newsHeight - 40);
     ImagePelto->installEventFilter(this);
-#ifdef PELTO_HAS_NEWS_PANEL
     PanelNews = new TNewsPanel(PanelLeft);
-#else
-    PanelNews = WhitePanel(PanelLeft, "PanelNews");
-#endif
     PanelNews->setGeometry(0, ClientHeight - newsHeight, PanelLeft->width(), newsHeight);
 
     PanelMain = WhitePanel(this, "PanelMain");

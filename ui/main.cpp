@@ -1,21 +1,14 @@
 // Pelto Updater: the tray program.
 #include "device/Rapi.h"
+#include "ui/PeltoApplication.h"
 #include "ui/PuMainForm.h"
 #include "ui/QtDispatcher.h"
 #include "ui/SingleInstance.h"
 
-#if __has_include("ui/PeltoApplication.h")
-#include "ui/PeltoApplication.h"
-using TApplication = pelto::gui::TPeltoApplication;
-#else
-#include <QApplication>
-using TApplication = QApplication;
-#endif
-
 int main(int argc, char** argv) {
     // Bound before any other thread exists: devices on ActiveSync are reached through it.
     pelto::LoadRapi();
-    TApplication app(argc, argv);
+    pelto::gui::TPeltoApplication app(argc, argv);
     QApplication::setApplicationName("Pelto Updater");
     // The window goes to the tray when closed; only Exit ends the program.
     QApplication::setQuitOnLastWindowClosed(false);

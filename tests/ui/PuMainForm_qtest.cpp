@@ -426,7 +426,7 @@ class PuMainFormTest : public QObject {
                     texts << item->text();
             return texts;
         };
-        const QStringList english = {"Open Pelto Updater", "Settings", "About",
+        const QStringList english = {"Open Pelto Updater", "Settings", "Help", "About",
                                      "Exit Pelto Updater"};
         QCOMPARE(captions(), english);
         // As the settings dialog writes it: in one bracket, whose end tells the window.
