@@ -17,6 +17,7 @@
 #include "update/ServerConfig.h"
 #include "update/VersionList.h"
 #include "update/http/HttpClient.h"
+#include "update/platform/AppSetupFile.h"
 
 #include <algorithm>
 #include <charconv>
@@ -32,7 +33,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto CatalogueAge = std::chrono::minutes(10);
 constexpr int StartProbeTimeoutMs = 1000;
-constexpr const char* AppSetupName = "pusetup.exe";
 
 // The whole text as a number with a point as decimal separator; nullopt otherwise.
 std::optional<double> PointNumber(const std::string& Text) {
@@ -332,7 +332,7 @@ void TConnectThread::AppUpdateFinished(TObject* Sender, bool Success) {
 }
 
 std::string TConnectThread::AppSetupPath() {
-    return TPeltoInfo().GetDownloadFolder(utAppVersion) + "/" + AppSetupName;
+    return TPeltoInfo().GetDownloadFolder(utAppVersion) + "/" + platform::AppSetupFileName;
 }
 
 bool TConnectThread::AppSetupTrusted() const {

@@ -4,6 +4,7 @@
 #include "update/ServerConfig.h"
 #include "update/ServerFileName.h"
 #include "update/http/Url.h"
+#include "update/platform/AppSetupFile.h"
 
 namespace pelto {
 namespace {
@@ -42,7 +43,8 @@ std::string GetMapUrl(const std::string& Name) {
 }
 
 std::string GetAppSetupUrl(const std::string& Version) {
-    return WithSegment(GetServerConfig().Download, "/PeltoUpdater/", Version, "/pusetup.exe");
+    return WithSegment(GetServerConfig().Download, "/PeltoUpdater/", Version,
+                       std::string("/") + platform::AppSetupFileName);
 }
 
 std::string GetUpdaterUrl(TPeltoType Kind) {

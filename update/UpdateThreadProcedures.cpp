@@ -12,6 +12,7 @@
 #include "update/MapCatalogue.h"
 #include "update/ServerFileName.h"
 #include "update/http/HttpClient.h"
+#include "update/platform/AppSetupFile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -22,8 +23,6 @@ namespace fs = std::filesystem;
 
 namespace pelto {
 namespace {
-
-constexpr const char* AppSetupName = "pusetup.exe";
 
 // A download folder of the device, which must exist for anything to be stored.
 std::string MadeFolder(const std::string& Folder) {
@@ -236,7 +235,7 @@ bool TUpdateThread::UpdateApp() {
     if (FUpt->UpdateFiles.empty())
         return false;
     const std::string local =
-        Joined(MadeFolder(FDev->GetDownloadFolder(utAppVersion)), AppSetupName);
+        Joined(MadeFolder(FDev->GetDownloadFolder(utAppVersion)), platform::AppSetupFileName);
     const std::string url = GetAppSetupUrl(FUpt->UpdateFiles.front());
     if (!DownloadFile(*Http(), url, local, {}, {}, false))
         return false;

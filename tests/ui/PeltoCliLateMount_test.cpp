@@ -44,7 +44,7 @@ TEST(PeltoCliLateMountTest, MountedMediumIsReportedAndItsUnmountToo) {
     // sleeps ten minutes.
     test::WaitUntil([&] {
         const auto requests = server.Requests();
-        return std::find(requests.begin(), requests.end(), "GET /PeltoUpdater/2.4/pusetup.exe -") !=
+        return std::find(requests.begin(), requests.end(), "GET /PeltoUpdater/2.4/pelto-updater.deb -") !=
                requests.end();
     });
 

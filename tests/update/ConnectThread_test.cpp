@@ -307,7 +307,7 @@ TEST_F(ConnectThreadTest, ProgramUpdateIsDownloadedOncePerVersion) {
     ASSERT_TRUE(WaitFor("app ready"));
     UsbChange(TUsbChange::Arrival);
     ASSERT_TRUE(WaitFor("refresh", 4));
-    EXPECT_EQ(RequestCount("GET /PeltoUpdater/2.4/pusetup.exe -"), 1);
+    EXPECT_EQ(RequestCount("GET /PeltoUpdater/2.4/pelto-updater.deb -"), 1);
     EXPECT_EQ(FReports.Count("app ready"), 1);
     EXPECT_FALSE(FConn->IsAppUpdateRunning());
     EXPECT_TRUE(FileExists(TConnectThread::AppSetupPath()));
@@ -385,7 +385,7 @@ TEST_F(ConnectThreadTest, StopDuringTheInstallerDownloadStartsNothingNew) {
     EXPECT_EQ(LogText().find("Downloading PU version"), std::string::npos);
     EXPECT_EQ(LogText().find("Update of " + GetUpdateTypeName(utAppVersion) + " started"),
               std::string::npos);
-    EXPECT_EQ(RequestCount("GET /PeltoUpdater/2.4/pusetup.exe -"), 0);
+    EXPECT_EQ(RequestCount("GET /PeltoUpdater/2.4/pelto-updater.deb -"), 0);
     EXPECT_EQ(FReports.Count("app ready"), 0);
 }
 

@@ -341,8 +341,8 @@ TEST_F(OtherUpdateTest, SelfUpdateStoresTheSetupInItsFolder) {
     server.UseAsVendor();
     EXPECT_TRUE(RunAppUpdate("2.4"));
     EXPECT_EQ(
-        test::ReadFile(AppFolder() + "/AppVersion/pusetup.exe"),
-        test::ReadFile(test::VendorServer::DemoContentFolder() + "/PeltoUpdater/2.4/pusetup.exe"));
+        test::ReadFile(AppFolder() + "/AppVersion/pelto-updater.deb"),
+        test::ReadFile(test::VendorServer::DemoContentFolder() + "/PeltoUpdater/2.4/pelto-updater.deb"));
 }
 
 // The setup is run later, so what is on disk must have come over https all the way when
@@ -352,7 +352,7 @@ TEST_F(OtherUpdateTest, SelfUpdateOverHttpsKeepsOnlyASetupThatStayedOnHttps) {
     test::VendorServer server(certificate);
     FTemp.WriteFile(AppFolder().substr(FTemp.Path().size() + 1) + "/Servers.conf",
                     "download=" + server.TlsUrl() + "\ncafile=" + certificate.CertFile() + "\n");
-    const std::string setup = AppFolder() + "/AppVersion/pusetup.exe";
+    const std::string setup = AppFolder() + "/AppVersion/pelto-updater.deb";
     const struct {
         const char* Name;
         bool Downgrade;
@@ -361,9 +361,9 @@ TEST_F(OtherUpdateTest, SelfUpdateOverHttpsKeepsOnlyASetupThatStayedOnHttps) {
         SCOPED_TRACE(c.Name);
         server.Clear();
         if (c.Downgrade)
-            server.AddFault("/PeltoUpdater/2.4/pusetup.exe",
+            server.AddFault("/PeltoUpdater/2.4/pelto-updater.deb",
                             "times=1&redirect=" +
-                                test::UrlEncode(server.Url("/PeltoUpdater/2.4/pusetup.exe")));
+                                test::UrlEncode(server.Url("/PeltoUpdater/2.4/pelto-updater.deb")));
         EXPECT_EQ(RunAppUpdate("2.4"), !c.Downgrade);
         EXPECT_EQ(std::filesystem::exists(setup), !c.Downgrade);
         EXPECT_EQ(server.Requests().size(), c.Downgrade ? 2u : 1u);
