@@ -51,6 +51,9 @@ void Run(HandOver& handOver) {
 } // namespace
 
 void SetDispatcher(IDispatcher* Dispatcher) {
+    // Under the hand-overs' lock: once this returns, no worker posts to the one removed, which
+    // its owner may then free.
+    std::lock_guard guard(pendingLock);
     currentDispatcher.store(Dispatcher);
 }
 
@@ -69,7 +72,14 @@ void Synchronize(const std::function<void()>& Task) {
     {
         // Posted and signalled before the hand-over can be taken: once it has run, the owner
         // may end and take the dispatcher (or the whole process) with it.
-        std::lock_guard guard(pendingLock);
+        std::unique_lock guard(pendingLock);
+        // Read again under the lock: the owner may have removed and freed it meanwhile.
+        dispatcher = currentDispatcher.load();
+        if (!dispatcher) {
+            guard.unlock();
+            Task();
+            return;
+        }
         pending.push_back(&handOver);
         dispatcher->Post([] { CheckSynchronize(0); });
         pendingArrived.notify_all();

@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -130,6 +132,51 @@ TEST(DispatcherTest, WorkerIsDoneWithTheDispatcherBeforeItsHandOverRuns) {
         Synchronize([&] { ui.TaskRan = true; });
     }
     EXPECT_EQ(ui.LatePosts.load(), 0);
+}
+
+// A dispatcher whose owner removes it while a worker is about to hand over (the worker has
+// read it, then waits inside IsDispatcherThread). The worker must not post to it afterwards:
+// the owner may free it as soon as it is removed.
+class RemovedWhileHandingOver : public IDispatcher {
+  public:
+    bool IsDispatcherThread() const override {
+        std::unique_lock guard(FLock);
+        FRead = true;
+        FChanged.notify_all();
+        FChanged.wait(guard, [this] { return FRemoved; });
+        return false;
+    }
+    void Post(std::function<void()>) override { PostedAfterRemoval = FRemoved; }
+    void WaitUntilRead() {
+        std::unique_lock guard(FLock);
+        FChanged.wait(guard, [this] { return FRead; });
+    }
+    void MarkRemoved() {
+        std::lock_guard guard(FLock);
+        FRemoved = true;
+        FChanged.notify_all();
+    }
+    std::atomic<bool> PostedAfterRemoval{false};
+
+  private:
+    mutable std::mutex FLock;
+    mutable std::condition_variable FChanged;
+    mutable bool FRead = false;
+    bool FRemoved = false;
+};
+
+TEST(DispatcherTest, NoPostToADispatcherRemovedMeanwhile) {
+    RemovedWhileHandingOver ui;
+    SetDispatcher(&ui);
+    std::atomic<bool> ran{false};
+    std::thread worker([&] { Synchronize([&] { ran = true; }); });
+    ui.WaitUntilRead();
+    SetDispatcher(nullptr);
+    ui.MarkRemoved();
+    worker.join();
+    EXPECT_FALSE(ui.PostedAfterRemoval.load());
+    // With no dispatcher left the hand-over runs in place, as it would have from the start.
+    EXPECT_TRUE(ran.load());
 }
 
 TEST(DispatcherTest, CheckSynchronizeElsewhereDoesNothing) {
