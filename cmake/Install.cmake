@@ -21,8 +21,8 @@ if(TARGET PeltoUpdater)
     # The system's autostart folder: a user who turns the entry off gets a hiding copy of
     # the same name in ~/.config/autostart, which wins.
     install(FILES ${desktop}/autostart/${app_id}.desktop DESTINATION /etc/xdg/autostart)
-    install(FILES ${desktop}/icons/pelto-updater.svg
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+    install(FILES ${PROJECT_SOURCE_DIR}/ui/resources/PeltoUpdater.svg
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME pelto-updater.svg)
     foreach(size 16 22 24 32 48 64 128 256)
         install(FILES ${desktop}/icons/pelto-updater-${size}.png
                 DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps

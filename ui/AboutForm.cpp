@@ -36,7 +36,9 @@ QLabel* AddPicture(QWidget* Parent, const char* Name, const QString& Resource, Q
     QPixmap pixmap(Place.size() * ratio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    QSvgRenderer(Resource).render(&painter);
+    QSvgRenderer renderer(Resource);
+    renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+    renderer.render(&painter);
     painter.end();
     pixmap.setDevicePixelRatio(ratio);
     label->setPixmap(pixmap);
@@ -67,7 +69,7 @@ TAboutForm::TAboutForm(QWidget* Parent) : QDialog(Parent) {
     panel->setAutoFillBackground(true);
     panel->setBackgroundRole(QPalette::Base);
 
-    QLabel* icon = AddPicture(panel, "ImageIcon", ":/about/ProgramIcon.svg", {16, 16, 97, 89});
+    QLabel* icon = AddPicture(panel, "ImageIcon", ":/pictures/PeltoUpdater.svg", {16, 16, 97, 89});
     QLabel* title = AddPicture(panel, "ImageTitle", ":/about/Title.svg", {128, 32, 217, 55});
     // A click on the title is no click on the panel below it.
     title->setAttribute(Qt::WA_NoMousePropagation);

@@ -26,7 +26,7 @@ QImage LoadDevicePicture(const QString& Name) {
 }
 
 QString ProgramIconPath() {
-    return ":/pictures/PeltoUpdater.png";
+    return ":/pictures/PeltoUpdater.svg";
 }
 
 } // namespace pelto::gui

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QLabel>
 #include <QPixmap>
 #include <QProgressBar>
@@ -174,7 +175,7 @@ void TPuMainForm::CreateControls() {
     SidePanelIconImage->setObjectName("SidePanelIconImage");
     SidePanelIconImage->setGeometry(0, 16, container->width(), 64);
     SidePanelIconImage->setAlignment(Qt::AlignCenter);
-    SidePanelIconImage->setPixmap(QPixmap(ProgramIconPath()));
+    SidePanelIconImage->setPixmap(QIcon(ProgramIconPath()).pixmap(64, 64));
     SideButtonTroubleshooting = drawerButton("SideButtonTroubleshooting", 128);
     SideButtonAbout = drawerButton("SideButtonAbout", 160);
     ButtonAppUpdate = drawerButton("ButtonAppUpdate", 446);

@@ -44,8 +44,8 @@ TEST(PeltoCliLateMountTest, MountedMediumIsReportedAndItsUnmountToo) {
     // sleeps ten minutes.
     test::WaitUntil([&] {
         const auto requests = server.Requests();
-        return std::find(requests.begin(), requests.end(), "GET /PeltoUpdater/2.4/pelto-updater.deb -") !=
-               requests.end();
+        return std::find(requests.begin(), requests.end(),
+                         "GET /PeltoUpdater/2.4/pelto-updater.deb -") != requests.end();
     });
 
     test::ScopedMount mounted = test::ScopedMount::Bind(medium.Path(), mountPoint.Path());

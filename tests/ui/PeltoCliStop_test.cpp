@@ -53,8 +53,9 @@ TEST(PeltoCliStopTest, InterruptDuringASlowInstallerDownloadEndsCleanly) {
                                         << cli.Output() << cli.Errors();
         EXPECT_NE(cli.Output().find("Interrupted; stopping."), std::string::npos) << cli.Output();
         const auto requests = server.Requests();
-        EXPECT_EQ(
-            std::count(requests.begin(), requests.end(), "GET /PeltoUpdater/2.4/pelto-updater.deb -"), 0);
+        EXPECT_EQ(std::count(requests.begin(), requests.end(),
+                             "GET /PeltoUpdater/2.4/pelto-updater.deb -"),
+                  0);
         EXPECT_FALSE(FileExists(drive.Path() + "/UpdatePelto.exe"));
     }
 }

@@ -340,9 +340,9 @@ TEST_F(OtherUpdateTest, SelfUpdateStoresTheSetupInItsFolder) {
     test::VendorServer server;
     server.UseAsVendor();
     EXPECT_TRUE(RunAppUpdate("2.4"));
-    EXPECT_EQ(
-        test::ReadFile(AppFolder() + "/AppVersion/pelto-updater.deb"),
-        test::ReadFile(test::VendorServer::DemoContentFolder() + "/PeltoUpdater/2.4/pelto-updater.deb"));
+    EXPECT_EQ(test::ReadFile(AppFolder() + "/AppVersion/pelto-updater.deb"),
+              test::ReadFile(test::VendorServer::DemoContentFolder() +
+                             "/PeltoUpdater/2.4/pelto-updater.deb"));
 }
 
 // The setup is run later, so what is on disk must have come over https all the way when

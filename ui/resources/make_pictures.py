@@ -1,12 +1,11 @@
 #!/usr/bin/python3
-"""Draws the device pictures and the program icon of the windowed program.
+"""Draws the device pictures of the windowed program.
 
 Run once from this folder; the files it writes are committed and compiled into the
 program. The pictures are uncompressed 24-bit BMP files (bottom-up rows, 40-byte info
-header, no palette); the icon is a PNG with transparency.
+header, no palette).
 """
 import struct
-import zlib
 
 WHITE = (255, 255, 255)
 CASE = (52, 58, 66)
@@ -87,35 +86,9 @@ def device(width, height, kind):
     return c
 
 
-def png(width, height, rgba_rows):
-    raw = b"".join(b"\0" + bytes(row) for row in rgba_rows)
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
-
-
-def icon(size=64):
-    big = 300
-    c = device(big - 60, big, "regular")
-    rows = []
-    for y in range(size):
-        row = []
-        for x in range(size):
-            sx, sy = x * big // size - 30, y * big // size
-            if not 0 <= sx < c.width:
-                row += [0, 0, 0, 0]
-                continue
-            r, g, b = c.pixels[sy][sx]
-            row += [r, g, b, 0 if (r, g, b) == WHITE else 255]
-        rows.append(row)
-    return png(size, size, rows)
-
 
 if __name__ == "__main__":
     for name, size, kind in (("IMAGE_REGULAR", (320, 450), "regular"), ("IMAGE_NONE", (320, 450), ""),
                              ("IMAGE_PARA3", (421, 450), "para3"), ("IMAGE_IGC", (421, 405), "igc")):
         with open(name + ".bmp", "wb") as f:
             f.write(device(size[0], size[1], kind).bmp())
-    with open("PeltoUpdater.png", "wb") as f:
-        f.write(icon())
