@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the program.
 #
-# Without arguments: a whole update on this machine, with nothing plugged in. A local vendor
-# server serves the demo content on 127.0.0.1, a folder plays a Pelto with old software
-# (named in PELTO_DRIVES), and the command-line front end finds it and updates it.
+# Without arguments: the demo, with nothing plugged in. A local vendor server serves the demo
+# content on 127.0.0.1 and a folder plays a Pelto with old software (named in PELTO_DRIVES).
+# On a desktop ($DISPLAY or $WAYLAND_DISPLAY set) the windowed program PeltoUpdater shows
+# it, with a data folder of its own, until it is ended from its tray menu; otherwise the
+# command-line front end finds it and updates it.
 # With arguments: pelto-cli with them (e.g. --identify FILE for the version resource of an
 # executable).
 set -euo pipefail
@@ -39,6 +41,20 @@ for _ in $(seq 50); do
 done
 url=$(head -n1 "$demo/server")
 echo "Demo: vendor server at $url, device folder $demo/PELTO"
+
+if [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; then
+    # With a Logs folder the program keeps its log there.
+    mkdir -p "$demo/data/Halvane/Pelto Updater/Logs"
+    echo "Pelto Updater runs until you choose \"Exit Pelto Updater\" in its tray menu;"
+    echo "its log: $demo/data/Halvane/Pelto Updater/Logs/main.log"
+    # "-postinst" (as after installing a new version): the demo server offers a newer
+    # Pelto Updater, which would otherwise be installed at once, ending this one. With it,
+    # the offer waits in the drawer ("Update ready").
+    status=0
+    XDG_DATA_HOME="$demo/data" PELTO_VENDOR_URL="$url" PELTO_DRIVES="$demo/PELTO" \
+        ./build-run/ui/PeltoUpdater -postinst || status=$?
+    exit "$status"
+fi
 
 status=0
 XDG_DATA_HOME="$demo/data" PELTO_VENDOR_URL="$url" PELTO_DRIVES="$demo/PELTO" \

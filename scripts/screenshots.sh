@@ -58,7 +58,7 @@ start() {
     XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" PELTO_VENDOR_URL="$url" \
         PELTO_DRIVES="$1" "$build/ui/PeltoUpdater" -postinst "${@:2}" >"$work/app.out" 2>&1 &
     app_pid=$!
-    for _ in $(seq 100); do window && break; sleep 0.1; done
+    for _ in $(seq 100); do window >/dev/null && break; sleep 0.1; done
 }
 stop() {
     if [[ -n $app_pid ]]; then
@@ -74,6 +74,25 @@ wait_log() {
     echo "not in the log: $1" >&2
 }
 shot() { import -window "$(window)" "$out/$1.png"; echo "  $1.png"; }
+# The window that has the focus: a dialog just opened. Waits until it is not the main
+# window.
+dialog() {
+    local id
+    for _ in $(seq 50); do
+        id=$(xdotool getactivewindow 2>/dev/null || true)
+        [[ -n $id && $id != "$(window)" ]] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    echo "no dialog came up" >&2
+    return 1
+}
+shot_dialog() {
+    local id
+    id=$(dialog) || return 0
+    sleep 0.5
+    import -window "$id" "$out/$1.png"
+    echo "  $1.png"
+}
 shot_screen() { import -window root "$out/$1.png"; echo "  $1.png"; }
 # Clicks at a point of the main window's client area.
 click_at() {
@@ -86,6 +105,11 @@ echo "Screenshots in $out:"
 start ""
 sleep 3
 shot no-device
+
+# The repair wizard, opened from "Repair Pelto" with nothing recognised: its first page.
+click_at $((427 + 15 + 100)) $((15 + 377 + 11))
+shot_dialog repair-wizard
+xdotool key Escape
 
 start "$work/PELTO"
 sleep 6
@@ -109,6 +133,36 @@ xdotool mousemove --window "$(window)" 5 240
 sleep 1
 shot drawer-open
 
+# The drawer's buttons, at the middle of each (the drawer holds them 15 from its left edge).
+drawer_click() {
+    xdotool mousemove --window "$(window)" 5 240
+    sleep 1
+    click_at 65 "$1"
+}
+settings_y=$((96 + 11 - 1)) help_y=$((128 + 11 - 1)) about_y=$((160 + 11 - 1))
+
+drawer_click $settings_y
+shot_dialog settings-en
+# German: the language list has the focus; typing picks the entry, OK applies it.
+xdotool key D Return
+sleep 1
+shot german
+drawer_click $settings_y
+shot_dialog settings-de
+# Back to English, for the windows that follow.
+xdotool key E Return
+sleep 1
+
+drawer_click $about_y
+shot_dialog about
+xdotool key Escape
+
+drawer_click $help_y
+shot_dialog problem-report
+xdotool key Escape
+xdotool mousemove --window "$(window)" 300 200
+sleep 1
+
 # The tray: closing the window puts its icon into tint2's tray; its menu opens on a right
 # click.
 xdotool windowactivate --sync "$(window)" key alt+F4
@@ -125,5 +179,16 @@ if [[ -n $tray ]]; then
     sleep 1
 fi
 shot_screen tray-menu
+
+# The news panel along the bottom of the left part shows the demo feed's items in turn;
+# the first fades in as soon as the feed has come.
+start "$work/PELTO"
+sleep 2.5
+shot news
+
+# The test gesture: ten right-button releases in the lower right quarter of the device
+# picture (20,30 in the window, 397x395) raise an exception, which the crash dialog shows.
+for _ in $(seq 10); do click_at 350 350 3; done
+shot_dialog crash
 stop
 echo "$out"

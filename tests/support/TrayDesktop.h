@@ -1,0 +1,46 @@
+#pragma once
+
+#include "tests/support/GuiProcess.h"
+
+#include <memory>
+#include <string>
+
+namespace pelto::test {
+
+// A desktop for the windowed program on a real X server: Xvfb on a display of its own, a
+// window manager (openbox) and a tray host (tint2). DISPLAY names it while the object lives.
+// Typical use:
+//
+//   if (const std::string missing = TrayDesktop::MissingProgram(); !missing.empty())
+//       GTEST_SKIP() << missing << " is not installed";
+//   TrayDesktop desktop;
+//   ASSERT_TRUE(desktop.Start(folder + "/desktop.txt"));
+class TrayDesktop {
+  public:
+    TrayDesktop() = default;
+    ~TrayDesktop();
+    TrayDesktop(const TrayDesktop&) = delete;
+    TrayDesktop& operator=(const TrayDesktop&) = delete;
+
+    // The first program the desktop (or its inspection) needs that is not installed; empty
+    // when all are.
+    static std::string MissingProgram();
+    // Starts the three and waits until the tray host has its window; their output goes to
+    // OutputFile. False when the desktop did not come up.
+    bool Start(const std::string& OutputFile);
+
+  private:
+    std::unique_ptr<GuiProcess> FXvfb;
+    std::unique_ptr<GuiProcess> FWindowManager;
+    std::unique_ptr<GuiProcess> FTrayHost;
+};
+
+// The standard output of a shell command (its errors are dropped).
+std::string Shell(const std::string& Command);
+// Whether a window of the program (under either of its names) sits inside tint2's tray: a
+// descendant of tint2's window in the window tree.
+bool IconInTray();
+// The X window id of the visible main window of PeltoUpdater; empty when none is shown.
+std::string VisibleMainWindow();
+
+} // namespace pelto::test
