@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs the program.
 #
 # Without arguments: the demo, with nothing plugged in. A local vendor server serves the demo
-# content on 127.0.0.1 and a folder plays a Pelto with old software (named in PELTO_DRIVES).
+# content on 127.0.0.1 (with this build's Debian package as the program's new version) and a
+# folder plays a Pelto with old software (named in PELTO_DRIVES).
 # On a desktop ($DISPLAY or $WAYLAND_DISPLAY set) the windowed program PeltoUpdater shows
 # it, with a data folder of its own, until it is ended from its tray menu; otherwise the
 # command-line front end finds it and updates it.
@@ -33,7 +34,12 @@ mkdir -p "$demo/PELTO/2577" "$demo/data"
 : >"$demo/PELTO/PELTO.NAV"
 cp build-run/placeholder/mSoarix.exe "$demo/PELTO/2577/MSOARIX.EXE"
 
-./build-run/tools/vendor-server/pelto-vendor-server >"$demo/server" &
+# The demo content, with this build's Debian package as the program's new setup.
+cp -r tools/vendor-server/demo "$demo/content"
+cmake --build build-run -j "$(nproc)" --target package >/dev/null
+cp build-run/pelto-updater_*.deb "$demo/content/PeltoUpdater/2.4/pelto-updater.deb"
+
+./build-run/tools/vendor-server/pelto-vendor-server --root "$demo/content" >"$demo/server" &
 server_pid=$!
 for _ in $(seq 50); do
     [[ -s $demo/server ]] && break
