@@ -1,14 +1,16 @@
 // The windowed program as the user runs it, plus one click: as soon as the software row
-// offers its update (the installer downloaded), "Update Pelto" is clicked, and the time of
+// offers the copy (the installer downloaded), "Update Pelto" is clicked, and the time of
 // the click is printed. Everything else is the program itself; bench/gui_bench.sh measures
 // the copy from outside and ends this process.
 #include "device/Rapi.h"
+#include "foundation/Translate.h"
 #include "ui/PeltoApplication.h"
 #include "ui/PuMainForm.h"
 #include "ui/QtDispatcher.h"
 #include "ui/UiProbe.h"
 
 #include <QDateTime>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
@@ -26,8 +28,11 @@ int main(int argc, char** argv) {
     QTimer watch;
     watch.setInterval(50);
     QObject::connect(&watch, &QTimer::timeout, &form, [&] {
+        // The button is shown before the download too; the copy is offered once it is ready.
         auto* button = form.findChild<QPushButton*>("ButtonVersion");
-        if (!button || !button->isVisible() || !button->isEnabled())
+        auto* status = form.findChild<QLabel*>("LabelVersionStatus");
+        if (!button || !button->isVisible() || !button->isEnabled() || !status ||
+            status->text() != QString::fromStdString(pelto::Tr("Ready to update")))
             return;
         watch.stop();
         std::printf("clicked %lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));

@@ -23,13 +23,16 @@ done
 work=$(mktemp -d)
 pids=()
 app_pid=
+watcher=
 cleanup() {
     [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null
+    [[ -n $watcher ]] && kill "$watcher" 2>/dev/null
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
     [[ -n ${KEEP:-} ]] && echo "kept $work" >&2 || rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 display=:$((90 + RANDOM % 100))
 Xvfb "$display" -screen 0 1024x700x24 -nolisten tcp >/dev/null 2>&1 &
@@ -89,7 +92,7 @@ timed_copy() {
     fresh
     rm -f "$work/ready"
     python3 "$work/watch.py" "$work/PELTO" "$size" "$work/ready" >"$work/times" &
-    local watcher=$!
+    watcher=$!
     # Python starts slowly on a busy machine; the copy must not begin before it looks.
     until [[ -e $work/ready ]]; do sleep 0.05; done
     env "${run_env[@]}" PELTO_DRIVES="$work/PELTO" "$@" >>"$work/out" 2>&1 &
@@ -98,6 +101,7 @@ timed_copy() {
         echo "the copy did not finish (output in $work/out)" >&2
         exit 2
     fi
+    watcher=
     kill "$app_pid" 2>/dev/null || true
     wait "$app_pid" 2>/dev/null || true
     app_pid=
