@@ -4,6 +4,7 @@
 #include "ui/PuMainForm.h"
 #include "ui/QtDispatcher.h"
 #include "ui/SingleInstance.h"
+#include "ui/UiProbe.h"
 
 int main(int argc, char** argv) {
     // Bound before any other thread exists: devices on ActiveSync are reached through it.
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     pelto::gui::TQtDispatcher dispatcher;
+    const auto probe = pelto::gui::UiProbeFromEnvironment();
     pelto::gui::TPuMainForm form;
     return app.exec();
 }

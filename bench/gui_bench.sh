@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# The windowed program's performance on a virtual X display (Xvfb, openbox, tint2), against
+# the local vendor server serving a 100 MB software installer:
+#  1. the software copy onto a device folder with the window showing it, against the same
+#     copy by pelto-cli (ROUNDS rounds each, alternating; medians), and the largest gap
+#     between the ticks of a 10 ms timer on the user-interface thread during the copies;
+#  2. from process start to the window mapped, then the program idle in the tray for
+#     IDLE_SECONDS: its private memory and CPU time.
+# Exits 1 when the window's throughput is below 0.8 x pelto-cli's or a gap exceeds 50 ms.
+# Usage: bench/gui_bench.sh [BUILD_FOLDER] [IDLE_SECONDS]   (defaults: build, 600)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+idle_seconds=${2:-600}
+rounds=${ROUNDS:-3}
+cmake --build "$build" -j2 --target PeltoUpdater pelto-cli pelto_bench_gui_copy \
+    pelto-vendor-server pelto_placeholders >/dev/null
+
+for tool in Xvfb openbox tint2 xdotool xdpyinfo python3; do
+    command -v "$tool" >/dev/null || { echo "missing: $tool (see scripts/install-deps.sh)" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+pids=()
+app_pid=
+watcher=
+cleanup() {
+    [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null
+    [[ -n $watcher ]] && kill "$watcher" 2>/dev/null
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    [[ -n ${KEEP:-} ]] && echo "kept $work" >&2 || rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1024x700x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+openbox >/dev/null 2>&1 &
+pids+=($!)
+tint2 >/dev/null 2>&1 &
+pids+=($!)
+
+# The demo content with a 100 MB installer for the regular Pelto; its version stays the
+# one current_versions offers.
+size=$((100 * 1024 * 1024))
+cp -r tools/vendor-server/demo "$work/content"
+head -c "$size" /dev/urandom >"$work/content/pelto/UpdatePelto.exe"
+"$build/tools/vendor-server/pelto-vendor-server" --root "$work/content" >"$work/server" &
+pids+=($!)
+for _ in $(seq 50); do [[ -s $work/server ]] && break; sleep 0.1; done
+url=$(head -n1 "$work/server")
+
+# A fresh data folder and a fresh Pelto with the placeholder software 1.0.
+fresh() {
+    rm -rf "$work/data" "$work/run" "$work/PELTO"
+    mkdir -p "$work/data/Halvane/Pelto Updater/Logs" "$work/run" "$work/PELTO/2577"
+    chmod 700 "$work/run"
+    : >"$work/PELTO/PELTO.NAV"
+    cp "$build/placeholder/mSoarix.exe" "$work/PELTO/2577/MSOARIX.EXE"
+}
+run_env=(XDG_RUNTIME_DIR="$work/run" XDG_DATA_HOME="$work/data" PELTO_VENDOR_URL="$url")
+
+# Watches the device folder and prints the wall-clock times (ms) at which the installer's
+# copy began (its temporary file appeared) and ended (the installer complete).
+cat >"$work/watch.py" <<'EOF'
+import os, sys, time
+folder, size, ready = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+target = os.path.join(folder, "UpdatePelto.exe")
+start = None
+open(ready, "w").close()
+deadline = time.time() + float(os.environ.get("COPY_LIMIT", "300"))
+while time.time() < deadline:
+    names = os.listdir(folder)
+    if start is None and any(n.startswith("UpdatePelto.exe") for n in names):
+        start = time.time()
+    try:
+        if os.stat(target).st_size == size:
+            print(int(start * 1000), int(time.time() * 1000))
+            sys.exit(0)
+    except FileNotFoundError:
+        pass
+    time.sleep(0.002)
+sys.exit(1)
+EOF
+
+# Runs one copy with COMMAND...; prints its duration in ms and leaves the times in $work/times.
+timed_copy() {
+    fresh
+    rm -f "$work/ready"
+    python3 "$work/watch.py" "$work/PELTO" "$size" "$work/ready" >"$work/times" &
+    watcher=$!
+    # Python starts slowly on a busy machine; the copy must not begin before it looks.
+    until [[ -e $work/ready ]]; do sleep 0.05; done
+    env "${run_env[@]}" PELTO_DRIVES="$work/PELTO" "$@" >>"$work/out" 2>&1 &
+    app_pid=$!
+    if ! wait "$watcher"; then
+        echo "the copy did not finish (output in $work/out)" >&2
+        exit 2
+    fi
+    watcher=
+    kill "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=
+    awk '{ print $2 - $1 }' "$work/times"
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+: >"$work/window_ms"
+: >"$work/cli_ms"
+: >"$work/gaps"
+for round in $(seq "$rounds"); do
+    timed_copy env PELTO_UI_PROBE="$work/probe" "$build/bench/pelto_bench_gui_copy" -postinst \
+        >>"$work/window_ms"
+    # The largest tick gap overlapping the copy (a tick at T with gap G covers T-G..T).
+    read -r start end <"$work/times"
+    awk -v s="$start" -v e="$end" '$1 >= s && $1 - $2 <= e && $2 > max { max = $2 }
+        END { print max + 0 }' "$work/probe" >>"$work/gaps"
+    timed_copy "$build/ui/cli/pelto-cli" --once --update=software --device "$work/PELTO" \
+        >>"$work/cli_ms"
+    echo "round $round: window $(tail -n1 "$work/window_ms") ms, pelto-cli" \
+        "$(tail -n1 "$work/cli_ms") ms, largest UI gap $(tail -n1 "$work/gaps") ms"
+done
+window_ms=$(median <"$work/window_ms")
+cli_ms=$(median <"$work/cli_ms")
+gap_ms=$(sort -n "$work/gaps" | tail -n1)
+awk -v w="$window_ms" -v c="$cli_ms" -v g="$gap_ms" 'BEGIN {
+    printf "software copy 100 MB (median of the rounds): window %.1f MB/s, pelto-cli %.1f MB/s, ratio %.2f\n",
+        100000 / w, 100000 / c, c / w
+    printf "largest gap of the user-interface timer during the copies: %d ms\n", g }'
+verdict=0
+awk -v w="$window_ms" -v c="$cli_ms" 'BEGIN { exit !(c / w < 0.8) }' && {
+    echo "FAIL: throughput ratio below 0.8"
+    verdict=1
+}
+((gap_ms > 50)) && { echo "FAIL: the user-interface thread stalled over 50 ms"; verdict=1; }
+
+# Start to window, then idle in the tray with no device.
+fresh
+window() { xdotool search --onlyvisible --name '^Pelto Updater 1.6$' 2>/dev/null | head -n1; }
+begin=$(date +%s%N)
+env "${run_env[@]}" PELTO_DRIVES= "$build/ui/PeltoUpdater" -postinst >>"$work/out" 2>&1 &
+app_pid=$!
+until [[ -n $(window) ]]; do
+    (($(date +%s%N) - begin > 30000000000)) && { echo "no window within 30 s" >&2; exit 2; }
+    sleep 0.01
+done
+echo "start to window mapped: $((($(date +%s%N) - begin) / 1000000)) ms"
+sleep 2
+xdotool windowactivate --sync "$(window)" key alt+F4
+ticks=$(getconf CLK_TCK)
+cpu() { sed 's/.*) //' "/proc/$app_pid/stat" | awk '{ print $12 + $13 }'; }
+cpu_before=$(cpu)
+sleep "$idle_seconds"
+cpu_after=$(cpu)
+awk '/^Private_(Clean|Dirty):/ { kb += $2 } END {
+    printf "private memory after the idle time: %.1f MiB\n", kb / 1024 }' \
+    "/proc/$app_pid/smaps_rollup"
+awk -v b="$cpu_before" -v a="$cpu_after" -v t="$ticks" -v s="$idle_seconds" 'BEGIN {
+    printf "CPU time (user+system): %.2f s in all, %.2f s of it in %d s idle in the tray\n",
+        a / t, (a - b) / t, s }'
+exit "$verdict"
