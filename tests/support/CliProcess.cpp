@@ -1,5 +1,6 @@
 #include "tests/support/CliProcess.h"
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/WaitUntil.h"
 
@@ -11,35 +12,8 @@
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace pelto::test {
-namespace {
-
 using namespace std::chrono_literals;
-
-std::vector<std::string> MergedEnvironment(const std::map<std::string, std::string>& Extra) {
-    std::vector<std::string> merged;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
-        const std::string name = text.substr(0, text.find('='));
-        if (!Extra.contains(name))
-            merged.push_back(text);
-    }
-    for (const auto& [name, value] : Extra)
-        merged.push_back(name + "=" + value);
-    return merged;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& Texts) {
-    std::vector<char*> pointers;
-    for (std::string& text : Texts)
-        pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
-} // namespace
 
 CliProcess::CliProcess(const std::vector<std::string>& Arguments,
                        const std::map<std::string, std::string>& Environment,

@@ -1,5 +1,7 @@
 #include "tests/support/GuiProcess.h"
 
+#include "tests/support/ChildProcess.h"
+
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -11,34 +13,8 @@
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace pelto::test {
-namespace {
-
 using namespace std::chrono_literals;
-
-std::vector<std::string> MergedEnvironment(const std::map<std::string, std::string>& Extra) {
-    std::vector<std::string> merged;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
-        if (!Extra.contains(text.substr(0, text.find('='))))
-            merged.push_back(text);
-    }
-    for (const auto& [name, value] : Extra)
-        merged.push_back(name + "=" + value);
-    return merged;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& Texts) {
-    std::vector<char*> pointers;
-    for (std::string& text : Texts)
-        pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
-} // namespace
 
 GuiProcess::GuiProcess(const std::vector<std::string>& Command,
                        const std::map<std::string, std::string>& Environment,
@@ -115,16 +91,6 @@ std::optional<int> GuiProcess::Wait(std::chrono::milliseconds Limit) {
 
 bool GuiProcess::Running() {
     return !Wait(0ms);
-}
-
-bool WaitUntil(const std::function<bool()>& Check, std::chrono::milliseconds Limit) {
-    const auto deadline = std::chrono::steady_clock::now() + Limit;
-    while (!Check()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(100ms);
-    }
-    return true;
 }
 
 } // namespace pelto::test

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -37,8 +36,5 @@ class GuiProcess {
     pid_t FPid = -1;
     std::optional<int> FStatus;
 };
-
-// Waits up to Limit for Check to hold, looking every 100 ms.
-bool WaitUntil(const std::function<bool()>& Check, std::chrono::milliseconds Limit);
 
 } // namespace pelto::test

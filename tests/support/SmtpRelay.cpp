@@ -1,12 +1,9 @@
 #include "tests/support/SmtpRelay.h"
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestCertificate.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -20,25 +17,6 @@ namespace {
 
 std::string ScriptPath() {
     return std::string(PELTO_TEST_DATA_DIR) + "/../support/smtp_relay.py";
-}
-
-// The first line the relay prints: its address.
-std::string ReadAddressLine(int Handle) {
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (text.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd entry{Handle, POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0)
-            break;
-        char buffer[256];
-        const ssize_t got = ::read(Handle, buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        text.append(buffer, static_cast<size_t>(got));
-    }
-    return text.substr(0, text.find('\n'));
 }
 
 std::vector<std::string> Lines(const std::string& Text) {
@@ -69,33 +47,9 @@ SmtpRelay::SmtpRelay(const TestCertificate& Certificate, const std::string& User
         arguments.push_back("--no-starttls");
     if (!Options.StallOnce.empty())
         arguments.insert(arguments.end(), {"--stall-once", Options.StallOnce});
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    int output[2];
-    if (::pipe2(output, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
-    const pid_t parent = ::getpid();
-    FPid = ::fork();
-    if (FPid == 0) {
-        // The relay ends with the test, even when the test crashes.
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent)
-            ::_exit(1);
-        ::dup2(output[1], STDOUT_FILENO);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(output[1]);
-    if (FPid < 0) {
-        ::close(output[0]);
-        throw std::runtime_error("fork failed");
-    }
-    const std::string address = ReadAddressLine(output[0]);
-    ::close(output[0]);
-    const size_t colon = address.rfind(':');
-    FPort = colon == std::string::npos ? 0 : std::atoi(address.c_str() + colon + 1);
+    const StartedServer server = StartServer(arguments, 1, std::chrono::seconds(20));
+    FPid = server.Pid;
+    FPort = PortOf(server.Lines[0]);
     if (FPort <= 0) {
         ::kill(FPid, SIGTERM);
         ::waitpid(FPid, nullptr, 0);

@@ -1,5 +1,7 @@
 #include "tests/support/TrayDesktop.h"
 
+#include "tests/support/WaitUntil.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +56,8 @@ bool TrayDesktop::Start(const std::string& OutputFile) {
     FWindowManager = StartProgram({GuiProcess::FindProgram("openbox")}, OutputFile);
     FTrayHost = StartProgram({GuiProcess::FindProgram("tint2")}, OutputFile);
     return WaitUntil(
-        [] { return Shell("xwininfo -root -tree").find("\"tint2\"") != std::string::npos; }, 30s);
+        [] { return Shell("xwininfo -root -tree").find("\"tint2\"") != std::string::npos; }, 30s,
+        100ms);
 }
 
 std::string Shell(const std::string& Command) {

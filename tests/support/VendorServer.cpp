@@ -1,5 +1,6 @@
 #include "tests/support/VendorServer.h"
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestCertificate.h"
 #include "update/http/Url.h"
 
@@ -8,8 +9,6 @@
 #include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,35 +26,7 @@ namespace {
 constexpr const char* VendorUrlVariable = "PELTO_VENDOR_URL";
 
 // Reads the first Count lines the server prints: its addresses.
-std::vector<std::string> ReadLines(int Handle, size_t Count, std::chrono::milliseconds Limit) {
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + Limit;
-    while (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) < Count) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd entry{Handle, POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0)
-            break;
-        char buffer[256];
-        const ssize_t got = ::read(Handle, buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        text.append(buffer, static_cast<size_t>(got));
-    }
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; lines.size() < Count && std::getline(stream, line);)
-        lines.push_back(line);
-    lines.resize(Count);
-    return lines;
-}
-
 // The port at the end of an address line; 0 when there is none.
-int PortOf(const std::string& Address) {
-    const size_t colon = Address.rfind(':');
-    return colon == std::string::npos ? 0 : std::atoi(Address.c_str() + colon + 1);
-}
-
 } // namespace
 
 std::string UrlEncode(const std::string& Text) {
@@ -89,32 +60,10 @@ void VendorServer::Launch(const std::string& Root, const TestCertificate* Certif
     if (Certificate)
         arguments.insert(arguments.end(),
                          {"--tls", Certificate->CertFile(), Certificate->KeyFile()});
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    int output[2];
-    if (::pipe2(output, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
-    const pid_t parent = ::getpid();
-    FPid = ::fork();
-    if (FPid == 0) {
-        // The server ends with the test, even when the test crashes.
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent)
-            ::_exit(1);
-        ::dup2(output[1], STDOUT_FILENO);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    ::close(output[1]);
-    if (FPid < 0) {
-        ::close(output[0]);
-        throw std::runtime_error("fork failed");
-    }
-    const std::vector<std::string> addresses =
-        ReadLines(output[0], Certificate ? 2 : 1, std::chrono::seconds(10));
-    ::close(output[0]);
+    const StartedServer server =
+        StartServer(arguments, Certificate ? 2 : 1, std::chrono::seconds(10));
+    FPid = server.Pid;
+    const std::vector<std::string>& addresses = server.Lines;
     FPort = PortOf(addresses[0]);
     FTlsPort = Certificate ? PortOf(addresses[1]) : 0;
     if (FPort <= 0 || (Certificate && FTlsPort <= 0)) {

@@ -4,6 +4,7 @@
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/TrayDesktop.h"
 #include "tests/support/VendorServer.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ TEST_F(PeltoUpdaterAutostartTest, StartsInTheTrayAndASecondStartShowsTheWindow) 
     FApp = Launch(autostart);
     ASSERT_TRUE(WaitForLog("Main window: in the tray"))
         << Log() << ReadFile(FTemp.Path() + "/app.txt");
-    EXPECT_TRUE(WaitUntil(IconInTray, 30s)) << Shell("xwininfo -root -tree");
+    EXPECT_TRUE(WaitUntil(IconInTray, 30s, 100ms)) << Shell("xwininfo -root -tree");
     EXPECT_EQ(VisibleMainWindow(), "");
     EXPECT_EQ(Log().find("Main window: shown"), std::string::npos) << Log();
     EXPECT_TRUE(FApp->Running());
@@ -99,9 +100,9 @@ TEST_F(PeltoUpdaterAutostartTest, StartsInTheTrayAndASecondStartShowsTheWindow) 
     const std::optional<int> status = second->Wait(30s);
     ASSERT_TRUE(status && WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 0);
-    EXPECT_TRUE(WaitUntil([] { return !VisibleMainWindow().empty(); }, 30s));
+    EXPECT_TRUE(WaitUntil([] { return !VisibleMainWindow().empty(); }, 30s, 100ms));
     EXPECT_TRUE(WaitForLog("Main window: shown")) << Log();
-    EXPECT_TRUE(WaitUntil([] { return !IconInTray(); }, 30s));
+    EXPECT_TRUE(WaitUntil([] { return !IconInTray(); }, 30s, 100ms));
     EXPECT_TRUE(FApp->Running());
 }
 

@@ -5,6 +5,7 @@
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/TrayDesktop.h"
 #include "tests/support/VendorServer.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -60,23 +61,23 @@ class PeltoUpdaterDesktopTest : public ::testing::Test {
 // Shows the device, goes to the tray when closed, comes back on a second start.
 TEST_F(PeltoUpdaterDesktopTest, ShowsTheDeviceGoesToTheTrayAndComesBack) {
     FApp = Start();
-    ASSERT_TRUE(WaitUntil([] { return !VisibleMainWindow().empty(); }, 60s))
+    ASSERT_TRUE(WaitUntil([] { return !VisibleMainWindow().empty(); }, 60s, 100ms))
         << ReadFile(FTemp.Path() + "/app.txt");
     ASSERT_TRUE(WaitForLog("Main window: device shown: Pelto (" + FDrive.Path())) << Log();
     EXPECT_FALSE(IconInTray());
 
     Shell("xdotool windowactivate --sync " + VisibleMainWindow() + " key alt+F4");
     ASSERT_TRUE(WaitForLog("Main window: in the tray")) << Log();
-    EXPECT_TRUE(WaitUntil([] { return VisibleMainWindow().empty(); }, 30s));
-    EXPECT_TRUE(WaitUntil(IconInTray, 30s)) << Shell("xwininfo -root -tree");
+    EXPECT_TRUE(WaitUntil([] { return VisibleMainWindow().empty(); }, 30s, 100ms));
+    EXPECT_TRUE(WaitUntil(IconInTray, 30s, 100ms)) << Shell("xwininfo -root -tree");
     EXPECT_TRUE(FApp->Running());
 
     auto second = Start();
     const std::optional<int> status = second->Wait(30s);
     ASSERT_TRUE(status && WIFEXITED(*status));
     EXPECT_EQ(WEXITSTATUS(*status), 0);
-    EXPECT_TRUE(WaitUntil([] { return !VisibleMainWindow().empty(); }, 30s));
-    EXPECT_TRUE(WaitUntil([] { return !IconInTray(); }, 30s));
+    EXPECT_TRUE(WaitUntil([] { return !VisibleMainWindow().empty(); }, 30s, 100ms));
+    EXPECT_TRUE(WaitUntil([] { return !IconInTray(); }, 30s, 100ms));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "tests/support/GuiProcess.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
