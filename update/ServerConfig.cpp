@@ -3,6 +3,7 @@
 #include "foundation/AppFolder.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
+#include "foundation/SettingLines.h"
 #include "foundation/SmallFile.h"
 
 #include <cstdlib>
@@ -15,16 +16,9 @@
 namespace pelto {
 namespace {
 
-std::string Trim(const std::string& Text) {
-    const size_t first = Text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return Text.substr(first, Text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 // An http or https address without trailing '/', or empty.
 std::string BaseAddress(const std::string& Value) {
-    std::string value = Trim(Value);
+    std::string value = TrimBlanks(Value);
     if (strncasecmp(value.c_str(), "http://", 7) != 0 &&
         strncasecmp(value.c_str(), "https://", 8) != 0)
         return {};
@@ -39,7 +33,7 @@ std::string BaseAddress(const std::string& Value) {
 // Sets the server(s) that Key names; false for an unknown key or a bad address.
 bool Assign(TServerConfig& Config, const std::string& Key, const std::string& Value) {
     if (Key == "cafile") {
-        Config.CaFile = Trim(Value);
+        Config.CaFile = TrimBlanks(Value);
         return !Config.CaFile.empty();
     }
     const std::string address = BaseAddress(Value);
@@ -74,21 +68,12 @@ TServerConfig Defaults() {
 }
 
 void ApplyFileText(const std::string& Text, const std::string& Path, TFileConfig& Out) {
-    std::istringstream lines(Text);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-        line = Trim(line);
-        if (line.empty() || line.front() == '#')
-            continue;
+    for (const TSettingLine& line : SettingLines(Text)) {
         // Only a key is ever quoted: a line without one may be an address with a login.
-        const size_t equals = line.find('=');
-        if (equals == std::string::npos) {
-            Out.Complaints.push_back(Format("Ignored line %d in %s", number, Path));
-            continue;
-        }
-        const std::string key = Trim(line.substr(0, equals));
-        if (!Assign(Out.Config, key, line.substr(equals + 1)))
-            Out.Complaints.push_back(Format("Ignored setting \"%s\" in %s", key, Path));
+        if (!line.HasKey)
+            Out.Complaints.push_back(Format("Ignored line %d in %s", line.Number, Path));
+        else if (!Assign(Out.Config, line.Key, line.Value))
+            Out.Complaints.push_back(Format("Ignored setting \"%s\" in %s", line.Key, Path));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/AppFolder.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
+#include "foundation/SettingLines.h"
 #include "foundation/SmallFile.h"
 #include "ui/report/MailText.h"
 
@@ -17,13 +18,6 @@ namespace pelto {
 namespace {
 
 constexpr size_t MaxReportConfigSize = 64 * 1024;
-
-std::string Trim(const std::string& Text) {
-    const size_t first = Text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return Text.substr(first, Text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 // A host name, an IPv4 address or a bracketed IPv6 address; nothing that could change
 // the relay's address into another scheme, path or login.
@@ -102,24 +96,15 @@ bool ApplyFile(const std::string& Path, TReportChannel& Channel) {
         return true;
     }
     TReportChannel file = Channel;
-    std::istringstream lines(text);
-    std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
-        line = Trim(line);
-        if (line.empty() || line.front() == '#')
-            continue;
-        // The value is never logged: it may be the password.
-        const size_t equals = line.find('=');
-        if (equals == std::string::npos) {
-            WriteLog(Format("Ignored line %d in %s", number, Path));
-            continue;
-        }
-        const std::string key = Trim(line.substr(0, equals));
-        // Only a known key is named: a mistyped line may hold the password in its key.
-        if (!IsKey(key))
-            WriteLog(Format("Ignored line %d in %s: unknown setting", number, Path));
-        else if (!Assign(file, key, Trim(line.substr(equals + 1))))
-            WriteLog(Format("Ignored setting \"%s\" in %s", key, Path));
+    for (const TSettingLine& line : SettingLines(text)) {
+        // The value is never logged: it may be the password. Only a known key is named: a
+        // mistyped line may hold the password in its key.
+        if (!line.HasKey)
+            WriteLog(Format("Ignored line %d in %s", line.Number, Path));
+        else if (!IsKey(line.Key))
+            WriteLog(Format("Ignored line %d in %s: unknown setting", line.Number, Path));
+        else if (!Assign(file, line.Key, TrimBlanks(line.Value)))
+            WriteLog(Format("Ignored setting \"%s\" in %s", line.Key, Path));
     }
     struct stat status {};
     if (!file.AccountPassword.empty() &&
@@ -141,7 +126,7 @@ void ApplyEnvironment(TReportChannel& Channel) {
         {"PELTO_REPORT_CA_FILE", "cafile"}};
     for (const auto& [variable, key] : variables)
         if (const char* value = std::getenv(variable); value && *value)
-            if (!Assign(Channel, key, Trim(value)))
+            if (!Assign(Channel, key, TrimBlanks(value)))
                 WriteLog(Format("Ignored environment variable %s", variable));
 }
 
