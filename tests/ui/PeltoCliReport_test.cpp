@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -87,6 +88,28 @@ TEST_F(PeltoCliReportTest, AnAddressOrNameThatCannotGoIntoAMailIsRefused) {
     EXPECT_EQ(
         Run({"--report", "anna@example.org", "--name", "Anna\r\nBcc: eve@example.org"}).Status, 2);
     EXPECT_TRUE(relay.Events().empty());
+}
+
+// A relay that stalls once it has the message, QUIT included: the report ends within the
+// configured limit, says it failed, and shows nothing of the login that the relay quotes.
+TEST_F(PeltoCliReportTest, AStalledRelayIsLeftWithinTheLimitAndItsQuotesOfTheLoginHidden) {
+    SmtpRelay::TOptions options;
+    options.StallOnce = "DATA";
+    options.StallSeconds = 600;
+    options.Reflect = "mail";
+    SmtpRelay relay(FCertificate, ReportUser, ReportPassword, options);
+    FEnvironment.UseRelay(relay, FCertificate.CertFile());
+    FEnvironment.Set("TIMEOUT", "3");
+    const auto start = std::chrono::steady_clock::now();
+    const CliResult result = Run({"--verbose", "--report", "anna@example.org"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_NE(result.Status, 0);
+    EXPECT_TRUE(Contains(Log(), "the relay did not finish within 3 seconds")) << Log();
+    EXPECT_TRUE(Contains(result.Errors, "SMTP < 250 OK, sender of the session '(hidden)"))
+        << result.Errors;
+    for (const std::string& text : {result.Output, result.Errors, Log()})
+        for (const std::string& secret : {ReportPassword, ReportUser})
+            EXPECT_FALSE(Contains(text, secret)) << text;
 }
 
 } // namespace

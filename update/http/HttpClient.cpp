@@ -242,6 +242,10 @@ void THttpClient::Configure(bool HeadOnly) {
                      std::max<long>(1, static_cast<long>(IdleTimeout.count())));
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
                      TotalTimeout.count() > 0 ? static_cast<long>(TotalTimeout.count()) : 0L);
+    if (LowSpeedLimit > 0 && LowSpeedTime.count() > 0) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, LowSpeedLimit);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(LowSpeedTime.count()));
+    }
 
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &TRecorder::OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, FRecorder.get());

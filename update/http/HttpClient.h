@@ -60,6 +60,10 @@ class THttpClient : public TObject {
     std::chrono::milliseconds IdleTimeout{30000};
     // Longest a whole request may take, however steadily its data arrives; zero: no limit.
     std::chrono::milliseconds TotalTimeout{0};
+    // A request whose rate stays below LowSpeedLimit bytes per second for LowSpeedTime
+    // fails; zero: no floor.
+    long LowSpeedLimit = 0;
+    std::chrono::seconds LowSpeedTime{0};
     long MaxRedirects = 5;
 
     // Both block until the response is complete; they throw EHttpError on failure.
