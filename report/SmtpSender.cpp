@@ -231,7 +231,7 @@ TSmtpResult TSmtpSender::Send(const TReportChannel& Channel, const TReportMail& 
                 return smSent;
             if (result == CURLE_ABORTED_BY_CALLBACK && FCancelled.load())
                 return smCancelled;
-            if (exchange.TimedOut)
+            if (exchange.TimedOut || result == CURLE_OPERATION_TIMEDOUT)
                 return timedOut();
             Reason = curl_easy_strerror(result);
             if (!exchange.LastAnswer.empty())

@@ -27,7 +27,12 @@ TEST(PrintableTextTest, ControlsAndBrokenUtf8BecomeDotsValidTextStays) {
          "31m",
          ".31m"},                                    // C1 CSI as a raw byte
         {"news\xE2\x80\xAEtxt.exe", "news.txt.exe"}, // U+202E right-to-left override
-        {"a\xE2\x80\xAAb\xE2\x81\xA6c\xE2\x81\xA9d\xE2\x80\xACe", "a.b.c.d.e"}, // embed, isolate
+        {"a\xE2\x80\xAA"
+         "b\xE2\x81\xA6"
+         "c\xE2\x81\xA9"
+         "d\xE2\x80\xAC"
+         "e",
+         "a.b.c.d.e"}, // embed, isolate
         {"line\xE2\x80\xA8sep\xE2\x80\xA9para", "line.sep.para"},
         {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xE2\x80\x8F",
          "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xE2\x80\x8F"}, // RLM stays

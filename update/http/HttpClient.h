@@ -3,6 +3,7 @@
 #include "foundation/Object.h"
 #include "update/http/ReceiveStream.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -98,6 +99,7 @@ class THttpClient : public TObject {
     void* FMulti = nullptr; // CURLM*
     std::unique_ptr<TRecorder> FRecorder;
     std::string FRange;
+    std::array<char, 256> FErrorText{}; // libcurl's own words for a failure (CURL_ERROR_SIZE)
     std::string FFailure;
     std::string FRefusal;
 
