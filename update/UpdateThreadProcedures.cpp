@@ -4,12 +4,14 @@
 #include "device/DeviceNames.h"
 #include "foundation/Dispatcher.h"
 #include "foundation/FileUtils.h"
+#include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "update/DeviceContent.h"
 #include "update/DeviceStorage.h"
 #include "update/DownloadAddresses.h"
 #include "update/DownloadFile.h"
 #include "update/MapCatalogue.h"
+#include "update/RangeProof.h"
 #include "update/ServerFileName.h"
 #include "update/http/HttpClient.h"
 #include "update/platform/AppSetupFile.h"
@@ -23,6 +25,9 @@ namespace fs = std::filesystem;
 
 namespace pelto {
 namespace {
+
+// A map online that is less than the device's by this factor needs a proof.
+constexpr int64_t MapShrinkFactor = 2;
 
 // A download folder of the device, which must exist for anything to be stored.
 std::string MadeFolder(const std::string& Folder) {
@@ -205,6 +210,10 @@ bool TUpdateThread::UpdateMaps() {
             continue;
         }
         const std::string target = DeviceRelativePath(MapsFolder, name);
+        if (!ReplacementProved(name, local, target)) {
+            result = false;
+            continue;
+        }
         // A combined file that this map completes goes once it is in place.
         const bool fits = storage.Fits(MapsFolder, [&] {
             std::vector<std::string> after = listMaps();
@@ -229,6 +238,23 @@ bool TUpdateThread::UpdateMaps() {
             storage.Delete(storage.PathOf(combined));
     }
     return result;
+}
+
+// A map far smaller than the one it would replace (a portal's page, a cut answer that a
+// server passed off as the whole) is taken only when the server shows that it is the map.
+bool TUpdateThread::ReplacementProved(const std::string& Name, const std::string& Local,
+                                      const std::string& Target) {
+    if (FDev->ConType() == ctAS)
+        return true; // the size on the device cannot be read
+    const int64_t onDevice = FileSizeOf(Storage().PathOf(Target));
+    const int64_t fetched = FileSizeOf(Local);
+    if (onDevice <= 0 || fetched >= onDevice / MapShrinkFactor ||
+        RangeConfirmsLength(*Http(), GetMapUrl(Name), fetched))
+        return true;
+    WriteLog(Format("Map %s not replaced: the download (%d bytes) is much smaller than the map on "
+                    "the device (%d bytes) and the server does not show that it is the whole map",
+                    Name, fetched, onDevice));
+    return false;
 }
 
 bool TUpdateThread::UpdateApp() {
