@@ -11,7 +11,10 @@
 namespace pelto {
 
 TReportResult SendProblemReport(TSmtpSender& Sender, std::string_view Name, std::string_view Email,
-                                std::string_view Description) {
+                                std::string_view Description, TReportFailure* Failure) {
+    TReportFailure ignored = rfNone;
+    TReportFailure& failure = Failure ? *Failure : ignored;
+    failure = rfNone;
     TReportChannel channel;
     const TReportChannelState state = GetReportChannel(channel);
     if (state != rcReady) {
@@ -21,6 +24,8 @@ TReportResult SendProblemReport(TSmtpSender& Sender, std::string_view Name, std:
                      ReportConfigFileName + ")");
         else
             WriteLog("Problem report not sent: the report settings were refused");
+        if (state == rcRefused)
+            failure = rfConfigReadable;
         return rrNotSetUp;
     }
     TReportMail mail;
@@ -41,6 +46,7 @@ TReportResult SendProblemReport(TSmtpSender& Sender, std::string_view Name, std:
         break;
     }
     WriteLog("Problem report not sent: " + reason);
+    failure = Sender.Failure();
     return rrFailed;
 }
 

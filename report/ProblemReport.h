@@ -1,5 +1,7 @@
 #pragma once
 
+#include "report/ReportFailure.h"
+
 #include <cstddef>
 #include <string_view>
 
@@ -21,8 +23,9 @@ enum TReportResult {
 
 // Sends the user's problem report through the configured channel with Sender, and logs
 // the outcome (never a secret nor the relay's address). Blocks; call it off the
-// user-interface thread. Sender.OnProgress follows the exchange.
+// user-interface thread. Sender.OnProgress follows the exchange. Failure, when given, says
+// why a report was refused (rrNotSetUp) or failed (rrFailed), and is rfNone otherwise.
 TReportResult SendProblemReport(TSmtpSender& Sender, std::string_view Name, std::string_view Email,
-                                std::string_view Description);
+                                std::string_view Description, TReportFailure* Failure = nullptr);
 
 } // namespace pelto

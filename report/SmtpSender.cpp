@@ -133,8 +133,12 @@ TSmtpResult TSmtpSender::Send(const TReportChannel& Channel, const TReportMail& 
         ~TOver() { Exchange.Progress(0); }
     } over{exchange};
     Reason.clear();
-    if (FCancelled.load())
+    // Whatever fails before the exchange (the mail client itself) has no reason of its own.
+    FFailure = rfOther;
+    if (FCancelled.load()) {
+        FFailure = rfNone;
         return smCancelled;
+    }
     CURLM* multi = static_cast<CURLM*>(FMulti);
     CURL* easy = curl_easy_init();
     if (!multi || !easy) {
@@ -207,14 +211,17 @@ TSmtpResult TSmtpSender::Send(const TReportChannel& Channel, const TReportMail& 
     } remove{multi, easy};
 
     const auto timedOut = [&] {
+        FFailure = rfUnreachable;
         Reason = Format("the relay did not finish within %d seconds", limit.count());
         if (!exchange.LastAnswer.empty())
             Reason += "; its last answer: " + exchange.LastAnswer;
         return smFailed;
     };
     for (;;) {
-        if (FCancelled.load())
+        if (FCancelled.load()) {
+            FFailure = rfNone;
             return smCancelled;
+        }
         if (exchange.TimedOut || Clock::now() >= exchange.Deadline)
             return timedOut();
         int running = 0;
@@ -227,13 +234,19 @@ TSmtpResult TSmtpSender::Send(const TReportChannel& Channel, const TReportMail& 
             if (message->msg != CURLMSG_DONE)
                 continue;
             const CURLcode result = message->data.result;
-            if (result == CURLE_OK)
+            if (result == CURLE_OK) {
+                FFailure = rfNone;
                 return smSent;
-            if (result == CURLE_ABORTED_BY_CALLBACK && FCancelled.load())
+            }
+            if (result == CURLE_ABORTED_BY_CALLBACK && FCancelled.load()) {
+                FFailure = rfNone;
                 return smCancelled;
+            }
             if (exchange.TimedOut || result == CURLE_OPERATION_TIMEDOUT)
                 return timedOut();
             Reason = curl_easy_strerror(result);
+            const char answer = exchange.LastAnswer.empty() ? ' ' : exchange.LastAnswer[0];
+            FFailure = ReportFailureFor(result, answer == '4' || answer == '5');
             if (!exchange.LastAnswer.empty())
                 Reason += "; the relay's last answer: " + exchange.LastAnswer;
             return smFailed;

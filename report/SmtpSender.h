@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report/ReportChannel.h"
+#include "report/ReportFailure.h"
 #include "report/ReportMail.h"
 
 #include <atomic>
@@ -33,12 +34,15 @@ class TSmtpSender {
     TSmtpResult Send(const TReportChannel& Channel, const TReportMail& Mail, std::string& Reason);
 
     void Cancel();
+    // Why the last Send failed; rfNone after a sent or cancelled mail.
+    TReportFailure Failure() const { return FFailure; }
 
   private:
     struct TExchange;
 
     void* FMulti = nullptr; // CURLM*
     std::atomic<bool> FCancelled{false};
+    TReportFailure FFailure = rfNone;
 };
 
 } // namespace pelto

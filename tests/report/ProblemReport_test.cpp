@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <curl/curl.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -79,7 +81,7 @@ class ProblemReportTest : public test::TempDataFolderTest {
             std::lock_guard lock(FStepsLock);
             FSteps.push_back(Step);
         };
-        return SendProblemReport(sender, Name, Email, Description);
+        return SendProblemReport(sender, Name, Email, Description, &FFailure);
     }
 
     std::vector<int> Steps() {
@@ -91,6 +93,7 @@ class ProblemReportTest : public test::TempDataFolderTest {
 
     test::TestCertificate FCertificate;
     test::ReportEnvironment FEnvironment;
+    TReportFailure FFailure = rfNone; // of the last Send
 
   private:
     std::mutex FStepsLock;
@@ -138,12 +141,18 @@ TEST_F(ProblemReportTest, ARelayThatCannotBeTrustedOrRefusesTheLoginGetsNothing)
         std::string CaFile;
         std::string Password;
         bool LoginTried;
+        TReportFailure Failure;
     } cases[] = {
-        {"no STARTTLS offered", true, "127.0.0.1", FCertificate.CertFile(), ReportPassword, false},
-        {"another authority", false, "127.0.0.1", otherAuthority.CertFile(), ReportPassword, false},
-        {"the system's authorities", false, "127.0.0.1", "", ReportPassword, false},
-        {"another host name", false, "localhost", FCertificate.CertFile(), ReportPassword, false},
-        {"a wrong password", false, "127.0.0.1", FCertificate.CertFile(), "wrong-password", true},
+        {"no STARTTLS offered", true, "127.0.0.1", FCertificate.CertFile(), ReportPassword, false,
+         rfSecureConnection},
+        {"another authority", false, "127.0.0.1", otherAuthority.CertFile(), ReportPassword, false,
+         rfSecureConnection},
+        {"the system's authorities", false, "127.0.0.1", "", ReportPassword, false,
+         rfSecureConnection},
+        {"another host name", false, "localhost", FCertificate.CertFile(), ReportPassword, false,
+         rfSecureConnection},
+        {"a wrong password", false, "127.0.0.1", FCertificate.CertFile(), "wrong-password", true,
+         rfLoginRefused},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -153,6 +162,7 @@ TEST_F(ProblemReportTest, ARelayThatCannotBeTrustedOrRefusesTheLoginGetsNothing)
             ::unsetenv("PELTO_REPORT_CA_FILE");
 
         EXPECT_EQ(Send("Anna", "anna@example.org"), rrFailed);
+        EXPECT_EQ(FFailure, c.Failure);
 
         const auto events = relay.Events();
         EXPECT_TRUE(relay.Messages().empty());
@@ -344,6 +354,7 @@ TEST_F(ProblemReportTest, ARelayThatStallsAfterTheMessageIsLeftWithinTheTimeLimi
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Send("Anna", "anna@example.org"), rrFailed);
     const auto lasted = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(FFailure, rfUnreachable);
     EXPECT_TRUE(HasEventStartingWith(relay.Events(), "DATA stalled"));
     EXPECT_LT(lasted, std::chrono::milliseconds(5500)); // 4 s, QUIT included, and some slack
     EXPECT_TRUE(Contains(LogText(), "the relay did not finish within 4 seconds")) << LogText();
@@ -351,6 +362,7 @@ TEST_F(ProblemReportTest, ARelayThatStallsAfterTheMessageIsLeftWithinTheTimeLimi
 
 TEST_F(ProblemReportTest, WithoutARelayNothingIsSentAndTheLogSaysWhy) {
     EXPECT_EQ(Send("Anna", "anna@example.org"), rrNotSetUp);
+    EXPECT_EQ(FFailure, rfNone);
     EXPECT_TRUE(Contains(LogText(), "problem reports are not set up"));
     EXPECT_EQ(Steps(), std::vector<int>{});
 }
@@ -367,6 +379,7 @@ TEST_F(ProblemReportTest, AReportConfigThatOthersCanReadIsRefused) {
         SCOPED_TRACE(mode);
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
         EXPECT_EQ(Send("Anna", "anna@example.org"), rrNotSetUp);
+        EXPECT_EQ(FFailure, rfConfigReadable);
     }
     EXPECT_TRUE(relay.Events().empty());
     const std::string log = LogText();
@@ -381,3 +394,32 @@ TEST_F(ProblemReportTest, AReportConfigThatOthersCanReadIsRefused) {
 
 } // namespace
 } // namespace pelto
+
+// A relay that is gone, and how libcurl's results reach the user's few reasons.
+TEST_F(ProblemReportTest, ARelayThatIsGoneCannotBeReached) {
+    {
+        test::SmtpRelay relay(FCertificate, ReportUser, ReportPassword);
+        FEnvironment.UseRelay(relay, FCertificate.CertFile());
+    }
+    EXPECT_EQ(Send("Anna", "anna@example.org"), rrFailed);
+    EXPECT_EQ(FFailure, rfUnreachable);
+}
+
+TEST(ReportFailureFor, EachResultHasItsReason) {
+    const struct {
+        CURLcode Code;
+        bool RelayRefused;
+        TReportFailure Failure;
+    } cases[] = {
+        {CURLE_COULDNT_CONNECT, false, rfUnreachable},
+        {CURLE_COULDNT_RESOLVE_HOST, false, rfUnreachable},
+        {CURLE_PEER_FAILED_VERIFICATION, false, rfSecureConnection},
+        {CURLE_LOGIN_DENIED, true, rfLoginRefused},
+        {CURLE_SEND_ERROR, true, rfMailRefused},         // 550 to RCPT TO
+        {CURLE_WEIRD_SERVER_REPLY, true, rfMailRefused}, // 554 to the message's end
+        {CURLE_SEND_ERROR, false, rfUnreachable},        // the line broke
+        {CURLE_OUT_OF_MEMORY, false, rfOther},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReportFailureFor(c.Code, c.RelayRefused), c.Failure) << c.Code;
+}

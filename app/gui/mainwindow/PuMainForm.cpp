@@ -174,6 +174,7 @@ void TPuMainForm::LanguageChanged(TObject*) {
     SelectLanguage();
     Retranslate();
     FTray->UpdateCaptions();
+    UpdateTrayHint();
     static_cast<TNewsPanel*>(PanelNews)->LanguageChanged();
     RefreshView();
 }
@@ -196,6 +197,7 @@ void TPuMainForm::Retranslate() {
     ButtonAppUpdate->setText(Qs(Tr("Update ready")));
     LabelPeltoName->clear();
     LabelPeltoName->setToolTip(QString());
+    NameControls();
 }
 
 void TPuMainForm::closeEvent(QCloseEvent* Event) {

@@ -88,6 +88,7 @@ class TPuMainForm : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
   private:
@@ -109,6 +110,14 @@ class TPuMainForm : public QWidget {
     void InitTrayIcon();
     void StartConnection();
     void Retranslate();
+    void NameControls();
+    void ChainTabOrder();
+    // The first control of the selected device's rows that takes the focus, else the next
+    // one along the Tab chain.
+    void FocusFirstControl();
+    // The drawer by keyboard: opens it with the focus on its first button, or closes it.
+    void ToggleDrawer();
+    void UpdateTrayHint();
     void SelectLanguage();
 
     void RefreshView();
@@ -144,6 +153,8 @@ class TPuMainForm : public QWidget {
     QString FPictureName;
     bool FWhatsNewShown = false;
     bool FRowsVisible = true;
+    // Where the user left the window when it went to the tray.
+    std::optional<QPoint> FTrayPosition;
 
     std::unique_ptr<TLanguageManager> FLanguageManager;
     std::unique_ptr<TPuSettings> FSettings;

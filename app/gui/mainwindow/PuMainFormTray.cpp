@@ -11,6 +11,7 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -46,7 +47,7 @@ QString UpdatesMessage(const std::vector<std::string>& Names) {
 
 void TPuMainForm::InitTrayIcon() {
     FTray = new TTrayPresence(FStart.TrayAvailable, QIcon(ProgramIconPath()), this);
-    FTray->SetHint(Qs(Tr("No Pelto connected")));
+    UpdateTrayHint();
     FTray->SetHandlers([this] { ShowFromTray(); }, [this] { TrayExitClick(); });
     FTray->OnRestore = [this] { ShowFromTray(); };
 }
@@ -66,6 +67,7 @@ void TPuMainForm::SendToTray() {
     }
     FTray->ClearBalloon();
     FTray->SetVisible(true);
+    FTrayPosition = pos();
     hide();
     setWindowState(windowState() | Qt::WindowMinimized);
     WriteLog("Main window: in the tray");
@@ -76,9 +78,12 @@ void TPuMainForm::ShowFromTray() {
     if (windowFlags() & Qt::Tool)
         setWindowFlag(Qt::Tool, false);
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    if (FTrayPosition)
+        move(*FTrayPosition);
     show();
     raise();
     activateWindow();
+    FocusFirstControl();
     WriteLog("Main window: shown");
 }
 
@@ -102,7 +107,7 @@ void TPuMainForm::SendToTrayInit() {
 
 void TPuMainForm::ShowUpdatesBalloon(const QString& Text) {
     FTray->ShowBalloon(Qs(Tr("Updates for Pelto available")), Text);
-    FTray->SetHint(Qs(Tr("Pelto connected")));
+    UpdateTrayHint();
 }
 
 void TPuMainForm::DeviceConnected(TObject*, const TPeltoInfoList& ADevices) {
@@ -112,6 +117,7 @@ void TPuMainForm::DeviceConnected(TObject*, const TPeltoInfoList& ADevices) {
     RebuildDeviceList();
     RefreshView();
     UpdateDeviceImage();
+    UpdateTrayHint();
     const TPeltoInfo* dev = SelectedDevice();
     if (!dev)
         return;
@@ -137,7 +143,7 @@ void TPuMainForm::DeviceDisconnected(TObject*, const TPeltoInfoList& ADevices) {
     RefreshView();
     UpdateDeviceImage();
     FTray->ClearBalloon();
-    FTray->SetHint(Qs(Tr("No Pelto connected")));
+    UpdateTrayHint();
 }
 
 void TPuMainForm::RunSetup() {
@@ -165,11 +171,20 @@ bool TPuMainForm::eventFilter(QObject* Watched, QEvent* Event) {
         ImagePeltoMouseUp(mouse->button(), mouse->position().toPoint());
     } else if (Watched == LabelWhatsNew && FWhatsNewShown) {
         QFont font = LabelWhatsNew->font();
-        if (Event->type() == QEvent::Enter || Event->type() == QEvent::Leave) {
-            font.setUnderline(Event->type() == QEvent::Enter);
+        const QEvent::Type type = Event->type();
+        if (type == QEvent::Enter || type == QEvent::Leave || type == QEvent::FocusIn ||
+            type == QEvent::FocusOut) {
+            font.setUnderline(type == QEvent::Enter || type == QEvent::FocusIn ||
+                              LabelWhatsNew->hasFocus());
             LabelWhatsNew->setFont(font);
-        } else if (Event->type() == QEvent::MouseButtonRelease) {
+        } else if (type == QEvent::MouseButtonRelease) {
             LabelWhatsNewClick();
+        } else if (type == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(Event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+                LabelWhatsNewClick();
+                return true;
+            }
         }
     }
     return QWidget::eventFilter(Watched, Event);

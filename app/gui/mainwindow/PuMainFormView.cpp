@@ -190,6 +190,7 @@ void TPuMainForm::CreateControls() {
     connect(SideButtonAbout, &QPushButton::clicked, this, [this] { SideButtonAboutClick(); });
     connect(ButtonAppUpdate, &QPushButton::clicked, this, [this] { ButtonAppUpdateClick(); });
     SidePanel->raise();
+    ChainTabOrder();
 }
 
 TPuMainForm::TRowControls TPuMainForm::CreateRow(QWidget* Parent, const char* Kind, int Top) {
@@ -350,6 +351,7 @@ void TPuMainForm::RebuildDeviceList() {
 void TPuMainForm::UpdateDeviceImage() {
     const TPeltoInfo* dev = SelectedDevice();
     ShowPicture(DevicePictureName(dev ? dev->SoftwareType : otUnknown));
+    NameControls();
 }
 
 void TPuMainForm::ShowPicture(const QString& Name) {

@@ -1,10 +1,12 @@
 #include "app/gui/mainwindow/SideDrawer.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QEasingCurve>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QPushButton>
 
 namespace pelto::gui {
 
@@ -14,12 +16,14 @@ TSideDrawer::TSideDrawer(QWidget* Parent)
     setObjectName("SidePanel");
     setGeometry(0, -1, DesignWidth, 487);
     FContent->setGeometry(0, 0, DesignWidth, 487);
+    connect(qApp, &QApplication::focusChanged, this, &TSideDrawer::FocusChanged);
 }
 
 void TSideDrawer::Init() {
     FWidthMax = DesignWidth;
     FWidthMin = 15;
     SetPanelWidth(FWidthMin);
+    SetOpen(false);
 }
 
 void TSideDrawer::SetPanelWidth(qreal Width) {
@@ -32,6 +36,28 @@ void TSideDrawer::SetPanelWidth(qreal Width) {
 void TSideDrawer::Expand() {
     if (FWidth == FWidthMin)
         Animate(FWidthMax, 240, true);
+}
+
+void TSideDrawer::Open() {
+    if (!FOpen)
+        Animate(FWidthMax, 240, true);
+}
+
+void TSideDrawer::Close() {
+    if (FOpen)
+        Animate(FWidthMin, 360, false);
+}
+
+void TSideDrawer::SetOpen(bool Open) {
+    FOpen = Open;
+    for (QPushButton* button : FContent->findChildren<QPushButton*>())
+        button->setFocusPolicy(Open ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void TSideDrawer::FocusChanged(QWidget* Old, QWidget* Now) {
+    if (FOpen && Old && Now && FContent->isAncestorOf(Old) && !FContent->isAncestorOf(Now) &&
+        Now->window() == window())
+        Close();
 }
 
 void TSideDrawer::Collapse(QPoint Point) {
@@ -54,6 +80,7 @@ void TSideDrawer::Animate(qreal Target, int Milliseconds, bool Opening) {
     FAnimation->setEndValue(Target);
     FAnimation->setEasingCurve(Opening ? QEasingCurve::OutSine : QEasingCurve::InSine);
     FAnimation->start();
+    SetOpen(Opening);
 }
 
 void TSideDrawer::enterEvent(QEnterEvent* Event) {

@@ -8,7 +8,8 @@ namespace pelto::gui {
 
 // The drawer over the main window's left edge: open FWidthMax wide, closed FWidthMin, its
 // content anchored to its right edge so that a narrower drawer moves it out of sight to the
-// left. Opens when the pointer enters, closes when it leaves the drawer.
+// left. Opens when the pointer enters, closes when it leaves the drawer or the keyboard's
+// focus leaves its buttons for another control of the window.
 class TSideDrawer : public QWidget {
     Q_OBJECT
     Q_PROPERTY(qreal PanelWidth READ PanelWidth WRITE SetPanelWidth)
@@ -31,6 +32,10 @@ class TSideDrawer : public QWidget {
     // Only from the exact open width, and only when Point (window coordinates) lies outside
     // the drawer: it closes in 0.36 s.
     void Collapse(QPoint Point);
+    // From the keyboard, wherever the pointer is and whatever the drawer is doing.
+    void Open();
+    void Close();
+    bool IsOpen() const { return FOpen; }
     bool Animating() const;
 
   protected:
@@ -40,11 +45,16 @@ class TSideDrawer : public QWidget {
 
   private:
     void Animate(qreal Target, int Milliseconds, bool Opening);
+    // The buttons take the focus only while the drawer is open or opening: a closed drawer
+    // holds them out of sight.
+    void SetOpen(bool Open);
+    void FocusChanged(QWidget* Old, QWidget* Now);
 
     static constexpr int DesignWidth = 145;
     qreal FWidth = DesignWidth;
     qreal FWidthMax = DesignWidth;
     qreal FWidthMin = 15;
+    bool FOpen = true;
     QWidget* FContent;
     QPropertyAnimation* FAnimation;
 };

@@ -1,10 +1,12 @@
 #include "app/gui/news/NewsPanel.h"
 
 #include "app/gui/news/NewsIcon.h"
+#include "foundation/Translate.h"
 
 #include <QDesktopServices>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
@@ -64,6 +66,11 @@ TNewsPanel::TNewsPanel(QWidget* Parent)
     FLabelLink->setFont(bold);
     FLabelLink->installEventFilter(this);
     FImage->setObjectName("PanelNewsImage");
+    // The design's placeholders are never read out: the texts show only with a feed's item.
+    FLabelDate->hide();
+    FLabelLink->hide();
+    // Reached by Tab only while an item is on show.
+    setFocusPolicy(Qt::NoFocus);
 
     auto* right = new QVBoxLayout;
     right->setContentsMargins(8, 0, 0, 0);
@@ -111,6 +118,9 @@ void TNewsPanel::RssCallback(TObject*, const TRssItems& RssItems) {
     if (RssItems.empty())
         return;
     FRssItems = RssItems;
+    FLabelDate->show();
+    FLabelLink->show();
+    setFocusPolicy(Qt::StrongFocus);
     PanelNewsLeave(nullptr);
     RssTimer();
     FRssTimer->start();
@@ -129,6 +139,8 @@ void TNewsPanel::RssTimer() {
         const TRssItem& item = FRssItems[static_cast<size_t>(FRssSelectedItem)];
         FLabelDate->setText(ShownText(item.PubDate));
         FLabelLink->setText(ShownText(item.Title));
+        setAccessibleName(QString::fromStdString(Tr("News")) + ": " + FLabelLink->text());
+        setAccessibleDescription(FLabelDate->text());
         emit ItemShown(FRssSelectedItem);
     } else {
         FRssTimer->setInterval(FTiming.HiddenMs);
@@ -179,6 +191,14 @@ void TNewsPanel::mousePressEvent(QMouseEvent* Event) {
 void TNewsPanel::mouseReleaseEvent(QMouseEvent* Event) {
     if (Event->button() == Qt::LeftButton && rect().contains(Event->position().toPoint()))
         PanelNewsClick();
+}
+
+void TNewsPanel::keyPressEvent(QKeyEvent* Event) {
+    const int key = Event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+        PanelNewsClick();
+    else
+        QWidget::keyPressEvent(Event);
 }
 
 bool TNewsPanel::eventFilter(QObject* Watched, QEvent* Event) {

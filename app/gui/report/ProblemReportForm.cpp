@@ -1,9 +1,11 @@
 #include "app/gui/report/ProblemReportForm.h"
 
 #include "foundation/AppFolder.h"
+#include "foundation/TrFormat.h"
 #include "foundation/Translate.h"
 #include "report/MailText.h"
 #include "report/ProblemReport.h"
+#include "report/ReportChannel.h"
 #include "report/SmtpSender.h"
 
 #include <QCloseEvent>
@@ -30,6 +32,22 @@ QString Qt8(const std::string& Text) {
     return QString::fromStdString(Text);
 }
 
+// Why a report failed, in a line: never the relay's address, never its answer.
+std::string FailureText(TReportFailure Failure) {
+    switch (Failure) {
+    case rfUnreachable:
+        return Tr("Not sent: the mail relay could not be reached.");
+    case rfSecureConnection:
+        return Tr("Not sent: the secure connection to the mail relay failed.");
+    case rfLoginRefused:
+        return Tr("Not sent: the mail relay refused the login.");
+    case rfMailRefused:
+        return Tr("Not sent: the mail relay refused the mail.");
+    default:
+        return Tr("Not sent: the log says why.");
+    }
+}
+
 } // namespace
 
 TCrashSubmitForm::TCrashSubmitForm(QWidget* Parent) : QDialog(Parent) {
@@ -41,15 +59,21 @@ TCrashSubmitForm::TCrashSubmitForm(QWidget* Parent) : QDialog(Parent) {
     Label2 = new QLabel(GroupBox1);
     EditEmail = new QLineEdit(GroupBox1);
     Status = new QProgressBar(GroupBox1);
+    LabelOutcome = new QLabel(GroupBox1);
     ButtonLogs = new QPushButton(this);
     ButtonSend = new QPushButton(this);
     ButtonCancel = new QPushButton(this);
-    const std::pair<QObject*, const char*> names[] = {
-        {GroupBox1, "GroupBox1"},   {Memo1, "Memo1"},
-        {Label1, "Label1"},         {EditName, "EditName"},
-        {Label2, "Label2"},         {EditEmail, "EditEmail"},
-        {Status, "Status"},         {ButtonLogs, "ButtonLogs"},
-        {ButtonSend, "ButtonSend"}, {ButtonCancel, "ButtonCancel"}};
+    const std::pair<QObject*, const char*> names[] = {{GroupBox1, "GroupBox1"},
+                                                      {Memo1, "Memo1"},
+                                                      {Label1, "Label1"},
+                                                      {EditName, "EditName"},
+                                                      {Label2, "Label2"},
+                                                      {EditEmail, "EditEmail"},
+                                                      {Status, "Status"},
+                                                      {LabelOutcome, "LabelOutcome"},
+                                                      {ButtonLogs, "ButtonLogs"},
+                                                      {ButtonSend, "ButtonSend"},
+                                                      {ButtonCancel, "ButtonCancel"}};
     for (const auto& [control, name] : names)
         control->setObjectName(name);
 
@@ -57,6 +81,10 @@ TCrashSubmitForm::TCrashSubmitForm(QWidget* Parent) : QDialog(Parent) {
     Status->setValue(0);
     Status->setTextVisible(false);
     Status->installEventFilter(this);
+    LabelOutcome->setWordWrap(true);
+    LabelOutcome->setTextFormat(Qt::PlainText);
+    LabelOutcome->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    LabelOutcome->hide();
     Label1->setBuddy(EditName);
     Label2->setBuddy(EditEmail);
     EditName->setMaxLength(200);
@@ -69,6 +97,7 @@ TCrashSubmitForm::TCrashSubmitForm(QWidget* Parent) : QDialog(Parent) {
     fields->addWidget(EditEmail);
     fields->addSpacing(8);
     fields->addWidget(Status);
+    fields->addWidget(LabelOutcome);
     fields->addStretch();
     auto* group = new QHBoxLayout(GroupBox1);
     group->addWidget(Memo1, 3);
@@ -94,6 +123,9 @@ TCrashSubmitForm::TCrashSubmitForm(QWidget* Parent) : QDialog(Parent) {
 
     Translate();
     resize(560, 300);
+    // A report needs no tab characters: Tab goes on to the next field.
+    Memo1->setTabChangesFocus(true);
+    Memo1->setFocus(Qt::OtherFocusReason);
 }
 
 TCrashSubmitForm::~TCrashSubmitForm() {
@@ -122,6 +154,11 @@ void TCrashSubmitForm::Translate() {
     ButtonLogs->setText(Qt8(Tr("Logs")));
     ButtonSend->setText(Qt8(Tr("Send")));
     ButtonCancel->setText(Qt8(Tr("Cancel")));
+    // Without these, the text box and the bar are both read out by the group's title.
+    Memo1->setAccessibleName(Qt8(Tr("Tell us about it")));
+    EditName->setAccessibleName(Label1->text());
+    EditEmail->setAccessibleName(Label2->text());
+    Status->setAccessibleName(Qt8(Tr("Sending progress")));
 }
 
 void TCrashSubmitForm::ButtonSendClick() {
@@ -138,6 +175,7 @@ void TCrashSubmitForm::ButtonSendClick() {
     ButtonSend->setEnabled(false);
     ButtonCancel->setEnabled(true);
     Status->setValue(0);
+    ShowOutcome({});
     FLoopFinished = false;
     const unsigned send = ++FSendNumber;
     FSmtpCli = std::make_shared<TSmtpSender>();
@@ -147,9 +185,11 @@ void TCrashSubmitForm::ButtonSendClick() {
     };
     FWorker = std::thread([this, send, sender = FSmtpCli, name = EditName->text().toStdString(),
                            email, text = Memo1->toPlainText().toStdString()] {
-        const TReportResult result = SendProblemReport(*sender, name, email, text);
+        TReportFailure failure = rfNone;
+        const TReportResult result = SendProblemReport(*sender, name, email, text, &failure);
         QMetaObject::invokeMethod(
-            this, [this, send, result] { SendDone(send, result); }, Qt::QueuedConnection);
+            this, [this, send, result, failure] { SendDone(send, result, failure); },
+            Qt::QueuedConnection);
     });
 }
 
@@ -158,7 +198,7 @@ void TCrashSubmitForm::SendProgress(unsigned Send, int Step) {
         Status->setValue(Step);
 }
 
-void TCrashSubmitForm::SendDone(unsigned Send, TReportResult Result) {
+void TCrashSubmitForm::SendDone(unsigned Send, TReportResult Result, TReportFailure Failure) {
     if (Send != FSendNumber || FLoopFinished)
         return; // cancelled: the window has moved on
     JoinWorker();
@@ -169,16 +209,30 @@ void TCrashSubmitForm::SendDone(unsigned Send, TReportResult Result) {
         accept();
         break;
     case rrNotSetUp:
+        if (Failure == rfConfigReadable) {
+            const std::string path = GetAppDataFolder() + "/" + ReportConfigFileName;
+            ShowOutcome(TrFormat("Not sent: other users can read %s, which holds a password. "
+                                 "Make it readable by you alone (chmod 600 %s).",
+                                 ReportConfigFileName, path));
+            break;
+        }
         QMessageBox::information(
             this, windowTitle(),
             Qt8(Tr("Problem reports are not set up in this installation, so nothing was sent.")),
             QMessageBox::Ok);
         break;
-    case rrInvalidInput:
     case rrFailed:
+        ShowOutcome(FailureText(Failure));
+        break;
+    case rrInvalidInput:
     case rrCancelled:
         break; // the log says why; the report stays for another try
     }
+}
+
+void TCrashSubmitForm::ShowOutcome(const std::string& Text) {
+    LabelOutcome->setText(Qt8(Text));
+    LabelOutcome->setVisible(!Text.empty());
 }
 
 void TCrashSubmitForm::CancelSending() {

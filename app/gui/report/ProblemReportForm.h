@@ -52,7 +52,9 @@ class TCrashSubmitForm : public QDialog {
     void ButtonLogsClick();
     void StatusMouseUp();
     void SendProgress(unsigned Send, int Step);
-    void SendDone(unsigned Send, TReportResult Result);
+    void SendDone(unsigned Send, TReportResult Result, TReportFailure Failure);
+    // One line under the bar; empty hides it.
+    void ShowOutcome(const std::string& Text);
     void CancelSending();
     void FinishSending();
     void JoinWorker();
@@ -64,6 +66,7 @@ class TCrashSubmitForm : public QDialog {
     QLabel* Label2;
     QLineEdit* EditEmail;
     QProgressBar* Status;
+    QLabel* LabelOutcome;
     QPushButton* ButtonLogs;
     QPushButton* ButtonSend;
     QPushButton* ButtonCancel;

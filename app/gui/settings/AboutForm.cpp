@@ -2,6 +2,7 @@
 
 #include "foundation/Format.h"
 #include "foundation/SmallFile.h"
+#include "foundation/Translate.h"
 #include "settings/AppVersion.h"
 
 #include <QCoreApplication>
@@ -89,6 +90,9 @@ TAboutForm::TAboutForm(QWidget* Parent) : QDialog(Parent) {
     memo->setGeometry(15, 120, 403, 160);
     memo->setStyleSheet("QPlainTextEdit { padding-left: 15px; padding-right: 15px; }");
     memo->setPlainText(ReadLicenceText(QCoreApplication::applicationDirPath()));
+    memo->setAccessibleName(QString::fromStdString(Tr("Licence")));
+    memo->setTabChangesFocus(true);
+    memo->setFocus(Qt::OtherFocusReason);
 
     auto* copyright = new QLabel(
         QString::fromUtf8("Pelto Updater \u00a9 2014 Halvane. All rights reserved."), panel);
@@ -97,6 +101,9 @@ TAboutForm::TAboutForm(QWidget* Parent) : QDialog(Parent) {
     copyright->adjustSize();
     copyright->move(336 - copyright->width(), 292);
     QLabel* logo = AddPicture(panel, "ImageHalvane", ":/about/HalvaneLogo.svg", {344, 289, 73, 21});
+    icon->setAccessibleName(QString::fromStdString(Tr("Pelto Updater")));
+    title->setAccessibleName(QString::fromStdString(Tr("Pelto Updater")));
+    logo->setAccessibleName("Halvane");
 
     for (QWidget* closing :
          {static_cast<QWidget*>(panel), static_cast<QWidget*>(icon), static_cast<QWidget*>(version),

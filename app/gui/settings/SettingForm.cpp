@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <utility>
+
 namespace pelto::gui {
 namespace {
 
@@ -51,13 +53,21 @@ TSettingForm::TSettingForm(QWidget* Parent) : QDialog(Parent) {
     auto* group = Place(new QGroupBox(Q(Tr("General Settings")), this), "GroupBox1", GroupMargin,
                         GroupMargin);
     group->resize(ClientWidth - 2 * GroupMargin, ClientHeight - LowerPanelHeight - GroupMargin);
-    Place(new QLabel(Q(Tr("Language")), group), "Label1", 21, 34)->adjustSize();
+    QLabel* language = Place(new QLabel(Q(Tr("Language")), group), "Label1", 21, 34);
+    language->adjustSize();
     FComboLanguage = Place(new QComboBox(group), "ComboLanguage", 20, 50);
     FComboLanguage->resize(197, 22);
-    Place(new QLabel(Q(Tr("When a new Pelto Updater is available")), group), "Label2", 21, 83)
-        ->adjustSize();
+    QLabel* autoUpdate =
+        Place(new QLabel(Q(Tr("When a new Pelto Updater is available")), group), "Label2", 21, 83);
+    autoUpdate->adjustSize();
     FComboAutoUpdateApp = Place(new QComboBox(group), "ComboAutoUpdateApp", 20, 98);
     FComboAutoUpdateApp->resize(197, 22);
+    // Each choice is read out by its own label, not by the group around them.
+    for (auto [label, combo] :
+         {std::pair{language, FComboLanguage}, std::pair{autoUpdate, FComboAutoUpdateApp}}) {
+        label->setBuddy(combo);
+        combo->setAccessibleName(label->text());
+    }
 
     auto* panel = Place(new QWidget(this), "PanelLower", 0, ClientHeight - LowerPanelHeight);
     panel->resize(ClientWidth, LowerPanelHeight);
@@ -72,6 +82,7 @@ TSettingForm::TSettingForm(QWidget* Parent) : QDialog(Parent) {
 
     if (const TPuSettings* settings = AppSettings())
         ShowSettings(*settings);
+    FComboLanguage->setFocus(Qt::OtherFocusReason);
 }
 
 void TSettingForm::ShowSettings(const TPuSettings& Settings) {

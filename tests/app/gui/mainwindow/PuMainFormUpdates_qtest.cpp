@@ -4,6 +4,7 @@
 #include "app/gui/shell/QtDispatcher.h"
 #include "foundation/PeltoInfo.h"
 #include "foundation/PeltoUpdateInfo.h"
+#include "tests/app/gui/DialogTestSupport.h"
 #include "tests/support/PeltoDrives.h"
 #include "tests/support/TestCertificate.h"
 #include "tests/support/VendorServer.h"
@@ -40,7 +41,7 @@ class PuMainFormUpdatesTest : public QObject {
     Q_OBJECT
 
   private:
-    std::unique_ptr<test::TempFolder> FTemp;
+    std::unique_ptr<test::ScopedDataFolder> FTemp;
     std::unique_ptr<TQtDispatcher> FDispatcher;
 
     void Environment(const std::string& VendorUrl, const std::string& CaFile) {
@@ -84,9 +85,8 @@ class PuMainFormUpdatesTest : public QObject {
 
   private slots:
     void init() {
-        FTemp = std::make_unique<test::TempFolder>();
-        ::setenv("XDG_DATA_HOME", FTemp->Path().c_str(), 1);
-        ::setenv("PELTO_DRIVES", (FTemp->Path() + "/no-device").c_str(), 1);
+        FTemp = std::make_unique<test::ScopedDataFolder>();
+        ::setenv("PELTO_DRIVES", (FTemp->Temp().Path() + "/no-device").c_str(), 1);
         FDispatcher = std::make_unique<TQtDispatcher>();
     }
 

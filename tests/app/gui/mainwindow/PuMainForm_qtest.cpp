@@ -7,6 +7,7 @@
 #include "foundation/PeltoUpdateInfo.h"
 #include "settings/PuSettings.h"
 #include "settings/Translation.h"
+#include "tests/app/gui/DialogTestSupport.h"
 #include "tests/support/PeltoDrives.h"
 #include "tests/support/VendorServer.h"
 
@@ -68,7 +69,7 @@ class PuMainFormTest : public QObject {
 
   private:
     std::unique_ptr<test::VendorServer> FServer;
-    std::unique_ptr<test::TempFolder> FTemp;
+    std::unique_ptr<test::ScopedDataFolder> FTemp;
     std::unique_ptr<TQtDispatcher> FDispatcher;
     std::unique_ptr<TPuMainForm> FForm;
 
@@ -97,9 +98,8 @@ class PuMainFormTest : public QObject {
     }
 
     void init() {
-        FTemp = std::make_unique<test::TempFolder>();
-        ::setenv("XDG_DATA_HOME", FTemp->Path().c_str(), 1);
-        ::setenv("PELTO_DRIVES", (FTemp->Path() + "/no-device").c_str(), 1);
+        FTemp = std::make_unique<test::ScopedDataFolder>();
+        ::setenv("PELTO_DRIVES", (FTemp->Temp().Path() + "/no-device").c_str(), 1);
         FDispatcher = std::make_unique<TQtDispatcher>();
         AppTranslation().SelectLanguage("en");
     }
@@ -375,8 +375,8 @@ class PuMainFormTest : public QObject {
         QCOMPARE(FForm->Tray().BalloonText(), balloon);
         QCOMPARE(FForm->Tray().BalloonTitle(),
                  balloon.isEmpty() ? QString() : "Updates for Pelto available");
-        QCOMPARE(FForm->Tray().Hint(),
-                 balloon.isEmpty() ? "No Pelto connected" : "Pelto connected");
+        // The hint names the device whether or not a balloon was shown.
+        QCOMPARE(FForm->Tray().Hint(), "Pelto connected: Pelto (/media/anna/PELTO/)");
 
         FForm->DeviceDisconnected(nullptr, {&device.Dev});
         QCOMPARE(FForm->Tray().BalloonText(), QString());

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 
@@ -227,6 +229,61 @@ class CrashSubmitFormTest : public QObject {
             30000);
         QVERIFY(form.isVisible());
         QVERIFY(Control<QPushButton>(form, "ButtonSend")->isEnabled());
+    }
+
+    // A failed send says why in one line under the bar, without the relay's address or the
+    // password, and keeps the report for another try.
+    void AFailedSendSaysWhy_data() {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("login") << "login"
+                               << "Not sent: the mail relay refused the login.";
+        QTest::newRow("certificate") << "certificate"
+                                     << "Not sent: the secure connection to the mail relay failed.";
+        QTest::newRow("gone") << "gone"
+                              << "Not sent: the mail relay could not be reached.";
+        QTest::newRow("readable file")
+            << "file"
+            << "Not sent: other users can read Report.conf, which holds a password. Make it "
+               "readable by you alone (chmod 600 %1).";
+    }
+
+    void AFailedSendSaysWhy() {
+        QFETCH(QString, cause);
+        QFETCH(QString, line);
+        test::TestCertificate otherAuthority;
+        auto relay = std::make_unique<test::SmtpRelay>(
+            *FCertificate, test::ReportUser,
+            cause == "login" ? std::string("another-password") : test::ReportPassword);
+        const std::string path = pelto::GetAppDataFolder() + "/Report.conf";
+        if (cause == "file") {
+            std::filesystem::create_directories(pelto::GetAppDataFolder());
+            std::ofstream(path) << "relay=127.0.0.1\nport=" << relay->Port()
+                                << "\nuser=" << test::ReportUser
+                                << "\npassword=" << test::ReportPassword
+                                << "\nsupport=" << test::ReportSupport << "\n";
+            std::filesystem::permissions(path, std::filesystem::perms(0644));
+        } else {
+            FEnvironment->UseRelay(*relay, cause == "certificate" ? otherAuthority.CertFile()
+                                                                  : FCertificate->CertFile());
+        }
+        if (cause == "gone")
+            relay.reset();
+        TCrashSubmitForm form;
+        form.open();
+        Fill(form, "Anna", "anna@example.org");
+        auto* outcome = Control<QLabel>(form, "LabelOutcome");
+        QVERIFY(outcome->isHidden());
+        Click(form, "ButtonSend");
+        QTRY_VERIFY_WITH_TIMEOUT(!outcome->isHidden(), 30000);
+        QCOMPARE(outcome->text(), line.arg(QString::fromStdString(path)));
+        QVERIFY(!outcome->text().contains(QString::fromStdString(test::ReportPassword)));
+        QVERIFY(form.isVisible());
+        QVERIFY(Control<QPushButton>(form, "ButtonSend")->isEnabled());
+        // A new try starts with the line gone.
+        Click(form, "ButtonSend");
+        QVERIFY(outcome->isHidden());
+        QTRY_VERIFY_WITH_TIMEOUT(Control<QPushButton>(form, "ButtonSend")->isEnabled(), 30000);
     }
 
     void TheTenthClickOnTheProgressBarRaisesOnce() {

@@ -1,0 +1,121 @@
+// The main window for the keyboard and for screen readers: the names the controls are read
+// out by, the Tab chain, the focus after each show and the drawer's shortcut.
+#include "app/gui/mainwindow/PuMainForm.h"
+#include "app/gui/mainwindow/SideDrawer.h"
+#include "app/gui/mainwindow/TrayPresence.h"
+#include "foundation/TrFormat.h"
+#include "foundation/Translate.h"
+
+#include <QComboBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QShowEvent>
+
+namespace pelto::gui {
+namespace {
+
+QString Qs(const std::string& Text) {
+    return QString::fromStdString(Text);
+}
+
+void SetAccessibleName(QWidget* Widget, const QString& Name) {
+    if (Widget->accessibleName() != Name)
+        Widget->setAccessibleName(Name);
+}
+
+bool TakesFocus(const QWidget* Widget) {
+    return !Widget->isHidden() && Widget->isEnabled() && (Widget->focusPolicy() & Qt::TabFocus);
+}
+
+} // namespace
+
+void TPuMainForm::NameControls() {
+    // One literal per row, so that each is translated as a whole.
+    const std::string progress[] = {Tr("Software version progress"), Tr("Airspace progress"),
+                                    Tr("Vector maps progress")};
+    const std::string timeLeft[] = {Tr("Software version time left"), Tr("Airspace time left"),
+                                    Tr("Vector maps time left")};
+    const std::string cancel[] = {Tr("Cancel software update"), Tr("Cancel airspace update"),
+                                  Tr("Cancel maps update")};
+    for (size_t i = 0; i < FRows.size(); ++i) {
+        SetAccessibleName(FRows[i].Progress, Qs(progress[i]));
+        SetAccessibleName(FRows[i].ProgressText, Qs(timeLeft[i]));
+        SetAccessibleName(FRows[i].Corner, Qs(cancel[i]));
+    }
+    SetAccessibleName(ComboPelto, Qs(Tr("Pelto shown")));
+    LabelWhatsNew->setAccessibleDescription(
+        Qs(Tr("Opens the list of changes of the new version in the web browser")));
+    SetAccessibleName(SidePanel, Qs(Tr("Menu")));
+    SetAccessibleName(SidePanelIconImage, Qs(Tr("Pelto Updater")));
+    SetAccessibleName(SidePanelButtonImage, Qs(Tr("Menu handle")));
+    SidePanelButtonImage->setAccessibleDescription(
+        Qs(Tr("Point at the handle or press F10 to open the menu")));
+    const TPeltoInfo* dev = SelectedDevice();
+    SetAccessibleName(ImagePelto, Qs(dev ? dev->GetName() : Tr("No Pelto connected")));
+}
+
+void TPuMainForm::ChainTabOrder() {
+    LabelWhatsNew->setFocusPolicy(Qt::StrongFocus);
+    std::vector<QWidget*> chain = {ComboPelto};
+    for (const TRowControls& row : FRows) {
+        chain.push_back(row.Button);
+        chain.push_back(row.Corner);
+    }
+    // The drawer's buttons come last; they take the focus only while it is open.
+    for (QWidget* widget :
+         {static_cast<QWidget*>(LabelWhatsNew), static_cast<QWidget*>(ButtonRepair), PanelNews,
+          static_cast<QWidget*>(SideButtonSettings),
+          static_cast<QWidget*>(SideButtonTroubleshooting), static_cast<QWidget*>(SideButtonAbout),
+          static_cast<QWidget*>(ButtonAppUpdate)})
+        chain.push_back(widget);
+    for (size_t i = 1; i < chain.size(); ++i)
+        setTabOrder(chain[i - 1], chain[i]);
+    for (QKeySequence key : {QKeySequence(Qt::Key_F10), QKeySequence(Qt::Key_Menu)})
+        connect(new QShortcut(key, this), &QShortcut::activated, this, [this] { ToggleDrawer(); });
+}
+
+void TPuMainForm::FocusFirstControl() {
+    std::vector<QWidget*> candidates;
+    for (const TRowControls& row : FRows) {
+        candidates.push_back(row.Button);
+        candidates.push_back(row.Corner);
+    }
+    for (QWidget* widget :
+         {static_cast<QWidget*>(LabelWhatsNew), static_cast<QWidget*>(ButtonRepair), PanelNews,
+          static_cast<QWidget*>(ComboPelto)})
+        candidates.push_back(widget);
+    for (QWidget* widget : candidates)
+        if (TakesFocus(widget)) {
+            widget->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+}
+
+void TPuMainForm::ToggleDrawer() {
+    if (SidePanel->IsOpen()) {
+        SidePanel->Close();
+        FocusFirstControl();
+        return;
+    }
+    SidePanel->Open();
+    SideButtonSettings->setFocus(Qt::ShortcutFocusReason);
+}
+
+void TPuMainForm::showEvent(QShowEvent* Event) {
+    QWidget::showEvent(Event);
+    if (!Event->spontaneous())
+        FocusFirstControl();
+}
+
+void TPuMainForm::UpdateTrayHint() {
+    std::string names;
+    for (const TPeltoInfo* dev : FDevices)
+        names += (names.empty() ? "" : ", ") + dev->GetName();
+    FTray->SetHint(
+        Qs(names.empty() ? Tr("No Pelto connected") : TrFormat("Pelto connected: %s", names)));
+}
+
+} // namespace pelto::gui

@@ -1,0 +1,20 @@
+#pragma once
+
+namespace pelto {
+
+// Why a problem report did not go out, as the user is told it: never a secret.
+enum TReportFailure {
+    rfNone,
+    rfConfigReadable,   // Report.conf holds a password and others can read it
+    rfUnreachable,      // no connection to the relay, or it did not answer in time
+    rfSecureConnection, // STARTTLS or the relay's certificate failed
+    rfLoginRefused,     // the relay refused the account
+    rfMailRefused,      // the relay refused the sender, a recipient or the message
+    rfOther,
+};
+
+// The failure a libcurl result of a mail exchange stands for. RelayRefused: the relay's
+// last answer was a refusal (a 4xx or 5xx code).
+TReportFailure ReportFailureFor(int CurlCode, bool RelayRefused);
+
+} // namespace pelto
