@@ -12,7 +12,9 @@
 namespace pelto::cli {
 namespace {
 
-constexpr int LoopStepMs = 100;
+// A run with --once looks every so often whether its work is done (the end of a pass
+// hands nothing over); otherwise the loop sleeps until something happens.
+constexpr int OnceStepMs = 100;
 // Without a terminal, a progress line per quarter.
 constexpr int ProgressSteps = 4;
 
@@ -75,7 +77,7 @@ int TFrontend::Run() {
         StartRepair();
     FConn->Start();
 
-    while (FLoop.RunOnce(LoopStepMs)) {
+    while (FLoop.RunOnce(FOptions.Once ? OnceStepMs : -1)) {
         if (FOptions.Once && WorkDone())
             break;
         if (FLoopError && FRunning == 0)
