@@ -99,7 +99,8 @@ void TNewsPanel::Start() {
 void TNewsPanel::LanguageChanged() {
     FFade->stop();
     FOpacity->setOpacity(0);
-    RssTimer();
+    if (isVisible())
+        RssTimer();
 }
 
 double TNewsPanel::Opacity() const {
@@ -112,10 +113,31 @@ void TNewsPanel::RssCallback(TObject*, const TRssItems& RssItems) {
         return;
     FRssItems = RssItems;
     PanelNewsLeave(nullptr);
-    RssTimer();
-    FRssTimer->start();
     setCursor(Qt::PointingHandCursor);
     FLabelLink->setCursor(Qt::PointingHandCursor);
+    if (isVisible())
+        StartRotation();
+}
+
+void TNewsPanel::StartRotation() {
+    FFade->stop();
+    FOpacity->setOpacity(0);
+    RssTimer();
+    FRssTimer->start();
+}
+
+void TNewsPanel::showEvent(QShowEvent* Event) {
+    QWidget::showEvent(Event);
+    if (!FRssItems.empty() && !FRssTimer->isActive())
+        StartRotation();
+}
+
+void TNewsPanel::hideEvent(QHideEvent* Event) {
+    // Nobody looks (the window is in the tray): no timer and no fade until it is shown.
+    FRssTimer->stop();
+    FFade->stop();
+    FOpacity->setOpacity(0);
+    QWidget::hideEvent(Event);
 }
 
 void TNewsPanel::RssTimer() {

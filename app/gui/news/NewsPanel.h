@@ -19,8 +19,10 @@ class TNewsIcon;
 
 // The vendor's news along the bottom of the main window: one item at a time, its date
 // above its title, fading in and out and rotating among the first three items of the
-// feed; a click opens the item's web page. Lives on the user-interface thread; the feed's
-// worker reaches it only through a request that this panel forgets when it goes away.
+// feed; a click opens the item's web page. It rotates only while it is shown: hidden (the
+// window in the tray) it stops, and it goes on with the next item when shown again. Lives on the
+// user-interface thread; the feed's worker reaches it only through a request that this panel
+// forgets when it goes away.
 class TNewsPanel : public QWidget {
     Q_OBJECT
 
@@ -37,7 +39,8 @@ class TNewsPanel : public QWidget {
     explicit TNewsPanel(QWidget* Parent = nullptr);
     ~TNewsPanel() override;
 
-    // Fetches the feed of the configured web server; its items start the rotation.
+    // Fetches the feed of the configured web server; its items start the rotation once the
+    // panel is shown.
     void Start();
     // Starts the next item at once, in the language now chosen.
     void LanguageChanged();
@@ -70,12 +73,16 @@ class TNewsPanel : public QWidget {
     void mousePressEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    void hideEvent(QHideEvent* Event) override;
 
   private:
     void PanelNewsClick();
     void PanelNewsEnter(QObject* Sender);
     void PanelNewsLeave(QObject* Sender);
     void FadeTo(double Opacity);
+    // From invisible: the next item fades in and the timer runs.
+    void StartRotation();
 
     TRssItems FRssItems;
     int FRssSelectedItem = -1;
