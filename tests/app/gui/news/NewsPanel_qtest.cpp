@@ -192,6 +192,32 @@ class NewsPanelTest : public QObject {
         QCOMPARE(later.SelectedItem(), 0);
     }
 
+    // A minimised window counts as shown but nobody sees it: the panel in it pauses too.
+    void RotationStopsWhileTheWindowIsMinimised() {
+        QWidget window;
+        auto* panel = new TNewsPanel(&window);
+        window.show();
+        panel->RssCallback(nullptr, Items(3));
+        QVERIFY(panel->Timer()->isActive());
+        QCOMPARE(panel->SelectedItem(), 0);
+        window.setWindowState(Qt::WindowMinimized);
+        QVERIFY(!panel->Timer()->isActive());
+        QCOMPARE(panel->Fade()->state(), QAbstractAnimation::Stopped);
+        window.setWindowState(Qt::WindowNoState);
+        QVERIFY(panel->Timer()->isActive());
+        QCOMPARE(panel->SelectedItem(), 1);
+
+        // A feed that arrives while minimised waits as well.
+        QWidget other;
+        auto* later = new TNewsPanel(&other);
+        other.showMinimized();
+        later->RssCallback(nullptr, Items(2));
+        QVERIFY(!later->Timer()->isActive());
+        other.setWindowState(Qt::WindowNoState);
+        QVERIFY(later->Timer()->isActive());
+        QCOMPARE(later->SelectedItem(), 0);
+    }
+
     // A click opens the item on show when its link is a web address, and nothing else.
     void OnlyWebLinksAreOpened() {
         UrlRecorder recorder;
