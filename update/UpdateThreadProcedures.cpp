@@ -13,11 +13,13 @@
 #include "update/MapCatalogue.h"
 #include "update/RangeProof.h"
 #include "update/ServerFileName.h"
+#include "update/SharedDownloads.h"
 #include "update/http/HttpClient.h"
 #include "update/platform/AppSetupFile.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <system_error>
 
@@ -40,18 +42,20 @@ std::string Joined(const std::string& Folder, const std::string& Name) {
     return Folder + "/" + Name;
 }
 
-// A download whose progress and end go to the device's handlers of its kind.
+// A download whose progress and end go to the device's handlers of its kind; shared with
+// the other update threads that need the same file.
 bool DownloadForDevice(THttpClient& Http, TPeltoInfo* Dev, const std::string& Url,
                        const std::string& Local,
                        void (TPeltoInfo::*Progress)(TObject*, uint8_t, double, double),
-                       void (TPeltoInfo::*Finished)(TObject*, bool), bool Resume) {
-    return DownloadFile(
+                       void (TPeltoInfo::*Finished)(TObject*, bool), bool Resume,
+                       const std::function<bool()>& Terminated) {
+    return TSharedDownloads::Download(
         Http, Url, Local,
         [Dev, Progress](TObject* Sender, uint8_t Percent, double TimeLeft, double Rate) {
             (Dev->*Progress)(Sender, Percent, TimeLeft, Rate);
         },
         [Dev, Finished](TObject* Sender, bool Success) { (Dev->*Finished)(Sender, Success); },
-        Resume);
+        Resume, Terminated);
 }
 
 // Only a file itself: a link is left, and so is whatever it points to.
@@ -98,7 +102,8 @@ bool TUpdateThread::UpdateAirspace() {
             const std::string local = Joined(folder, files[i]);
             DeleteLocalFile(local);
             if (ok)
-                ok = DownloadFile(*Http(), GetAirspaceUrl(files[i]), local, {}, {}, false);
+                ok = TSharedDownloads::Download(*Http(), GetAirspaceUrl(files[i]), local, {}, {},
+                                                false, [this] { return Terminated(); });
         }
         DownloadProgress(this, static_cast<uint8_t>(i * 100 / count), 0, 0);
     }
@@ -149,7 +154,7 @@ bool TUpdateThread::UpdateFlarm() {
     const std::string local = Joined(MadeFolder(FDev->GetDownloadFolder(utFlarm)), name);
     if (!DownloadForDevice(*Http(), FDev, GetFlarmFileUrl(name), local,
                            &TPeltoInfo::DownloadFlarmProgress, &TPeltoInfo::DownloadFlarmFinished,
-                           false))
+                           false, [this] { return Terminated(); }))
         return false;
 
     const std::vector<std::string> oldFiles = Storage().List(RadarFolder, "*.fln");
@@ -205,7 +210,7 @@ bool TUpdateThread::UpdateMaps() {
         Synchronize([&] { FDev->UpdProgress[utMaps].FileIndex = static_cast<int32_t>(i); });
         if (!DownloadForDevice(*Http(), FDev, GetMapUrl(name), local,
                                &TPeltoInfo::DownloadMapsProgress, &TPeltoInfo::DownloadMapsFinished,
-                               true)) {
+                               true, [this] { return Terminated(); })) {
             result = false;
             continue;
         }

@@ -13,7 +13,9 @@
 namespace pelto::cli {
 namespace {
 
-constexpr int LoopStepMs = 100;
+// A run with --once looks every so often whether its work is done (the end of a pass
+// hands nothing over); otherwise the loop sleeps until something happens.
+constexpr int OnceStepMs = 100;
 // Stopping joins the connection thread and its update threads, which notice a stop within
 // a block of a transfer; a call that has not returned by then never will.
 constexpr std::chrono::seconds StopLimit{10};
@@ -79,7 +81,7 @@ int TFrontend::Run() {
         StartRepair();
     FConn->Start();
 
-    while (FLoop.RunOnce(LoopStepMs)) {
+    while (FLoop.RunOnce(FOptions.Once ? OnceStepMs : -1)) {
         if (FOptions.Once && WorkDone())
             break;
         if (FLoopError && FRunning == 0)
