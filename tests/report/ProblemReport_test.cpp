@@ -392,9 +392,6 @@ TEST_F(ProblemReportTest, AReportConfigThatOthersCanReadIsRefused) {
     EXPECT_EQ(relay.Messages()[0].Recipients, std::vector<std::string>{ReportSupport});
 }
 
-} // namespace
-} // namespace pelto
-
 // A relay that is gone, and how libcurl's results reach the user's few reasons.
 TEST_F(ProblemReportTest, ARelayThatIsGoneCannotBeReached) {
     {
@@ -423,3 +420,6 @@ TEST(ReportFailureFor, EachResultHasItsReason) {
     for (const auto& c : cases)
         EXPECT_EQ(ReportFailureFor(c.Code, c.RelayRefused), c.Failure) << c.Code;
 }
+
+} // namespace
+} // namespace pelto

@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QComboBox>
+#include <QCursor>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QProgressBar>
@@ -121,6 +122,8 @@ class PuMainFormKeyboardTest : public QObject {
         ::setenv("PELTO_DRIVES", (FTemp->Temp().Path() + "/no-device").c_str(), 1);
         FDispatcher = std::make_unique<TQtDispatcher>();
         AppTranslation().SelectLanguage("en");
+        // The pointer rests away from the window: over the drawer it would open it.
+        QCursor::setPos(QPoint(2000, 2000));
     }
 
     void cleanup() {

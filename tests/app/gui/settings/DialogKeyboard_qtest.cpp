@@ -20,9 +20,17 @@ using namespace pelto::gui;
 
 namespace {
 
+// What a screen reader reads out for the control: its name, or for a combo box, whose name
+// is its value on this platform, the first label it is labelled by.
 QString AccessibleName(QWidget* Widget) {
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(Widget);
-    return face ? face->text(QAccessible::Name) : QString();
+    if (!face)
+        return {};
+    if (qobject_cast<QComboBox*>(Widget))
+        for (const auto& [label, relation] : face->relations(QAccessible::Label))
+            if (label)
+                return label->text(QAccessible::Name);
+    return face->text(QAccessible::Name);
 }
 
 QString Focused() {
