@@ -1,7 +1,7 @@
 // The main window's presence: tray, drawer, devices coming and going, the program's own
 // update and the pointer on the picture and the link.
 #include "foundation/Log.h"
-#include "foundation/Translate.h"
+#include "foundation/TrFormat.h"
 #include "ui/DevicePictures.h"
 #include "ui/PuMainForm.h"
 #include "ui/SideDrawer.h"
@@ -29,17 +29,19 @@ QString Qs(const std::string& Text) {
     return QString::fromStdString(Text);
 }
 
-// "Click here to update items: version, airspace and maps".
+// "Click here to update items: version, airspace and maps". Whole sentences, so that
+// each language can order its words.
 QString UpdatesMessage(const std::vector<std::string>& Names) {
-    std::string message = Tr("Click here to update items:");
+    std::string list;
     for (size_t i = 0; i < Names.size(); ++i) {
-        if (i > 0 && i + 1 == Names.size())
-            message += " " + Tr("and");
-        else if (i > 0)
-            message += ",";
-        message += " " + Names[i];
+        if (i == 0)
+            list = Names[i];
+        else if (i + 1 == Names.size())
+            list = TrFormat("%s and %s", list, Names[i]);
+        else
+            list = TrFormat("%s, %s", list, Names[i]);
     }
-    return Qs(message);
+    return Qs(TrFormat("Click here to update items: %s", list));
 }
 
 } // namespace
