@@ -10,6 +10,7 @@
 #include "app/gui/settings/AboutForm.h"
 #include "app/gui/settings/SettingForm.h"
 #include "app/gui/shell/SingleInstance.h"
+#include "app/gui/shell/TextFit.h"
 #include "device/ComponentUSB.h"
 #include "foundation/ApplicationException.h"
 #include "foundation/Log.h"
@@ -196,6 +197,8 @@ void TPuMainForm::Retranslate() {
     ButtonAppUpdate->setText(Qs(Tr("Update ready")));
     LabelPeltoName->clear();
     LabelPeltoName->setToolTip(QString());
+    FitCancelButtons();
+    FitTexts(this);
 }
 
 void TPuMainForm::closeEvent(QCloseEvent* Event) {

@@ -119,6 +119,7 @@ class TPuMainForm : public QWidget {
     void RebuildDeviceList();
     void UpdateDeviceImage();
     void ShowWhatsNew(bool Shown);
+    void FitCancelButtons();
     bool AnyMapsBusy() const;
 
     void StartUpdate(TUpdateType UpdateType);
