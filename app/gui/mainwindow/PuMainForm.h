@@ -120,6 +120,7 @@ class TPuMainForm : public QWidget {
     void UpdateDeviceImage();
     void ShowWhatsNew(bool Shown);
     void FitCancelButtons();
+    void FitAirspaceTitle();
     bool AnyMapsBusy() const;
 
     void StartUpdate(TUpdateType UpdateType);

@@ -228,6 +228,15 @@ TPuMainForm::TRowControls TPuMainForm::CreateRow(QWidget* Parent, const char* Ki
     return row;
 }
 
+// The "What's new?" link stands at the end of the airspace row's title.
+void TPuMainForm::FitAirspaceTitle() {
+    QLabel* title = Row(utAirspace).Name;
+    const int link = QFontMetrics(LabelWhatsNew->font()).horizontalAdvance(LabelWhatsNew->text());
+    const int right = LabelWhatsNew->geometry().right() + 1 - link - LinkGap;
+    SetTextRoom(title, FWhatsNewShown ? right - title->x() : 0, 0);
+    FitText(title);
+}
+
 // A longer word for "Cancel" takes its room from the progress bar beside it.
 void TPuMainForm::FitCancelButtons() {
     for (TRowControls& row : FRows) {
@@ -298,6 +307,8 @@ void TPuMainForm::ShowRowState(TUpdateType UpdateType) {
         row.Name->setText(Qs(title));
         FitText(row.Name);
         row.Title = std::move(title);
+        if (UpdateType == utAirspace)
+            FitAirspaceTitle();
     }
     std::optional<TRowView> view = RowViewFor(*dev, UpdateType);
     if (view) {
@@ -332,10 +343,7 @@ void TPuMainForm::ShowWhatsNew(bool Shown) {
     FWhatsNewShown = Shown;
     LabelWhatsNew->setVisible(Shown);
     LabelWhatsNew->setCursor(Shown ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    // The link stands at the end of the airspace row's title.
-    QLabel* title = Row(utAirspace).Name;
-    SetTextRoom(title, Shown ? LabelWhatsNew->x() - title->x() - LinkGap : 0, 0);
-    FitText(title);
+    FitAirspaceTitle();
 }
 
 bool TPuMainForm::AnyMapsBusy() const {

@@ -123,8 +123,12 @@ QStringList Misfits(QWidget* Root, const QString& Where) {
         const QString misfit = Misfit(control);
         if (!misfit.isEmpty())
             found << Where + " " + control->objectName() + ": " + misfit;
-        if (const std::optional<TShownText> shown = ShownText(control))
+        if (const std::optional<TShownText> shown = ShownText(control)) {
             inks.emplace_back(control, shown->Ink);
+            // Allowed, but a shorter translation reads better: the translators' list.
+            if (!qobject_cast<QComboBox*>(control) && shown->Text != WholeText(control))
+                qInfo().noquote() << "elided:" << Where << control->objectName() << shown->Text;
+        }
     }
     for (size_t i = 0; i < inks.size(); ++i)
         for (size_t j = i + 1; j < inks.size(); ++j)
