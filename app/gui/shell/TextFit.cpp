@@ -26,9 +26,13 @@ constexpr char WholeKey[] = "FitWhole";
 constexpr char FontKey[] = "FitDesignFont";
 constexpr char WrapKey[] = "FitDesignWrap";
 constexpr char TipKey[] = "FitTip";
+constexpr char DesignTipKey[] = "FitDesignTip";
+constexpr char ConnectedKey[] = "FitConnected";
+constexpr char DesignNameKey[] = "FitDesignName";
 constexpr char SkipKey[] = "FitSkip";
 constexpr char RoomKey[] = "FitRoom";
 constexpr double SmallestShare = 0.8;
+constexpr int ButtonPadding = 3;
 
 bool Managed(const QWidget* Control) {
     const QWidget* parent = Control->parentWidget();
@@ -124,20 +128,25 @@ bool FitsWrapped(const QFont& Font, const QString& Text, const QRect& Place, int
 }
 
 // Shows Text on the control, with the whole text as tooltip and accessible name when the
-// two differ.
+// two differ; the control's own tooltip and name come back when they no longer do.
 template <typename T> void Show(T* Control, const QString& WholeText, const QString& Text) {
     Control->setProperty(WholeKey, WholeText);
     Control->setProperty(ShownKey, Text);
     if (Control->text() != Text)
         Control->setText(Text);
     const bool elided = Text != WholeText;
+    const bool ours = Control->property(TipKey).toBool();
     if (elided) {
+        if (!ours) {
+            Control->setProperty(DesignTipKey, Control->toolTip());
+            Control->setProperty(DesignNameKey, Control->accessibleName());
+        }
         Control->setToolTip(WholeText);
         Control->setAccessibleName(WholeText);
         Control->setProperty(TipKey, true);
-    } else if (Control->property(TipKey).toBool()) {
-        Control->setToolTip(QString());
-        Control->setAccessibleName(QString());
+    } else if (ours) {
+        Control->setToolTip(Control->property(DesignTipKey).toString());
+        Control->setAccessibleName(Control->property(DesignNameKey).toString());
         Control->setProperty(TipKey, false);
     }
 }
@@ -172,12 +181,13 @@ QFont DesignedFont(QWidget* Control) {
 QRect TextPlace(const QWidget* Control) {
     QRect place = Control->contentsRect();
     if (const auto* button = qobject_cast<const QPushButton*>(Control)) {
+        // Where the style draws the label, a little off the frame.
         QStyleOptionButton option;
         option.initFrom(button);
         option.features = button->isFlat() ? QStyleOptionButton::Flat : QStyleOptionButton::None;
-        const QSize frame =
-            button->style()->sizeFromContents(QStyle::CT_PushButton, &option, QSize(0, 0), button);
-        place = QRect(frame.width() / 2, 0, button->width() - frame.width(), button->height());
+        place = button->style()
+                    ->subElementRect(QStyle::SE_PushButtonContents, &option, button)
+                    .adjusted(ButtonPadding, 0, -ButtonPadding, 0);
     } else if (const auto* combo = qobject_cast<const QComboBox*>(Control)) {
         QStyleOptionComboBox option;
         option.initFrom(combo);
@@ -283,8 +293,8 @@ void FitText(QComboBox* Combo) {
         Combo->setToolTip(cut ? Combo->currentText() : QString());
     };
     tip();
-    if (!Combo->property(TipKey).toBool()) {
-        Combo->setProperty(TipKey, true);
+    if (!Combo->property(ConnectedKey).toBool()) {
+        Combo->setProperty(ConnectedKey, true);
         QObject::connect(Combo, &QComboBox::currentTextChanged, Combo, tip);
     }
 }

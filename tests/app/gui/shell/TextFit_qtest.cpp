@@ -288,23 +288,23 @@ class TextFitTest : public QObject {
         QVERIFY(label->wordWrap());
         QCOMPARE(Misfit(label), QString());
 
-        label->setGeometry(0, 0, 120, 15);
+        label->setGeometry(0, 0, 100, 15);
+        label->setAccessibleName("Software row");
         label->setText("Različica programske opreme 5.12");
         FitText(label);
-        QVERIFY(label->font().pixelSize() >= 10);
-        QVERIFY2(label->text().endsWith("… 5.12") || label->text().endsWith(" 5.12"),
-                 qPrintable(label->text()));
+        QCOMPARE(label->font().pixelSize(), 10);
+        QVERIFY2(label->text().endsWith("… 5.12"), qPrintable(label->text()));
         QCOMPARE(Misfit(label), QString());
-        if (label->text() != "Različica programske opreme 5.12") {
-            QCOMPARE(label->toolTip(), QString("Različica programske opreme 5.12"));
-            QCOMPARE(label->accessibleName(), QString("Različica programske opreme 5.12"));
-        }
+        QCOMPARE(label->toolTip(), QString("Različica programske opreme 5.12"));
+        QCOMPARE(label->accessibleName(), QString("Različica programske opreme 5.12"));
+        QCOMPARE(WholeText(label), QString("Različica programske opreme 5.12"));
 
-        // A text that fits again gets its design back, and the tooltip goes.
+        // A text that fits again gets its design back, and its own name.
         label->setText("Short");
         FitText(label);
         QCOMPARE(label->font().pixelSize(), 12);
         QCOMPARE(label->toolTip(), QString());
+        QCOMPARE(label->accessibleName(), QString("Software row"));
         QCOMPARE(label->text(), QString("Short"));
 
         auto* button = new QPushButton(&parent);
