@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
@@ -28,6 +29,7 @@ constexpr char WrapKey[] = "FitDesignWrap";
 constexpr char TipKey[] = "FitTip";
 constexpr char DesignTipKey[] = "FitDesignTip";
 constexpr char ConnectedKey[] = "FitConnected";
+constexpr char WatchedKey[] = "FitWatched";
 constexpr char DesignNameKey[] = "FitDesignName";
 constexpr char SkipKey[] = "FitSkip";
 constexpr char RoomKey[] = "FitRoom";
@@ -151,6 +153,39 @@ template <typename T> void Show(T* Control, const QString& WholeText, const QStr
     }
 }
 
+void FitAny(QWidget* Control);
+
+// Fits a control again when it or its parent changes size: the parent limits its place,
+// and windows size their panels after their controls are made.
+class TResizeWatcher : public QObject {
+  public:
+    static void Watch(QWidget* Control) {
+        static TResizeWatcher* const watcher = new TResizeWatcher();
+        if (Control->property(WatchedKey).toBool())
+            return;
+        Control->setProperty(WatchedKey, true);
+        Control->installEventFilter(watcher);
+        if (QWidget* parent = Control->parentWidget();
+            parent && !parent->property(WatchedKey).toBool()) {
+            parent->setProperty(WatchedKey, true);
+            parent->installEventFilter(watcher);
+        }
+    }
+
+  protected:
+    bool eventFilter(QObject* Object, QEvent* Event) override {
+        if (Event->type() != QEvent::Resize)
+            return false;
+        auto* widget = static_cast<QWidget*>(Object);
+        if (widget->property(FontKey).isValid())
+            FitAny(widget);
+        for (QWidget* child : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->property(FontKey).isValid())
+                FitAny(child);
+        return false;
+    }
+};
+
 void SetFontIfNew(QWidget* Control, const QFont& Font) {
     if (Control->font() != Font)
         Control->setFont(Font);
@@ -219,6 +254,7 @@ void FitText(QLabel* Label) {
         return;
     const QString whole = Whole(Label, shown);
     const QFont design = DesignFont(Label);
+    TResizeWatcher::Watch(Label);
     if (!Label->property(WrapKey).isValid())
         Label->setProperty(WrapKey, Label->wordWrap());
     const bool designWrap = Label->property(WrapKey).toBool();
@@ -250,6 +286,7 @@ void FitText(QAbstractButton* Button) {
         return;
     const QString whole = Whole(Button, Button->text());
     const QFont design = DesignFont(Button);
+    TResizeWatcher::Watch(Button);
     const QRect place = TextPlace(Button);
     const std::vector<QFont> sizes = Sizes(design);
     for (const QFont& font : sizes) {
@@ -268,6 +305,7 @@ void FitText(QComboBox* Combo) {
     if (Combo->property(SkipKey).toBool())
         return;
     const QFont design = DesignFont(Combo);
+    TResizeWatcher::Watch(Combo);
     const QRect place = TextPlace(Combo);
     auto widest = [Combo](const QFont& Font) {
         int width = 0;
@@ -299,19 +337,25 @@ void FitText(QComboBox* Combo) {
     }
 }
 
+namespace {
+
+void FitAny(QWidget* Control) {
+    if (auto* label = qobject_cast<QLabel*>(Control))
+        FitText(label);
+    else if (auto* button = qobject_cast<QAbstractButton*>(Control))
+        FitText(button);
+    else if (auto* combo = qobject_cast<QComboBox*>(Control))
+        FitText(combo);
+}
+
+} // namespace
+
 void FitTexts(QWidget* Root) {
     QList<QWidget*> controls = Root->findChildren<QWidget*>();
     controls.prepend(Root);
-    for (QWidget* control : controls) {
-        if (Managed(control))
-            continue;
-        if (auto* label = qobject_cast<QLabel*>(control))
-            FitText(label);
-        else if (auto* button = qobject_cast<QAbstractButton*>(control))
-            FitText(button);
-        else if (auto* combo = qobject_cast<QComboBox*>(control))
-            FitText(combo);
-    }
+    for (QWidget* control : controls)
+        if (!Managed(control))
+            FitAny(control);
 }
 
 } // namespace pelto::gui

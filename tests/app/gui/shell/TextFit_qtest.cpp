@@ -110,6 +110,10 @@ QString Misfit(const QWidget* Control) {
     if (!combo && shown->Text != whole &&
         (Control->toolTip() != whole || Control->accessibleName() != whole))
         return QString("\"%1\" elided without its whole text \"%2\"").arg(shown->Text, whole);
+    // Elided on one line only when even the smallest size would not do.
+    if (!combo && shown->Text != whole && !shown->Text.contains('\n') &&
+        QFontMetrics(Control->font()).horizontalAdvance(whole) <= place.width())
+        return QString("\"%1\" elided, but \"%2\" fits").arg(shown->Text, whole);
     return {};
 }
 
@@ -179,6 +183,7 @@ class TextFitTest : public QObject {
     }
 
     void cleanup() {
+        ::unsetenv("LANGUAGE");
         AppTranslation().SelectLanguage("en");
         FDispatcher.reset();
         FData.reset();
@@ -192,12 +197,14 @@ class TextFitTest : public QObject {
 
     void EveryTextFitsInEveryLanguage() {
         QFETCH(QString, language);
+        // The language from the start, as the system's, and the window shown as at a start.
+        // The system's "se" is Northern Sami; Swedish is "sv".
+        ::setenv("LANGUAGE", language == "se" ? "sv" : language.toUtf8().constData(), 1);
         TMainFormStart start;
         start.Arguments = {"PeltoUpdater"};
         TPuMainForm form(start);
-        AppSettings()->BeginUpdate();
-        AppSettings()->SetString(SettingAppLanguage, language.toStdString(), true);
-        AppSettings()->EndUpdate();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(QString::fromStdString(AppTranslation().CurrentLanguage()), language);
 
         QStringList misfits = Misfits(&form, "no device");
@@ -225,10 +232,8 @@ class TextFitTest : public QObject {
             // A long map file name is elided in English too.
             if (language == "en" && state != usDownloading && state != usUpdating)
                 misfits << Redesigned(&form);
-            if (state == usAvailable) {
-                form.show();
+            if (state == usAvailable)
                 test::SaveScreenshot(form, qPrintable("fit-main-" + language));
-            }
             // The version is shown whole whatever else has to give way.
             QVERIFY2(form.findChild<QLabel*>("LabelVersionName")->text().endsWith(" 5.12"),
                      qPrintable(form.findChild<QLabel*>("LabelVersionName")->text()));
@@ -306,6 +311,16 @@ class TextFitTest : public QObject {
         QCOMPARE(label->toolTip(), QString());
         QCOMPARE(label->accessibleName(), QString("Software row"));
         QCOMPARE(label->text(), QString("Short"));
+
+        // A parent sized after its controls were fitted gives them their room.
+        parent.show();
+        parent.resize(50, 200);
+        label->setText("Several words");
+        FitText(label);
+        QVERIFY(label->text() != "Several words");
+        parent.resize(300, 200);
+        QCOMPARE(label->text(), QString("Several words"));
+        QCOMPARE(label->font().pixelSize(), 12);
 
         auto* button = new QPushButton(&parent);
         button->setGeometry(0, 100, 45, 20);
