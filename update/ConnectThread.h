@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/AppVersion.h"
 #include "foundation/Object.h"
 #include "foundation/PeltoInfo.h"
 #include "foundation/PeltoTypes.h"
@@ -81,7 +82,7 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     TExceptionEvent OnException;
 
     // The program's own version, compared with the published one.
-    static constexpr double OwnVersion = 1.6;
+    static constexpr double OwnVersion = AppVersionNumber;
     static constexpr int QuickPasses = 10;
     static constexpr int QuickPassMs = 500;
 
