@@ -20,6 +20,7 @@
 #include "settings/LanguageManager.h"
 #include "settings/PuSettings.h"
 #include "settings/Translation.h"
+#include "update/UpdateRules.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -233,8 +234,7 @@ void TPuMainForm::StartUpdate(TUpdateType UpdateType) {
         row.Button->setEnabled(false);
         row.Shown.reset();
     }
-    dev->UpdProgress[UpdateType].State = usNone;
-    FConThrd->UpdatePelto(dev, dev->Update[UpdateType], nullptr);
+    StartUpdate(*FConThrd, *dev, UpdateType, nullptr);
 }
 
 void TPuMainForm::CancelRowUpdate(TUpdateType UpdateType) {
