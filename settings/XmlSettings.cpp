@@ -1,5 +1,7 @@
 #include "settings/XmlSettings.h"
 
+#include "foundation/Format.h"
+#include "foundation/Log.h"
 #include "settings/AsciiCase.h"
 #include "settings/ValueText.h"
 #include "settings/platform/ReplaceFile.h"
@@ -102,7 +104,8 @@ bool TXMLSettings::LoadFromStream(std::istream& Stream) {
         FXMLDoc = std::move(doc);
         FIndent = false;
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        WriteLog(Format("Settings not read: %s", error.what()));
         return false;
     }
 }

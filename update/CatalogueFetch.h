@@ -24,7 +24,7 @@ void SetCatalogueTimeLimit(std::chrono::milliseconds Limit);
 // server once per catalogue.
 class TCatalogueCancel {
   public:
-    void Cancel();
+    void Cancel() noexcept;
 
     // Used by the fetch around its request; Client stops as soon as Cancel is called.
     void Attach(THttpClient* Client);

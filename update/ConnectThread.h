@@ -48,7 +48,7 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
 
     void Start();
     // Asks the loop to stop at its next step; does not wait.
-    void Terminate();
+    void Terminate() noexcept;
     bool Terminated() const { return FTerminated.load(); }
     // True once the loop has returned (stopped, or ended by an error).
     bool Finished() const { return FFinished.load(); }
@@ -106,7 +106,7 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
 
     void Run();
     // Ends the loop's HTTP request, if one runs, so that a wake-up is not held up by it.
-    void AbortRequestInProgress();
+    void AbortRequestInProgress() noexcept;
     void Pass(TLoopState& State);
     void FetchCatalogues(TLoopState& State);
     void ReleaseGoneDevices(TPeltoInfoList& GoneDevices);

@@ -142,7 +142,7 @@ void THttpClient::Refuse(const std::string& Reason) {
     FRefusal = Reason.empty() ? "Answer refused" : Reason;
 }
 
-void THttpClient::Abort() {
+void THttpClient::Abort() noexcept {
     std::lock_guard guard(FAbortLock);
     if (!FInProgress.load())
         return;
