@@ -234,7 +234,7 @@ void TPuMainForm::StartUpdate(TUpdateType UpdateType) {
         row.Button->setEnabled(false);
         row.Shown.reset();
     }
-    StartUpdate(*FConThrd, *dev, UpdateType, nullptr);
+    pelto::StartUpdate(*FConThrd, *dev, UpdateType, nullptr);
 }
 
 void TPuMainForm::CancelRowUpdate(TUpdateType UpdateType) {
