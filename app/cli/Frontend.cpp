@@ -175,8 +175,9 @@ void TFrontend::StartUpdate(TShown& Shown, TUpdateType Kind) {
     ++FRunning;
     TPeltoInfo* dev = Shown.Dev;
     Print(Format("Updating %s of %s", KindWord(Kind), dev->GetName()));
-    StartUpdate(*FConn, *dev, Kind,
-                [this, dev, Kind](TObject*, bool Success) { UpdateEnded(dev, Kind, Success); });
+    pelto::StartUpdate(*FConn, *dev, Kind, [this, dev, Kind](TObject*, bool Success) {
+        UpdateEnded(dev, Kind, Success);
+    });
     // The start is no change to report.
     Shown.Last[Kind] = dev->UpdProgress[Kind].State;
 }
