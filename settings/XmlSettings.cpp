@@ -19,7 +19,7 @@ namespace pelto {
 namespace {
 
 // Far beyond any real settings file; a larger one is not ours and would only cost memory.
-constexpr std::streamsize MaxDocumentSize = 8 * 1024 * 1024;
+constexpr std::streamsize MaxDocumentSize = std::streamsize{8} * 1024 * 1024;
 
 // Layout is kept: whitespace between elements, comments and the declaration survive a
 // load and save.

@@ -10,7 +10,7 @@ namespace pelto {
 class THttpClient;
 
 // Largest catalogue body accepted; a longer one fails the fetch.
-constexpr size_t CatalogueSizeLimit = 4 * 1024 * 1024;
+constexpr size_t CatalogueSizeLimit = size_t{4} * 1024 * 1024;
 
 // Longest a catalogue fetch may take in all, beside the client's idle limit: a server that
 // drips its answer must not hold up the pass and with it the detection of devices.

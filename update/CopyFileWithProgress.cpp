@@ -17,7 +17,7 @@ namespace {
 // a block costs no system call of its own.
 class TBufferedFile {
   public:
-    static constexpr size_t BufferSize = 64 * 1024;
+    static constexpr size_t BufferSize = size_t{64} * 1024;
 
     TBufferedFile(const std::string& Path, bool ForWriting) {
         const int handle =

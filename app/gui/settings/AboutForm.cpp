@@ -19,7 +19,7 @@ namespace {
 
 constexpr char LicenceFileName[] = "license_pu.txt";
 // Far more than any licence; a larger file is not ours.
-constexpr std::size_t MaxLicenceSize = 1024 * 1024;
+constexpr std::size_t MaxLicenceSize = std::size_t{1024} * 1024;
 
 // "version" as the version line starts it: the first letter a capital.
 std::string Capitalised(std::string Word) {
