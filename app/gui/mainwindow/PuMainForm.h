@@ -108,6 +108,8 @@ class TPuMainForm : public QWidget {
     void InitSidePanel();
     void InitTrayIcon();
     void StartConnection();
+    // Starts the news feed's fetch and the connection thread, once.
+    void StartWork();
     void Retranslate();
     void SelectLanguage();
 
@@ -138,6 +140,7 @@ class TPuMainForm : public QWidget {
     std::unique_ptr<TConnectThread> FConThrd;
     TPeltoInfoList FDevices;
     bool FPostInstall = false;
+    bool FWorkStarted = false;
     bool FDoUpdate = false;
     bool FSetupTrusted = false;
     int FClickCount = 0;

@@ -6,6 +6,8 @@
 #include "app/gui/shell/UiProbe.h"
 #include "device/Rapi.h"
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
     // Bound before any other thread exists: devices on ActiveSync are reached through it.
     pelto::LoadRapi();
@@ -14,6 +16,13 @@ int main(int argc, char** argv) {
     // The window goes to the tray when closed; only Exit ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     pelto::gui::TInstanceLock instance;
+    if (!instance.Usable()) {
+        // Without a folder of the user's own, another user could take the start from us.
+        std::fprintf(stderr, "PeltoUpdater: neither XDG_RUNTIME_DIR nor pelto-updater in the "
+                             "cache folder is a folder of this user's alone (a link, another "
+                             "user's, or open to others); not started\n");
+        return 1;
+    }
     if (!instance.CheckIn()) {
         pelto::gui::SendRestoreRequest();
         return 0;
