@@ -1,6 +1,8 @@
 #include "settings/Translation.h"
 
 #include "foundation/FileUtils.h"
+#include "foundation/Format.h"
+#include "foundation/Log.h"
 #include "foundation/Translate.h"
 #include "settings/AsciiCase.h"
 #include "settings/LocaleFolders.h"
@@ -144,8 +146,10 @@ TTranslation::FindCatalogue(std::string_view Code) const {
                 catalogue->Domain = facet->domain(CatalogueDomain);
                 if (catalogue->Domain >= 0)
                     return catalogue;
-            } catch (const std::exception&) {
+            } catch (const std::exception& error) {
                 // Character set unknown, text not in it, plural rule unreadable: refused.
+                WriteLog(
+                    Format("Catalogue %s refused: %s", CatalogueFile(folder, name), error.what()));
             }
         }
     }
@@ -190,7 +194,8 @@ std::string TTranslation::Translate(std::string_view Text) const {
     try {
         const char* translated = catalogue->Facet->get(catalogue->Domain, nullptr, key.c_str());
         return translated && *translated ? std::string(translated) : key;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        WriteLog(Format("Translation of \"%s\" failed: %s", key, error.what()));
         return key;
     }
 }

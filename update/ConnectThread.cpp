@@ -4,6 +4,7 @@
 #include "device/ActiveSyncIdentification.h"
 #include "device/ComponentUSB.h"
 #include "device/DeviceNames.h"
+#include "foundation/ApplicationException.h"
 #include "foundation/Dispatcher.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
@@ -76,7 +77,7 @@ void TConnectThread::Start() {
         FThread = std::thread([this] { Run(); });
 }
 
-void TConnectThread::Terminate() {
+void TConnectThread::Terminate() noexcept {
     {
         std::lock_guard guard(FSleepLock);
         FTerminated = true;
@@ -87,21 +88,17 @@ void TConnectThread::Terminate() {
     AbortRequestInProgress();
 }
 
-void TConnectThread::AbortRequestInProgress() {
+void TConnectThread::AbortRequestInProgress() noexcept {
     std::lock_guard guard(FHttpLock);
-    if (FHttp && FHttp->IsRequestInProgress()) {
-        try {
-            FHttp->Abort();
-        } catch (...) {
-        }
-    }
+    if (FHttp && FHttp->IsRequestInProgress())
+        FHttp->Abort();
 }
 
 void TConnectThread::Run() {
     try {
         Execute();
     } catch (...) {
-        WriteLog(lcConThrd, "Exception: unknown error");
+        WriteLog(lcConThrd, Format("Exception: %s", ExceptionMessage(std::current_exception())));
     }
     {
         std::lock_guard guard(FSleepLock);

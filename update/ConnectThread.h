@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/AppVersion.h"
 #include "foundation/Object.h"
 #include "foundation/PeltoInfo.h"
 #include "foundation/PeltoTypes.h"
@@ -48,7 +49,7 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
 
     void Start();
     // Asks the loop to stop at its next step; does not wait.
-    void Terminate();
+    void Terminate() noexcept;
     bool Terminated() const { return FTerminated.load(); }
     // True once the loop has returned (stopped, or ended by an error).
     bool Finished() const { return FFinished.load(); }
@@ -82,7 +83,7 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     TExceptionEvent OnException;
 
     // The program's own version, compared with the published one.
-    static constexpr double OwnVersion = 1.6;
+    static constexpr double OwnVersion = AppVersionNumber;
     static constexpr int QuickPasses = 10;
     static constexpr int QuickPassMs = 500;
 
@@ -106,7 +107,7 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
 
     void Run();
     // Ends the loop's HTTP request, if one runs, so that a wake-up is not held up by it.
-    void AbortRequestInProgress();
+    void AbortRequestInProgress() noexcept;
     void Pass(TLoopState& State);
     void FetchCatalogues(TLoopState& State);
     void ReleaseGoneDevices(TPeltoInfoList& GoneDevices);

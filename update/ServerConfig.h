@@ -41,6 +41,6 @@ TServerConfig GetServerConfig();
 // at most MaxServerConfigSize bytes counts as absent, and says so once in the log.
 void ReloadServerConfig();
 
-constexpr size_t MaxServerConfigSize = 64 * 1024;
+constexpr size_t MaxServerConfigSize = size_t{64} * 1024;
 
 } // namespace pelto

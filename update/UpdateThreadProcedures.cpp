@@ -2,6 +2,7 @@
 #include "update/UpdateThread.h"
 
 #include "device/DeviceNames.h"
+#include "foundation/ApplicationException.h"
 #include "foundation/Dispatcher.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
@@ -192,6 +193,9 @@ bool TUpdateThread::UpdateMaps() {
                 storage.Delete(file);
         }
     } catch (...) {
+        // The clean-up is a courtesy: the maps are installed all the same.
+        WriteLog(Format("Clean-up of the maps of %s failed: %s", FDev->GetName(),
+                        ExceptionMessage(std::current_exception())));
     }
 
     bool result = true;

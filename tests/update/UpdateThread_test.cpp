@@ -1,6 +1,7 @@
 #include "device/Rapi.h"
 #include "foundation/FileUtils.h"
 #include "tests/support/BothConnectionsTest.h"
+#include "tests/support/PeltoDrives.h"
 #include "tests/support/RapiEmulator.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/TestCertificate.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 namespace pelto {
@@ -415,6 +417,25 @@ TEST_F(OtherUpdateTest, EqualsUpdateIsIdentity) {
     EXPECT_TRUE(thread.EqualsUpdate(&dev, upt.Info));
     EXPECT_FALSE(thread.EqualsUpdate(&sameDrive, upt.Info));
     EXPECT_FALSE(thread.EqualsUpdate(&dev, other.Info));
+}
+
+// The owner waits for the end of an update (the repair wizard, pelto-cli --once): a device
+// change handler that throws at the end must not keep it from hearing of it.
+TEST_F(OtherUpdateTest, AThrowingChangeHandlerStillLetsTheOwnerKnowOfTheEnd) {
+    EnableLog();
+    const test::PeltoDriveFolder drive;
+    drive.Install(otRegular);
+    TPeltoInfo dev;
+    dev.DriveLetter = drive.Path();
+    test::OwnedUpdateInfo owned;
+    owned.Info->UpdateType = utAirspace; // no file to fetch: ends without a server
+    test::UpdateRun run(FUi, dev, *owned.Info);
+    dev.Changed = [](TObject*) { throw std::runtime_error("the handler failed"); };
+    EXPECT_TRUE(run.RunToEnd());
+    EXPECT_TRUE(run.FinishedOnUi);
+    EXPECT_EQ(dev.UpdProgress[utAirspace].State, usUpToDate);
+    EXPECT_NE(LogText().find("reporting its end failed: the handler failed"), std::string::npos)
+        << LogText();
 }
 
 } // namespace

@@ -13,7 +13,7 @@ namespace pelto::vendor {
 namespace {
 namespace fs = std::filesystem;
 
-constexpr size_t ChunkSize = 256 * 1024;
+constexpr size_t ChunkSize = size_t{256} * 1024;
 
 constexpr const char* PortalPage =
     "<!DOCTYPE html>\n<html><head><title>Welcome</title></head>\n"

@@ -12,15 +12,16 @@
 #include "app/gui/shell/SingleInstance.h"
 #include "app/gui/shell/TextFit.h"
 #include "device/ComponentUSB.h"
+#include "foundation/AppVersion.h"
 #include "foundation/ApplicationException.h"
 #include "foundation/Log.h"
 #include "foundation/TrFormat.h"
 #include "foundation/Translate.h"
-#include "settings/AppVersion.h"
 #include "settings/AsciiCase.h"
 #include "settings/LanguageManager.h"
 #include "settings/PuSettings.h"
 #include "settings/Translation.h"
+#include "update/UpdateRules.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -254,8 +255,7 @@ void TPuMainForm::StartUpdate(TUpdateType UpdateType) {
         row.Button->setEnabled(false);
         row.Shown.reset();
     }
-    dev->UpdProgress[UpdateType].State = usNone;
-    FConThrd->UpdatePelto(dev, dev->Update[UpdateType], nullptr);
+    pelto::StartUpdate(*FConThrd, *dev, UpdateType, nullptr);
 }
 
 void TPuMainForm::CancelRowUpdate(TUpdateType UpdateType) {

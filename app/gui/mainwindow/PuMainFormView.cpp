@@ -5,6 +5,7 @@
 #include "app/gui/news/NewsPanel.h"
 #include "app/gui/shell/TextFit.h"
 #include "foundation/Translate.h"
+#include "update/UpdateRules.h"
 
 #include <QComboBox>
 #include <QCursor>
@@ -348,8 +349,7 @@ void TPuMainForm::ShowWhatsNew(bool Shown) {
 
 bool TPuMainForm::AnyMapsBusy() const {
     return std::any_of(FDevices.begin(), FDevices.end(), [](const TPeltoInfo* Dev) {
-        const TUpdateState state = Dev->UpdProgress[utMaps].State;
-        return state == usNone || state == usUpdating || state == usDownloading;
+        return IsBusy(utMaps, Dev->UpdProgress[utMaps].State);
     });
 }
 
