@@ -5,7 +5,9 @@
 #include "settings/Translation.h"
 #include "tests/app/gui/DialogTestSupport.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -229,6 +231,63 @@ class SettingFormTest : public QObject {
         QCOMPARE(Combo(form, "ComboLanguage")->count(), 0);
         Click(form, "ButtonOK");
         QCOMPARE(form.result(), int(QDialog::Accepted));
+    }
+
+    // "Start Pelto Updater at login": the user's own autostart entry is written, turned off
+    // with Hidden=true over the package's system-wide one, or removed; Cancel writes nothing.
+    void StartAtLogin_data() {
+        QTest::addColumn<bool>("systemEntry");
+        QTest::addColumn<bool>("userHidden");
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<bool>("tick");
+        QTest::addColumn<QString>("userEntry"); // "-" none, "hidden", "start"
+        QTest::newRow("package entry, turned off") << true << false << true << false << "hidden";
+        QTest::newRow("package entry, on again") << true << true << false << true << "-";
+        QTest::newRow("no package entry, turned on") << false << false << false << true << "start";
+        QTest::newRow("no package entry, unchanged") << false << false << false << false << "-";
+    }
+
+    void StartAtLogin() {
+        QFETCH(bool, systemEntry);
+        QFETCH(bool, userHidden);
+        QFETCH(bool, checked);
+        QFETCH(bool, tick);
+        QFETCH(QString, userEntry);
+        test::TempFolder temp;
+        const std::string user = temp.Path() + "/config/autostart/com.halvane.PeltoUpdater.desktop";
+        ::setenv("XDG_CONFIG_HOME", (temp.Path() + "/config").c_str(), 1);
+        ::setenv("XDG_CONFIG_DIRS", (temp.Path() + "/xdg").c_str(), 1);
+        if (systemEntry)
+            temp.WriteFile("xdg/autostart/com.halvane.PeltoUpdater.desktop",
+                           "[Desktop Entry]\nType=Application\nExec=pelto-updater -startup\n");
+        if (userHidden)
+            temp.WriteFile("config/autostart/com.halvane.PeltoUpdater.desktop",
+                           "[Desktop Entry]\nType=Application\nHidden=true\n");
+        {
+            TSettingForm form;
+            auto* box = form.findChild<QCheckBox*>("CheckLoginStart");
+            QVERIFY(box);
+            QCOMPARE(box->text(), "Start Pelto Updater at login");
+            QCOMPARE(box->isChecked(), checked);
+            box->setChecked(tick);
+            Click(form, "ButtonCancel");
+            QCOMPARE(QFile::exists(QString::fromStdString(user)), userHidden);
+        }
+        TSettingForm form;
+        form.findChild<QCheckBox*>("CheckLoginStart")->setChecked(tick);
+        Click(form, "ButtonOK");
+        const QString written = QString::fromStdString(test::ReadFile(user));
+        if (userEntry == "-")
+            QVERIFY2(!QFile::exists(QString::fromStdString(user)), qPrintable(written));
+        else if (userEntry == "hidden")
+            QVERIFY2(written.contains("\nHidden=true\n"), qPrintable(written));
+        else
+            QVERIFY2(written.contains("\nExec=pelto-updater -startup\n") &&
+                         !written.contains("Hidden"),
+                     qPrintable(written));
+        QCOMPARE(TSettingForm().findChild<QCheckBox*>("CheckLoginStart")->isChecked(), tick);
+        ::unsetenv("XDG_CONFIG_HOME");
+        ::unsetenv("XDG_CONFIG_DIRS");
     }
 
   private:
