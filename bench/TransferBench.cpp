@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
     const size_t copyMb = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 100;
     pelto::test::TempFolder temp;
     // The log and its echo on standard error stay out of the figures.
-    ::setenv("XDG_DATA_HOME", temp.Path().c_str(), 1);
+    pelto::test::SetAppHomes(temp.Path());
     if (std::FILE* quiet = std::freopen("/dev/null", "w", stderr); !quiet)
         return 1;
     BenchDownload(temp, downloadMb);

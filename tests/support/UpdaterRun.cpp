@@ -17,11 +17,11 @@ UpdaterRun::UpdaterRun() {
 }
 
 std::string UpdaterRun::LogFolder() const {
-    return Path() + "/data/Halvane/Pelto Updater/Logs";
+    return Path() + "/state/Halvane/Pelto Updater/Logs";
 }
 
 std::string UpdaterRun::SettingsFile() const {
-    return Path() + "/data/Halvane/Pelto Updater/Settings.xml";
+    return Path() + "/config/Halvane/Pelto Updater/Settings.xml";
 }
 
 std::string UpdaterRun::Log() const {

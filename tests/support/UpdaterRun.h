@@ -11,7 +11,8 @@
 namespace pelto::test {
 
 // Runs of the built PeltoUpdater with folders of a temporary folder of their own (data,
-// runtime and the lot), no system media, and the log switched on. Every run of one object
+// config, state, cache and runtime, each a folder of its own), no system media, and the log
+// switched on. Every run of one object
 // shares the folders, so that a second start meets the first. Typical use:
 //
 //   UpdaterRun run;

@@ -6,6 +6,7 @@
 #include "app/gui/shell/SingleInstance.h"
 #include "app/gui/shell/UiProbe.h"
 #include "device/Rapi.h"
+#include "foundation/AppFolderMove.h"
 #include "foundation/Log.h"
 
 #include <QSessionManager>
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     }
     if (quit)
         return 0;
+    pelto::MoveOldAppDataLayout();
     pelto::gui::TQtDispatcher dispatcher;
     const auto probe = pelto::gui::UiProbeFromEnvironment();
     // A signal that arrives before the event loop runs still ends the program, once the

@@ -34,7 +34,12 @@ class PeltoCliReportTest : public ::testing::Test {
     std::string Log() const { return ReadFile(DataFolder() + "/Logs/main.log"); }
 
     CliResult Run(const std::vector<std::string>& Arguments) {
-        CliProcess cli(Arguments, {{"XDG_DATA_HOME", FHome.Path() + "/data"}}, FHome.Path());
+        CliProcess cli(Arguments,
+                       {{"XDG_DATA_HOME", FHome.Path() + "/data"},
+                        {"XDG_CONFIG_HOME", FHome.Path() + "/data"},
+                        {"XDG_STATE_HOME", FHome.Path() + "/data"},
+                        {"XDG_CACHE_HOME", FHome.Path() + "/data"}},
+                       FHome.Path());
         const auto status = cli.Wait(std::chrono::minutes(2));
         return {status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, cli.Output(),
                 cli.Errors()};

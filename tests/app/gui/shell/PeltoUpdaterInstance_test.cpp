@@ -46,6 +46,9 @@ class PeltoUpdaterInstanceTest : public ::testing::Test {
             command,
             std::map<std::string, std::string>{{"QT_QPA_PLATFORM", "offscreen"},
                                                {"XDG_DATA_HOME", FTemp.Path() + "/data"},
+                                               {"XDG_CONFIG_HOME", FTemp.Path() + "/data"},
+                                               {"XDG_STATE_HOME", FTemp.Path() + "/data"},
+                                               {"XDG_CACHE_HOME", FTemp.Path() + "/data"},
                                                {"XDG_RUNTIME_DIR", RuntimeFolder()},
                                                {"PELTO_DRIVES", FTemp.Path() + "/none"}},
             FTemp.Path() + "/output.txt");
