@@ -51,6 +51,10 @@ class SettingFormTest : public QObject {
 
   private slots:
     void init() {
+        // The autostart entries the dialog reads are the test's own.
+        FHome = std::make_unique<test::TempFolder>();
+        ::setenv("XDG_CONFIG_HOME", (FHome->Path() + "/config").c_str(), 1);
+        ::setenv("XDG_CONFIG_DIRS", (FHome->Path() + "/xdg").c_str(), 1);
         FSettings = std::make_unique<TPuSettings>();
         FSettings->InitEmpty();
         FSettings->CheckDefaults();
@@ -67,6 +71,7 @@ class SettingFormTest : public QObject {
         SetAppLanguageManager(nullptr);
         FSettings.reset();
         FLanguages.reset();
+        FHome.reset();
     }
 
     void LayoutAndEntries() {
@@ -286,11 +291,10 @@ class SettingFormTest : public QObject {
                          !written.contains("Hidden"),
                      qPrintable(written));
         QCOMPARE(TSettingForm().findChild<QCheckBox*>("CheckLoginStart")->isChecked(), tick);
-        ::unsetenv("XDG_CONFIG_HOME");
-        ::unsetenv("XDG_CONFIG_DIRS");
     }
 
   private:
+    std::unique_ptr<test::TempFolder> FHome;
     std::unique_ptr<TPuSettings> FSettings;
     std::unique_ptr<TLanguageManager> FLanguages;
     TLanguageListener FListener;
