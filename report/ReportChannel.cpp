@@ -137,7 +137,7 @@ void ApplyEnvironment(TReportChannel& Channel) {
 
 TReportChannelState GetReportChannel(TReportChannel& Channel) {
     Channel = {};
-    if (!ApplyFile(GetAppDataFolder() + "/" + ReportConfigFileName, Channel))
+    if (!ApplyFile(GetConfigFolder() + "/" + ReportConfigFileName, Channel))
         return rcRefused;
     ApplyEnvironment(Channel);
     if (Channel.RelayHost.empty() || Channel.SupportAddress.empty())

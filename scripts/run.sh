@@ -57,13 +57,13 @@ if [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; then
     # Pelto Updater, which would otherwise be installed at once, ending this one. With it,
     # the offer waits in the drawer ("Update ready").
     status=0
-    XDG_DATA_HOME="$demo/data" PELTO_VENDOR_URL="$url" PELTO_DRIVES="$demo/PELTO" \
+    XDG_DATA_HOME="$demo/data" XDG_CONFIG_HOME="$demo/data" XDG_STATE_HOME="$demo/data" XDG_CACHE_HOME="$demo/data" PELTO_VENDOR_URL="$url" PELTO_DRIVES="$demo/PELTO" \
         ./build-run/app/gui/PeltoUpdater -postinst || status=$?
     exit "$status"
 fi
 
 status=0
-XDG_DATA_HOME="$demo/data" PELTO_VENDOR_URL="$url" PELTO_DRIVES="$demo/PELTO" \
+XDG_DATA_HOME="$demo/data" XDG_CONFIG_HOME="$demo/data" XDG_STATE_HOME="$demo/data" XDG_CACHE_HOME="$demo/data" PELTO_VENDOR_URL="$url" PELTO_DRIVES="$demo/PELTO" \
     ./build-run/app/cli/pelto-cli --once --update 2>"$demo/log" || status=$?
 
 echo

@@ -57,7 +57,8 @@ start() {
     rm -rf "$work/data" "$work/run"
     mkdir -p "$work/data/Halvane/Pelto Updater/Logs" "$work/run"
     chmod 700 "$work/run"
-    env "${app_env[@]}" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" \
+    env "${app_env[@]}" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/data" \
+        XDG_STATE_HOME="$work/data" XDG_CACHE_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" \
         PELTO_VENDOR_URL="$url" PELTO_DRIVES="$1" "$build/app/gui/PeltoUpdater" -postinst "${@:2}" \
         >"$work/app.out" 2>&1 &
     app_pid=$!

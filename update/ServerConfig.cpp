@@ -142,7 +142,7 @@ void LoadLocked(const std::string& Path) {
 }
 
 std::string FilePath() {
-    return GetAppDataFolder() + "/" + ServerConfigFileName;
+    return GetConfigFolder() + "/" + ServerConfigFileName;
 }
 
 void ReadEnvironment(TServerConfig& Config) {

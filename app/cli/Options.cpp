@@ -152,9 +152,10 @@ std::string UsageText() {
            "  4  updates available and not applied\n"
            "  0  done: nothing left, or every update succeeded\n"
            "\n"
-           "The vendor's servers are read from Servers.conf in the data folder or from\n"
-           "PELTO_VENDOR_URL. The program's own new setup is downloaded but never started.\n"
-           "The log is kept in Logs/main.log in the data folder when that folder exists.\n";
+           "The vendor's servers are read from Servers.conf in the config folder\n"
+           "(~/.config/Halvane/Pelto Updater) or from PELTO_VENDOR_URL. The program's own new\n"
+           "setup is downloaded but never started. The log is kept in Logs/main.log in the\n"
+           "state folder (~/.local/state/Halvane/Pelto Updater) when that folder exists.\n";
 }
 
 } // namespace pelto::cli

@@ -53,6 +53,8 @@ TMainFormStart TMainFormStart::FromApplication() {
     start.Arguments = QCoreApplication::arguments();
     start.TrayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     start.ListenForRestore = true;
+    start.FollowTray = true;
+    start.DesktopNotifications = true;
     return start;
 }
 
@@ -62,7 +64,8 @@ TPuMainForm::TPuMainForm(const TMainFormStart& Start) : FStart(Start) {
     setWindowTitle(Qs(Tr("Pelto Updater")) + " " + AppVersionText);
     // 2. The socket through which a second start asks this copy to show itself.
     if (FStart.ListenForRestore)
-        FWinApiWindowHandle = new TRestoreServer([this] { ShowFromTray(); }, this);
+        FWinApiWindowHandle =
+            new TRestoreServer([this] { ShowFromTray(); }, [this] { TrayExitClick(); }, this);
     // 3. Language manager and settings.
     FLanguageManager = std::make_unique<TLanguageManager>();
     SetAppLanguageManager(FLanguageManager.get());
@@ -213,16 +216,12 @@ void TPuMainForm::Retranslate() {
     SideButtonSettings->setText(Qs(Tr("Settings")));
     SideButtonTroubleshooting->setText(Qs(Tr("Help")));
     SideButtonAbout->setText(Qs(Tr("About")));
+    SideButtonExit->setText(Qs(Tr("Exit")));
     ButtonAppUpdate->setText(Qs(Tr("Update ready")));
     LabelPeltoName->clear();
     LabelPeltoName->setToolTip(QString());
     FitCancelButtons();
     FitTexts(this);
-}
-
-void TPuMainForm::closeEvent(QCloseEvent* Event) {
-    Event->ignore();
-    SendToTray();
 }
 
 void TPuMainForm::DoRefresh(TObject*) {
@@ -300,6 +299,7 @@ void TPuMainForm::ButtonAppUpdateClick() {
 }
 
 void TPuMainForm::TrayExitClick() {
+    FEnding = true;
     // Not quit(): that asks the window to close, which sends it to the tray.
     QCoreApplication::exit(0);
 }

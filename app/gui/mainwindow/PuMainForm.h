@@ -38,6 +38,10 @@ struct TMainFormStart {
     bool TrayAvailable = false;
     // Whether a second start may reach this window (the program; not the tests).
     bool ListenForRestore = false;
+    // Whether the window follows a notification area that comes or goes while it runs, and
+    // sends its balloons to the desktop's notification server (the program; not the tests).
+    bool FollowTray = false;
+    bool DesktopNotifications = false;
     static TMainFormStart FromApplication();
 };
 
@@ -68,7 +72,9 @@ class TPuMainForm : public QWidget {
     void ShowFromTray();
     // Start in the tray: the window lies above the screen for 3 s, then goes to the tray.
     void SendToTrayInit();
+    // Ends the program: Exit of the tray menu or the drawer, a quit request, a signal.
     void TrayExitClick();
+    bool Ending() const { return FEnding; }
     void ButtonAppUpdateClick();
     void LanguageChanged(TObject* Sender);
 
@@ -107,6 +113,9 @@ class TPuMainForm : public QWidget {
     TRowControls CreateRow(QWidget* Parent, const char* Kind, int Top);
     void InitSidePanel();
     void InitTrayIcon();
+    void TrayAvailabilityChanged(bool Available);
+    // "Exit" in the drawer only where there is no tray menu to hold it.
+    void ShowExitInDrawer();
     void StartConnection();
     // Starts the news feed's fetch and the connection thread, once.
     void StartWork();
@@ -144,6 +153,7 @@ class TPuMainForm : public QWidget {
     bool FPostInstall = false;
     bool FWorkStarted = false;
     bool FDoUpdate = false;
+    bool FEnding = false;
     bool FSetupTrusted = false;
     int FClickCount = 0;
     QString FPictureName;
@@ -171,6 +181,7 @@ class TPuMainForm : public QWidget {
     QPushButton* SideButtonSettings = nullptr;
     QPushButton* SideButtonTroubleshooting = nullptr;
     QPushButton* SideButtonAbout = nullptr;
+    QPushButton* SideButtonExit = nullptr;
     QPushButton* ButtonAppUpdate = nullptr;
     QLabel* SidePanelIconImage = nullptr;
     QLabel* SidePanelButtonImage = nullptr;

@@ -1,5 +1,6 @@
 // The main window's presence: tray, drawer, devices coming and going, the program's own
 // update and the pointer on the picture and the link.
+#include "app/gui/mainwindow/DesktopNotifications.h"
 #include "app/gui/mainwindow/DevicePictures.h"
 #include "app/gui/mainwindow/PuMainForm.h"
 #include "app/gui/mainwindow/SideDrawer.h"
@@ -8,9 +9,11 @@
 #include "foundation/TrFormat.h"
 #include "update/ServerConfig.h"
 
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -23,6 +26,8 @@ namespace pelto::gui {
 namespace {
 
 constexpr int TrayInitDelayMs = 3000;
+// How often the program asks whether the desktop has a notification area.
+constexpr int TrayFollowMs = 2000;
 constexpr char ChangeLogPath[] = "/products/soarix-mobile/soarix-mobile-change-log/";
 
 QString Qs(const std::string& Text) {
@@ -51,6 +56,43 @@ void TPuMainForm::InitTrayIcon() {
     FTray->SetHint(Qs(Tr("No Pelto connected")));
     FTray->SetHandlers([this] { ShowFromTray(); }, [this] { TrayExitClick(); });
     FTray->OnRestore = [this] { ShowFromTray(); };
+    FTray->OnAvailabilityChanged = [this](bool Available) { TrayAvailabilityChanged(Available); };
+    if (FStart.FollowTray)
+        FTray->FollowAvailability(TrayFollowMs);
+    if (FStart.DesktopNotifications) {
+        auto* notifications = new TDesktopNotifications(this);
+        notifications->OnClicked = [this] { ShowFromTray(); };
+        FTray->SetNotifications(notifications);
+    }
+    ShowExitInDrawer();
+}
+
+void TPuMainForm::TrayAvailabilityChanged(bool Available) {
+    ShowExitInDrawer();
+    if (!Available && FTray->Visible()) {
+        // The window would be out of reach.
+        ShowFromTray();
+    } else if (Available && !isVisible() && !FTray->Visible()) {
+        // Started without a window: from now on it waits in the tray.
+        FTray->SetVisible(true);
+        WriteLog("Main window: in the tray");
+    }
+}
+
+void TPuMainForm::ShowExitInDrawer() {
+    SideButtonExit->setVisible(!FTray->Available());
+}
+
+void TPuMainForm::closeEvent(QCloseEvent* Event) {
+    if (FTray->Available()) {
+        Event->ignore();
+        SendToTray();
+        return;
+    }
+    // Without a notification area a hidden window could not be reached again.
+    WriteLog("Main window: closed without a notification area: ending");
+    Event->accept();
+    TrayExitClick();
 }
 
 void TPuMainForm::InitSidePanel() {
@@ -61,9 +103,8 @@ void TPuMainForm::InitSidePanel() {
 
 void TPuMainForm::SendToTray() {
     if (!FTray->Available()) {
-        // Without a notification area the taskbar keeps the window reachable.
-        showMinimized();
-        WriteLog("Main window: minimised (no notification area)");
+        // Without a notification area a hidden window could not be reached again.
+        WriteLog("Main window: stays shown (no notification area)");
         return;
     }
     FTray->ClearBalloon();
@@ -86,8 +127,15 @@ void TPuMainForm::ShowFromTray() {
 
 void TPuMainForm::SendToTrayInit() {
     if (!FTray->Available()) {
-        showMinimized();
-        WriteLog("Main window: minimised at start (no notification area)");
+        // No window at all: the program keeps watching, and a second start shows it. A
+        // notification area that appears later takes it in.
+        FTray->SetVisible(true);
+        WriteLog("Main window: hidden at start (no notification area)");
+        return;
+    }
+    if (QGuiApplication::platformName().startsWith("wayland")) {
+        // Wayland does not let a window place itself above the screen.
+        SendToTray();
         return;
     }
     const int top = y();

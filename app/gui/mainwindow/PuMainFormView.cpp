@@ -185,6 +185,7 @@ void TPuMainForm::CreateControls() {
     SidePanelIconImage->setPixmap(QIcon(ProgramIconPath()).pixmap(64, 64));
     SideButtonTroubleshooting = drawerButton("SideButtonTroubleshooting", 128);
     SideButtonAbout = drawerButton("SideButtonAbout", 160);
+    SideButtonExit = drawerButton("SideButtonExit", 192);
     ButtonAppUpdate = drawerButton("ButtonAppUpdate", 446);
     ButtonAppUpdate->setFont(Weighted(font(), QFont::Bold));
     SidePanelButtonImage = new QLabel(content);
@@ -195,6 +196,7 @@ void TPuMainForm::CreateControls() {
     connect(SideButtonTroubleshooting, &QPushButton::clicked, this,
             [this] { SideButtonTroubleshootingClick(); });
     connect(SideButtonAbout, &QPushButton::clicked, this, [this] { SideButtonAboutClick(); });
+    connect(SideButtonExit, &QPushButton::clicked, this, [this] { TrayExitClick(); });
     connect(ButtonAppUpdate, &QPushButton::clicked, this, [this] { ButtonAppUpdateClick(); });
     SidePanel->raise();
 }

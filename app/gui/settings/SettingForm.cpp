@@ -1,11 +1,13 @@
 #include "app/gui/settings/SettingForm.h"
 
+#include "app/gui/settings/LoginStart.h"
 #include "app/gui/shell/TextFit.h"
 #include "foundation/Translate.h"
 #include "settings/AsciiCase.h"
 #include "settings/LanguageManager.h"
 #include "settings/PuSettings.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -59,6 +61,10 @@ TSettingForm::TSettingForm(QWidget* Parent) : QDialog(Parent) {
         ->adjustSize();
     FComboAutoUpdateApp = Place(new QComboBox(group), "ComboAutoUpdateApp", 20, 98);
     FComboAutoUpdateApp->resize(197, 22);
+    FCheckLoginStart = Place(new QCheckBox(Q(Tr("Start Pelto Updater at login")), group),
+                             "CheckLoginStart", 20, 126);
+    FCheckLoginStart->adjustSize();
+    FCheckLoginStart->setChecked(StartsAtLogin());
 
     auto* panel = Place(new QWidget(this), "PanelLower", 0, ClientHeight - LowerPanelHeight);
     panel->resize(ClientWidth, LowerPanelHeight);
@@ -117,6 +123,8 @@ void TSettingForm::ButtonOKClick() {
         }
         settings->EndUpdate();
     }
+    if (FCheckLoginStart->isChecked() != StartsAtLogin())
+        SetStartsAtLogin(FCheckLoginStart->isChecked());
     accept();
 }
 

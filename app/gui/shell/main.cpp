@@ -1,10 +1,15 @@
 // Pelto Updater: the tray program.
 #include "app/gui/mainwindow/PuMainForm.h"
+#include "app/gui/shell/EndSignals.h"
 #include "app/gui/shell/PeltoApplication.h"
 #include "app/gui/shell/QtDispatcher.h"
 #include "app/gui/shell/SingleInstance.h"
 #include "app/gui/shell/UiProbe.h"
 #include "device/Rapi.h"
+#include "foundation/AppFolderMove.h"
+#include "foundation/Log.h"
+
+#include <QSessionManager>
 
 #include <cstdio>
 
@@ -13,8 +18,13 @@ int main(int argc, char** argv) {
     pelto::LoadRapi();
     pelto::gui::TPeltoApplication app(argc, argv);
     QApplication::setApplicationName("Pelto Updater");
+    // Ties the windows to the menu entry (the Wayland app id, the desktop's grouping).
+    QGuiApplication::setDesktopFileName("com.halvane.PeltoUpdater");
     // The window goes to the tray when closed; only Exit ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
+    // "--quit", the menu entry's Quit action, ends the running copy; with none running there
+    // is nothing to do.
+    const bool quit = QApplication::arguments().contains("--quit", Qt::CaseInsensitive);
     pelto::gui::TInstanceLock instance;
     if (!instance.Usable()) {
         // Without a folder of the user's own, another user could take the start from us.
@@ -24,11 +34,29 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!instance.CheckIn()) {
-        pelto::gui::SendRestoreRequest();
+        pelto::gui::SendRequest(quit ? pelto::gui::QuitRequest : pelto::gui::RestoreRequest);
         return 0;
     }
+    if (quit)
+        return 0;
+    pelto::MoveOldAppDataLayout();
     pelto::gui::TQtDispatcher dispatcher;
     const auto probe = pelto::gui::UiProbeFromEnvironment();
+    // A signal that arrives before the event loop runs still ends the program, once the
+    // window is set up (and so can save what it has).
+    bool ending = false;
+    pelto::gui::TEndSignals endSignals([&ending](int) {
+        ending = true;
+        QCoreApplication::exit(0);
+    });
     pelto::gui::TPuMainForm form;
-    return app.exec();
+#ifndef QT_NO_SESSIONMANAGER
+    // The end of the desktop session ends the program as Exit does.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &form, [&](QSessionManager&) {
+        pelto::WriteLog("Session ending");
+        ending = true;
+        form.TrayExitClick();
+    });
+#endif
+    return ending ? 0 : app.exec();
 }

@@ -35,6 +35,9 @@ TEST(PeltoCliLateMountTest, MountedMediumIsReportedAndItsUnmountToo) {
     test::VendorServer server;
     test::CliProcess cli({"--no-download", "--interval", "600"},
                          {{"XDG_DATA_HOME", temp.Path() + "/data"},
+                          {"XDG_CONFIG_HOME", temp.Path() + "/data"},
+                          {"XDG_STATE_HOME", temp.Path() + "/data"},
+                          {"XDG_CACHE_HOME", temp.Path() + "/data"},
                           {"PELTO_VENDOR_URL", server.Url()},
                           {"PELTO_DRIVES", mountPoint.Path()},
                           {"PELTO_RAPI_LIBRARY", "/nonexistent"}},

@@ -11,20 +11,10 @@
 
 namespace pelto::test {
 
-// Points the application data folder into a temporary folder while it lives.
+// Points the program's folders into a temporary folder while it lives.
 class ScopedDataFolder {
   public:
-    ScopedDataFolder() {
-        if (const char* xdg = std::getenv("XDG_DATA_HOME"))
-            FSaved = xdg, FHad = true;
-        ::setenv("XDG_DATA_HOME", FTemp.Path().c_str(), 1);
-    }
-    ~ScopedDataFolder() {
-        if (FHad)
-            ::setenv("XDG_DATA_HOME", FSaved.c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
-    }
+    ScopedDataFolder() = default;
     ScopedDataFolder(const ScopedDataFolder&) = delete;
     ScopedDataFolder& operator=(const ScopedDataFolder&) = delete;
 
@@ -32,8 +22,7 @@ class ScopedDataFolder {
 
   private:
     TempFolder FTemp;
-    std::string FSaved;
-    bool FHad = false;
+    ScopedAppHomes FHomes{FTemp.Path()};
 };
 
 // Saves a picture of Widget as <Name>.png into the folder named by PELTO_SCREENSHOT_DIR,

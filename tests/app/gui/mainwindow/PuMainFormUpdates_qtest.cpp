@@ -85,7 +85,7 @@ class PuMainFormUpdatesTest : public QObject {
   private slots:
     void init() {
         FTemp = std::make_unique<test::TempFolder>();
-        ::setenv("XDG_DATA_HOME", FTemp->Path().c_str(), 1);
+        test::SetAppHomes(FTemp->Path());
         ::setenv("PELTO_DRIVES", (FTemp->Path() + "/no-device").c_str(), 1);
         FDispatcher = std::make_unique<TQtDispatcher>();
     }

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 #include <cstdlib>
@@ -98,7 +99,7 @@ class PuMainFormTest : public QObject {
 
     void init() {
         FTemp = std::make_unique<test::TempFolder>();
-        ::setenv("XDG_DATA_HOME", FTemp->Path().c_str(), 1);
+        test::SetAppHomes(FTemp->Path());
         ::setenv("PELTO_DRIVES", (FTemp->Path() + "/no-device").c_str(), 1);
         FDispatcher = std::make_unique<TQtDispatcher>();
         AppTranslation().SelectLanguage("en");
@@ -402,19 +403,68 @@ class PuMainFormTest : public QObject {
         Form();
         QVERIFY(FForm->isVisible());
         QVERIFY(!FForm->Tray().Visible());
+        QVERIFY(!Shown("SideButtonExit"));
         QVERIFY(!FForm->close()); // closing goes to the tray
         QVERIFY(FForm->Tray().Visible());
         QVERIFY(!FForm->isVisible());
+        QVERIFY(!FForm->Ending());
         FForm->ShowFromTray();
         QVERIFY(FForm->isVisible());
         QVERIFY(!FForm->Tray().Visible());
 
-        // Without a notification area the window stays reachable on the taskbar.
+        // Without a notification area closing ends the program, and the drawer offers Exit.
         Form({}, false);
-        QVERIFY(!FForm->close());
-        QVERIFY(!FForm->Tray().Visible());
-        QVERIFY(FForm->isMinimized());
+        QVERIFY(Shown("SideButtonExit"));
+        QCOMPARE(Control<QPushButton>("SideButtonExit")->text(), "Exit");
+        QVERIFY(FForm->close());
+        QVERIFY(FForm->Ending());
+        Form({}, false);
+        Control<QPushButton>("SideButtonExit")->click();
+        QVERIFY(FForm->Ending());
+    }
+
+    // A click on the icon, single as StatusNotifierItem panels send it or double, opens the
+    // window; the middle button does not.
+    void ClicksOnTheIcon_data() {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("single") << int(QSystemTrayIcon::Trigger) << true;
+        QTest::newRow("double") << int(QSystemTrayIcon::DoubleClick) << true;
+        QTest::newRow("middle") << int(QSystemTrayIcon::MiddleClick) << false;
+    }
+
+    void ClicksOnTheIcon() {
+        QFETCH(int, reason);
+        QFETCH(bool, opens);
+        Form();
+        FForm->SendToTray();
+        auto* icon = FForm->Tray().findChild<QSystemTrayIcon*>();
+        QVERIFY(icon);
+        emit icon->activated(static_cast<QSystemTrayIcon::ActivationReason>(reason));
+        QCOMPARE(FForm->isVisible(), opens);
+        QCOMPARE(FForm->Tray().Visible(), !opens);
+    }
+
+    // A notification area that goes away brings the window back; one that appears takes in
+    // a window that started without one, and closing then goes to the tray again.
+    void TheTrayComesAndGoes() {
+        Form();
+        FForm->SendToTray();
+        FForm->Tray().SetAvailable(false);
         QVERIFY(FForm->isVisible());
+        QVERIFY(!FForm->Tray().Visible());
+        QVERIFY(Shown("SideButtonExit"));
+
+        Form({"-startup"}, false);
+        QVERIFY(!FForm->isVisible());
+        FForm->Tray().SetAvailable(true);
+        QVERIFY(FForm->Tray().Visible());
+        QVERIFY(!FForm->isVisible());
+        QVERIFY(!Shown("SideButtonExit"));
+        FForm->ShowFromTray();
+        QVERIFY(!FForm->close());
+        QVERIFY(FForm->Tray().Visible());
+        QVERIFY(!FForm->Ending());
     }
 
     void StartInTheTray() {
@@ -427,9 +477,12 @@ class PuMainFormTest : public QObject {
         FForm->ShowFromTray();
         QVERIFY(FForm->isVisible());
 
+        // Without a notification area: no window at all until a second start asks for it.
         Form({"-startup"}, false);
-        QVERIFY(FForm->isMinimized());
-        QVERIFY(!FForm->Tray().Visible());
+        QVERIFY(!FForm->isVisible());
+        QVERIFY(!FForm->Ending());
+        FForm->ShowFromTray();
+        QVERIFY(FForm->isVisible());
     }
 
     void TrayMenuFollowsTheLanguage() {

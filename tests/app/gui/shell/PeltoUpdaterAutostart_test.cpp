@@ -69,6 +69,9 @@ class PeltoUpdaterAutostartTest : public ::testing::Test {
                 {"PATH", FTemp.Path() + "/bin:" + (path ? path : "/usr/bin:/bin")},
                 {"QT_QPA_PLATFORM", "xcb"},
                 {"XDG_DATA_HOME", FTemp.Path() + "/data"},
+                {"XDG_CONFIG_HOME", FTemp.Path() + "/data"},
+                {"XDG_STATE_HOME", FTemp.Path() + "/data"},
+                {"XDG_CACHE_HOME", FTemp.Path() + "/data"},
                 {"XDG_RUNTIME_DIR", FTemp.Path() + "/run"},
                 {"PELTO_DRIVES", ""}},
             FTemp.Path() + "/app.txt");

@@ -46,6 +46,9 @@ class PeltoUpdaterDesktopTest : public ::testing::Test {
             std::vector<std::string>{GuiProcess::PeltoUpdater(), "-postinst"},
             std::map<std::string, std::string>{{"QT_QPA_PLATFORM", "xcb"},
                                                {"XDG_DATA_HOME", FTemp.Path() + "/data"},
+                                               {"XDG_CONFIG_HOME", FTemp.Path() + "/data"},
+                                               {"XDG_STATE_HOME", FTemp.Path() + "/data"},
+                                               {"XDG_CACHE_HOME", FTemp.Path() + "/data"},
                                                {"XDG_RUNTIME_DIR", FTemp.Path() + "/run"},
                                                {"PELTO_DRIVES", FDrive.Path()}},
             FTemp.Path() + "/app.txt");

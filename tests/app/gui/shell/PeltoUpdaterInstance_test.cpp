@@ -53,6 +53,8 @@ class PeltoUpdaterInstanceTest : public ::testing::Test {
             std::map<std::string, std::string>{
                 {"QT_QPA_PLATFORM", "offscreen"},
                 {"XDG_DATA_HOME", FTemp.Path() + "/data"},
+                {"XDG_CONFIG_HOME", FTemp.Path() + "/data"},
+                {"XDG_STATE_HOME", FTemp.Path() + "/data"},
                 {"XDG_RUNTIME_DIR", RuntimeDir ? RuntimeFolder() : ""},
                 {"XDG_CACHE_HOME", CacheFolder()},
                 {"HOME", FTemp.Path() + "/home"},
