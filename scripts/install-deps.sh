@@ -10,6 +10,7 @@ packages=(
     curl python3 python3-aiosmtpd openssl
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev xvfb openbox tint2 x11-utils xdotool imagemagick
     dpkg-dev desktop-file-utils appstream lintian
+    libsystemd-dev gpg apt-utils dbus-daemon packagekit polkitd
 )
 
 missing=()

@@ -5,6 +5,7 @@
 #include "foundation/Log.h"
 #include "foundation/SettingLines.h"
 #include "foundation/SmallFile.h"
+#include "update/platform/PackageRepository.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -62,9 +63,8 @@ struct TFileConfig {
 };
 
 TServerConfig Defaults() {
-    return {"https://www.halvane.com",      "https://cache.halvane.com",
-            "https://download.halvane.com", "https://download2.halvane.com",
-            "https://www.flarmnet.org",     {}};
+    return {"https://www.halvane.com",       "https://cache.halvane.com", platform::DownloadServer,
+            "https://download2.halvane.com", "https://www.flarmnet.org",  {}};
 }
 
 void ApplyFileText(const std::string& Text, const std::string& Path, TFileConfig& Out) {

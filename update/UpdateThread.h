@@ -70,7 +70,6 @@ class TUpdateThread : public TObject {
     bool UpdateAirspace();
     bool UpdateFlarm();
     bool UpdateMaps();
-    bool UpdateApp();
     bool Repair();
 
     // Copies a local file onto the device to the device-relative Destination, inside this
