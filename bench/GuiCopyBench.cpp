@@ -2,12 +2,12 @@
 // offers the copy (the installer downloaded), "Update Pelto" is clicked, and the time of
 // the click is printed. Everything else is the program itself; bench/gui_bench.sh measures
 // the copy from outside and ends this process.
+#include "app/gui/mainwindow/PuMainForm.h"
+#include "app/gui/shell/PeltoApplication.h"
+#include "app/gui/shell/QtDispatcher.h"
+#include "app/gui/shell/UiProbe.h"
 #include "device/Rapi.h"
 #include "foundation/Translate.h"
-#include "ui/PeltoApplication.h"
-#include "ui/PuMainForm.h"
-#include "ui/QtDispatcher.h"
-#include "ui/UiProbe.h"
 
 #include <QDateTime>
 #include <QLabel>

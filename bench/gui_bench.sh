@@ -120,7 +120,7 @@ for round in $(seq "$rounds"); do
     read -r start end <"$work/times"
     awk -v s="$start" -v e="$end" '$1 >= s && $1 - $2 <= e && $2 > max { max = $2 }
         END { print max + 0 }' "$work/probe" >>"$work/gaps"
-    timed_copy "$build/ui/cli/pelto-cli" --once --update=software --device "$work/PELTO" \
+    timed_copy "$build/app/cli/pelto-cli" --once --update=software --device "$work/PELTO" \
         >>"$work/cli_ms"
     echo "round $round: window $(tail -n1 "$work/window_ms") ms, pelto-cli" \
         "$(tail -n1 "$work/cli_ms") ms, largest UI gap $(tail -n1 "$work/gaps") ms"
@@ -143,7 +143,7 @@ awk -v w="$window_ms" -v c="$cli_ms" 'BEGIN { exit !(c / w < 0.8) }' && {
 fresh
 window() { xdotool search --onlyvisible --name '^Pelto Updater 1.6$' 2>/dev/null | head -n1; }
 begin=$(date +%s%N)
-env "${run_env[@]}" PELTO_DRIVES= "$build/ui/PeltoUpdater" -postinst >>"$work/out" 2>&1 &
+env "${run_env[@]}" PELTO_DRIVES= "$build/app/gui/PeltoUpdater" -postinst >>"$work/out" 2>&1 &
 app_pid=$!
 until [[ -n $(window) ]]; do
     (($(date +%s%N) - begin > 30000000000)) && { echo "no window within 30 s" >&2; exit 2; }

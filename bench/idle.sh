@@ -15,5 +15,5 @@ for _ in $(seq 50); do [[ -s $work/server ]] && break; sleep 0.1; done
 
 XDG_DATA_HOME="$work/data" PELTO_VENDOR_URL="$(head -n1 "$work/server")" PELTO_DRIVES= \
     /usr/bin/time -f "cpu user %U s, system %S s; peak memory %M KiB" \
-    timeout -s INT "$seconds" "$build/ui/cli/pelto-cli" >/dev/null 2>"$work/err" || true
+    timeout -s INT "$seconds" "$build/app/cli/pelto-cli" >/dev/null 2>"$work/err" || true
 tail -n1 "$work/err"

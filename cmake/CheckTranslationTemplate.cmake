@@ -5,7 +5,7 @@ find_program(XGETTEXT xgettext REQUIRED)
 find_program(MSGCMP msgcmp REQUIRED)
 
 set(sources)
-foreach(folder foundation device update settings ui)
+foreach(folder foundation device update settings news report app)
     file(GLOB_RECURSE found RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.cpp
          ${SOURCE_DIR}/${folder}/*.h)
     list(APPEND sources ${found})

@@ -4,12 +4,12 @@
 include(GNUInstallDirs)
 
 set(PELTO_PROGRAM_DIR lib/pelto-updater)
-set(desktop ${PROJECT_SOURCE_DIR}/ui/desktop)
+set(desktop ${PROJECT_SOURCE_DIR}/app/desktop)
 set(app_id com.halvane.PeltoUpdater)
 
 if(TARGET PeltoUpdater)
     install(TARGETS PeltoUpdater RUNTIME DESTINATION ${PELTO_PROGRAM_DIR})
-    install(FILES ${PROJECT_SOURCE_DIR}/ui/resources/license_pu.txt
+    install(FILES ${PROJECT_SOURCE_DIR}/app/gui/resources/license_pu.txt
             DESTINATION ${PELTO_PROGRAM_DIR})
     # The program finds its licence beside its own file, so the PATH gets a link to it.
     install(CODE "
@@ -21,7 +21,7 @@ if(TARGET PeltoUpdater)
     # The system's autostart folder: a user who turns the entry off gets a hiding copy of
     # the same name in ~/.config/autostart, which wins.
     install(FILES ${desktop}/autostart/${app_id}.desktop DESTINATION /etc/xdg/autostart)
-    install(FILES ${PROJECT_SOURCE_DIR}/ui/resources/PeltoUpdater.svg
+    install(FILES ${PROJECT_SOURCE_DIR}/app/gui/resources/PeltoUpdater.svg
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME pelto-updater.svg)
     foreach(size 16 22 24 32 48 64 128 256)
         install(FILES ${desktop}/icons/pelto-updater-${size}.png
@@ -37,7 +37,7 @@ endif()
 # Manual pages and the package's changelog, compressed as Debian wants them.
 find_program(GZIP gzip REQUIRED)
 set(compressed)
-foreach(page ui/cli/pelto-cli.1 ui/desktop/pelto-updater.1 ui/desktop/debian/changelog)
+foreach(page app/cli/pelto-cli.1 app/desktop/pelto-updater.1 app/desktop/debian/changelog)
     get_filename_component(name ${page} NAME)
     set(out ${PROJECT_BINARY_DIR}/doc/${name}.gz)
     add_custom_command(OUTPUT ${out}

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a core subsystem includes a header of a layer above it or beside it, or of
-# the windows. The layers: foundation <- device <- update, foundation <- settings; the
-# placeholder sits on the foundation and serves the update service.
+# the front ends (app/). The layers: foundation <- device <- update, foundation <- settings;
+# the placeholder sits on the foundation and serves the update service; the news feed and
+# the problem report, the windows' services that need no Qt, sit on top of the core.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,6 +12,8 @@ declare -A allowed=(
     [placeholder]="foundation placeholder"
     [update]="foundation device placeholder update"
     [settings]="foundation settings"
+    [news]="foundation device placeholder update settings news"
+    [report]="foundation settings report"
 )
 
 status=0
@@ -25,7 +28,7 @@ for layer in "${!allowed[@]}"; do
         fi
     done < <(grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"/]+/' "$layer" |
              sed -E 's/^([^:]+):[0-9]+:/\1:/')
-    # Qt belongs to ui/ alone.
+    # Qt belongs to app/gui/ alone.
     if grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*<Q' "$layer"; then
         status=1
     fi

@@ -18,7 +18,7 @@ cmake --build build-run -j "$(nproc)" --target PeltoUpdater pelto-cli pelto-vend
     pelto_placeholders
 
 if (($#)); then
-    exec ./build-run/ui/cli/pelto-cli "$@"
+    exec ./build-run/app/cli/pelto-cli "$@"
 fi
 
 demo=$(mktemp -d)
@@ -58,13 +58,13 @@ if [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; then
     # the offer waits in the drawer ("Update ready").
     status=0
     XDG_DATA_HOME="$demo/data" PELTO_VENDOR_URL="$url" PELTO_DRIVES="$demo/PELTO" \
-        ./build-run/ui/PeltoUpdater -postinst || status=$?
+        ./build-run/app/gui/PeltoUpdater -postinst || status=$?
     exit "$status"
 fi
 
 status=0
 XDG_DATA_HOME="$demo/data" PELTO_VENDOR_URL="$url" PELTO_DRIVES="$demo/PELTO" \
-    ./build-run/ui/cli/pelto-cli --once --update 2>"$demo/log" || status=$?
+    ./build-run/app/cli/pelto-cli --once --update 2>"$demo/log" || status=$?
 
 echo
 echo "The device folder now holds:"

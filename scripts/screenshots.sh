@@ -56,7 +56,7 @@ start() {
     mkdir -p "$work/data/Halvane/Pelto Updater/Logs" "$work/run"
     chmod 700 "$work/run"
     XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" PELTO_VENDOR_URL="$url" \
-        PELTO_DRIVES="$1" "$build/ui/PeltoUpdater" -postinst "${@:2}" >"$work/app.out" 2>&1 &
+        PELTO_DRIVES="$1" "$build/app/gui/PeltoUpdater" -postinst "${@:2}" >"$work/app.out" 2>&1 &
     app_pid=$!
     for _ in $(seq 100); do window >/dev/null && break; sleep 0.1; done
 }

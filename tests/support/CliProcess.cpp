@@ -53,7 +53,7 @@ CliProcess::~CliProcess() {
 }
 
 std::string CliProcess::Program() {
-    return std::string(PELTO_BINARY_DIR) + "/ui/cli/pelto-cli";
+    return std::string(PELTO_BINARY_DIR) + "/app/cli/pelto-cli";
 }
 
 void CliProcess::Signal(int Number) {

@@ -57,7 +57,7 @@ GuiProcess::~GuiProcess() {
 }
 
 std::string GuiProcess::PeltoUpdater() {
-    return std::string(PELTO_BINARY_DIR) + "/ui/PeltoUpdater";
+    return std::string(PELTO_BINARY_DIR) + "/app/gui/PeltoUpdater";
 }
 
 std::string GuiProcess::FindProgram(const std::string& Name) {

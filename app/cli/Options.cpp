@@ -1,0 +1,164 @@
+#include "app/cli/Options.h"
+
+#include "app/cli/DeviceReport.h"
+
+#include <charconv>
+
+namespace pelto::cli {
+namespace {
+
+bool RepairKindFromWord(const std::string& Word, TPeltoType& Kind) {
+    if (Word == "regular")
+        Kind = otRegular;
+    else if (Word == "para3")
+        Kind = otPara3;
+    else if (Word == "igc")
+        Kind = otIGC;
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+bool ParseOptions(int argc, const char* const* argv, TCliOptions& Options, std::string& Error) {
+    Options = {};
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& Out) {
+            if (i + 1 >= argc) {
+                Error = arg + " needs a value";
+                return false;
+            }
+            Out = argv[++i];
+            return true;
+        };
+        std::string text;
+        if (arg == "--help" || arg == "-h") {
+            Options.Help = true;
+        } else if (arg == "--once") {
+            Options.Once = true;
+        } else if (arg == "--update") {
+            Options.Update = true;
+        } else if (arg.starts_with("--update=")) {
+            TUpdateType kind;
+            if (!KindFromWord(arg.substr(9), kind)) {
+                Error = "unknown update kind '" + arg.substr(9) + "'";
+                return false;
+            }
+            Options.Update = true;
+            Options.UpdateKind = kind;
+        } else if (arg == "--device") {
+            if (!value(text))
+                return false;
+            while (text.size() > 1 && text.back() == '/')
+                text.pop_back();
+            Options.Device = text;
+        } else if (arg == "--repair") {
+            TPeltoType kind;
+            if (!value(text))
+                return false;
+            if (!RepairKindFromWord(text, kind)) {
+                Error = "unknown device kind '" + text + "' (regular, para3 or igc)";
+                return false;
+            }
+            Options.RepairKind = kind;
+        } else if (arg == "--identify") {
+            if (!value(Options.IdentifyFile))
+                return false;
+        } else if (arg == "--report") {
+            if (!value(Options.ReportEmail))
+                return false;
+        } else if (arg == "--name") {
+            if (!value(Options.ReportName))
+                return false;
+        } else if (arg == "--message") {
+            if (!value(Options.ReportMessageFile))
+                return false;
+        } else if (arg == "--verbose" || arg == "-v") {
+            Options.Verbose = true;
+        } else if (arg == "--no-download") {
+            Options.AutoDownload = false;
+        } else if (arg == "--update-self") {
+            Options.UpdateSelf = true;
+        } else if (arg == "--interval") {
+            if (!value(text))
+                return false;
+            int seconds = 0;
+            const auto [end, error] =
+                std::from_chars(text.data(), text.data() + text.size(), seconds);
+            if (error != std::errc() || end != text.data() + text.size() || seconds < 1 ||
+                seconds > 86400) {
+                Error = "--interval takes seconds from 1 to 86400";
+                return false;
+            }
+            Options.IntervalMs = seconds * 1000;
+        } else {
+            Error = "unknown argument '" + arg + "'";
+            return false;
+        }
+    }
+    if (Options.ReportEmail.empty() &&
+        (!Options.ReportName.empty() || !Options.ReportMessageFile.empty())) {
+        Error = "--name and --message need --report";
+        return false;
+    }
+    if (Options.RepairKind && Options.Device.empty()) {
+        Error = "--repair needs --device";
+        return false;
+    }
+    return true;
+}
+
+std::string UsageText() {
+    return "Usage: pelto-cli [OPTIONS]\n"
+           "\n"
+           "Watches for Pelto flight computers (removable drives, the folders named in\n"
+           "PELTO_DRIVES, a device on ActiveSync), prints each device found or gone with its\n"
+           "kind, version and the state of its four updates (software, airspace, flarm, maps),\n"
+           "and shows the progress of downloads and copies. Runs until interrupted.\n"
+           "\n"
+           "Options:\n"
+           "  --once               one pass, then the updates asked for, then exit\n"
+           "  --update[=KIND]      start the available updates of each device found: all,\n"
+           "                       or one KIND (software, airspace, flarm, maps)\n"
+           "  --device PLACE       update only the device at PLACE (its mount point, or 0\n"
+           "                       for the device on ActiveSync); the exit status of --once\n"
+           "                       then speaks of that device alone\n"
+           "  --repair KIND        write the placeholder software of KIND (regular, para3,\n"
+           "                       igc) onto the device at --device PLACE, then update it\n"
+           "  --no-download        do not download software installers by themselves\n"
+           "  --update-self        when a newer Pelto Updater is published, have the package\n"
+           "                       manager (PackageKit) install it from the vendor's\n"
+           "                       repository; without, it is only reported\n"
+           "  --interval SECONDS   time between two looks for devices (default 600)\n"
+           "  --identify FILE      print the version resource of the executable FILE and\n"
+           "                       the device kind and version read from it; exit status\n"
+           "                       0 when identified, 1 when not\n"
+           "  --report EMAIL       mail a problem report to the vendor's support from the\n"
+           "                       address EMAIL, as the window's Help does, and exit:\n"
+           "    --name NAME        the sender's name\n"
+           "    --message FILE     the description, from FILE (- for standard input)\n"
+           "                       exit status 0 sent, 1 not sent (the log says why),\n"
+           "                       2 EMAIL or NAME cannot go into a mail, 6 problem\n"
+           "                       reports are not set up (Report.conf, see README)\n"
+           "  -v, --verbose        also write the lines of the log to standard error\n"
+           "  -h, --help           this text\n"
+           "\n"
+           "Exit status with --once (the first that applies):\n"
+           "  1  an update, the repair or the detection failed\n"
+           "  2  the command line was not understood\n"
+           "  3  no device found\n"
+           "  5  could not check: an update of a device found could not be checked (the\n"
+           "     vendor's server or the device could not be read); its row says so\n"
+           "  4  updates available and not applied\n"
+           "  7  a newer Pelto Updater is published and was not installed\n"
+           "  0  done: nothing left, or every update succeeded\n"
+           "\n"
+           "The vendor's servers are read from Servers.conf in the data folder or from\n"
+           "PELTO_VENDOR_URL. No package is downloaded for a newer Pelto Updater: the\n"
+           "package manager installs it (--update-self, or apt).\n"
+           "The log is kept in Logs/main.log in the data folder when that folder exists.\n";
+}
+
+} // namespace pelto::cli

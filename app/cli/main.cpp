@@ -1,0 +1,35 @@
+// pelto-cli: the command-line front end over the connection thread.
+#include "app/cli/EventLoop.h"
+#include "app/cli/Frontend.h"
+#include "app/cli/Options.h"
+#include "app/cli/ReportCommand.h"
+#include "app/cli/VersionReport.h"
+#include "device/Rapi.h"
+#include "foundation/platform/DebugOutput.h"
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv) {
+    pelto::cli::TCliOptions options;
+    std::string error;
+    if (!pelto::cli::ParseOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "pelto-cli: %s\n\n%s", error.c_str(), pelto::cli::UsageText().c_str());
+        return pelto::cli::esUsage;
+    }
+    if (options.Help) {
+        std::fputs(pelto::cli::UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (!options.IdentifyFile.empty())
+        return pelto::PrintVersionReport(options.IdentifyFile);
+    if (options.Verbose)
+        pelto::platform::ShowDebugOutput(true);
+    if (!options.ReportEmail.empty())
+        return pelto::cli::RunReportCommand(options, stdout, stderr);
+    // Bound before any other thread exists: devices on ActiveSync are reached through it.
+    pelto::LoadRapi();
+    pelto::cli::TEventLoop loop;
+    pelto::cli::TFrontend frontend(options, loop, stdout);
+    return frontend.Run();
+}

@@ -1,0 +1,32 @@
+#include "app/gui/mainwindow/DevicePictures.h"
+
+#include <QFile>
+
+namespace pelto::gui {
+
+QString DevicePictureName(TPeltoType Kind) {
+    switch (Kind) {
+    case otRegular:
+        return "IMAGE_REGULAR";
+    case otPara3:
+        return "IMAGE_PARA3";
+    case otIGC:
+        return "IMAGE_IGC";
+    default:
+        return "IMAGE_NONE";
+    }
+}
+
+QImage LoadDevicePicture(const QString& Name) {
+    const QString path = ":/pictures/" + Name + ".bmp";
+    if (!QFile::exists(path))
+        return {};
+    QImage image(path, "BMP");
+    return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);
+}
+
+QString ProgramIconPath() {
+    return ":/pictures/PeltoUpdater.svg";
+}
+
+} // namespace pelto::gui

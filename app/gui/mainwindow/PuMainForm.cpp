@@ -1,0 +1,298 @@
+#include "app/gui/mainwindow/PuMainForm.h"
+
+#include "app/gui/crash/CrashReporter.h"
+#include "app/gui/mainwindow/DevicePictures.h"
+#include "app/gui/mainwindow/SideDrawer.h"
+#include "app/gui/mainwindow/TrayPresence.h"
+#include "app/gui/news/NewsPanel.h"
+#include "app/gui/repair/RepForm.h"
+#include "app/gui/report/ProblemReportForm.h"
+#include "app/gui/settings/AboutForm.h"
+#include "app/gui/settings/SettingForm.h"
+#include "app/gui/shell/SingleInstance.h"
+#include "device/ComponentUSB.h"
+#include "foundation/ApplicationException.h"
+#include "foundation/Log.h"
+#include "foundation/TrFormat.h"
+#include "foundation/Translate.h"
+#include "settings/AppVersion.h"
+#include "settings/AsciiCase.h"
+#include "settings/LanguageManager.h"
+#include "settings/PuSettings.h"
+#include "settings/Translation.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QSystemTrayIcon>
+
+#include <stdexcept>
+
+namespace pelto::gui {
+namespace {
+
+constexpr int UpdateInterval = 600000;
+
+QString Qs(const std::string& Text) {
+    return QString::fromStdString(Text);
+}
+
+} // namespace
+
+TMainFormStart TMainFormStart::FromApplication() {
+    TMainFormStart start;
+    start.Arguments = QCoreApplication::arguments();
+    start.TrayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    start.ListenForRestore = true;
+    return start;
+}
+
+TPuMainForm::TPuMainForm(const TMainFormStart& Start) : FStart(Start) {
+    CreateControls();
+    // 1. The caption, in English until the language is in effect.
+    setWindowTitle(Qs(Tr("Pelto Updater")) + " " + AppVersionText);
+    // 2. The socket through which a second start asks this copy to show itself.
+    if (FStart.ListenForRestore)
+        FWinApiWindowHandle = new TRestoreServer([this] { ShowFromTray(); }, this);
+    // 3. Language manager and settings.
+    FLanguageManager = std::make_unique<TLanguageManager>();
+    SetAppLanguageManager(FLanguageManager.get());
+    FSettings = std::make_unique<TPuSettings>();
+    SetAppSettings(FSettings.get());
+    FSettings->Load();
+    FSettings->AddListener(SettingAppLanguage, TNotifyMethod(this, &TPuMainForm::LanguageChanged));
+    // 4. The language in effect.
+    SelectLanguage();
+    Retranslate();
+    // 5. Tray.
+    InitTrayIcon();
+    FClickCount = 0;
+    // 6. Shown or in the tray.
+    if (HasSwitch("-startup"))
+        SendToTrayInit();
+    else
+        ShowFromTray();
+    // 7.-8. Drawer and news.
+    InitSidePanel();
+    static_cast<TNewsPanel*>(PanelNews)->Start();
+    // 9.-11.
+    HideDeviceCombo();
+    FDoUpdate = false;
+    ButtonAppUpdate->hide();
+    FDevices.clear();
+    // 12. The connection thread.
+    StartConnection();
+    // 13.-14.
+    UpdateDeviceImage();
+    RefreshView();
+    FPostInstall = HasSwitch("-postinst");
+}
+
+TPuMainForm::~TPuMainForm() {
+    try {
+        if (FConThrd) {
+            FConThrd->OnDeviceConnected = nullptr;
+            FConThrd->OnDeviceDisconnected = nullptr;
+            FConThrd->OnVersionUpdateReady = nullptr;
+            FConThrd->OnAppUpdateReady = nullptr;
+            FConThrd->OnRefresh = nullptr;
+            FConThrd->OnException = nullptr;
+        }
+        for (TPeltoInfo* dev : FDevices)
+            dev->Changed = nullptr;
+        delete FUsbNotifier;
+        delete FMountNotifier;
+        FUsbNotifier = FMountNotifier = nullptr;
+        // Only a setup that came over verified https is ever handed on.
+        if (FConThrd && FDoUpdate)
+            FSetupTrusted = FConThrd->AppSetupTrusted();
+        FConThrd.reset();
+        FDevices.clear();
+        if (FSettings) {
+            FSettings->RemoveListener(SettingAppLanguage,
+                                      TNotifyMethod(this, &TPuMainForm::LanguageChanged));
+            FSettings->Save();
+        }
+        SetAppSettings(nullptr);
+        FSettings.reset();
+        SetAppLanguageManager(nullptr);
+        FLanguageManager.reset();
+        delete FWinApiWindowHandle;
+        FWinApiWindowHandle = nullptr;
+    } catch (...) {
+        HandleApplicationException(nullptr, std::current_exception());
+    }
+    if (FDoUpdate)
+        RunSetup();
+}
+
+void TPuMainForm::StartConnection() {
+    FConThrd = std::make_unique<TConnectThread>(UpdateInterval, true);
+    TComponentUSB& usb = FConThrd->ComponentUsb();
+    if (usb.FileDescriptor() >= 0) {
+        FUsbNotifier = new QSocketNotifier(usb.FileDescriptor(), QSocketNotifier::Read, this);
+        connect(FUsbNotifier, &QSocketNotifier::activated, this, [&usb] { usb.HandleNotices(); });
+    }
+    if (usb.MountDescriptor() >= 0) {
+        FMountNotifier =
+            new QSocketNotifier(usb.MountDescriptor(), QSocketNotifier::Exception, this);
+        connect(FMountNotifier, &QSocketNotifier::activated, this,
+                [&usb] { usb.HandleMountChanges(); });
+    }
+    FConThrd->OnDeviceConnected = [this](TObject* Sender, const TPeltoInfoList& Devices) {
+        DeviceConnected(Sender, Devices);
+    };
+    FConThrd->OnDeviceDisconnected = [this](TObject* Sender, const TPeltoInfoList& Devices) {
+        DeviceDisconnected(Sender, Devices);
+    };
+    FConThrd->OnVersionUpdateReady = [this](TObject* Sender) { VersionUpdateReady(Sender); };
+    FConThrd->OnAppUpdateReady = [this](TObject* Sender) { AppUpdateReady(Sender); };
+    FConThrd->OnRefresh = [this](TObject* Sender) { DoRefresh(Sender); };
+    FConThrd->OnException = [this](TObject* Sender, const std::exception& E) {
+        DoException(Sender, E);
+    };
+    FConThrd->Start();
+}
+
+bool TPuMainForm::HasSwitch(const QString& Switch) const {
+    const std::string wanted = Switch.toStdString();
+    for (const QString& argument : FStart.Arguments)
+        if (SameTextAscii(argument.toStdString(), wanted))
+            return true;
+    return false;
+}
+
+void TPuMainForm::SelectLanguage() {
+    AppTranslation().SelectLanguage(FSettings->GetString(SettingAppLanguage));
+}
+
+void TPuMainForm::LanguageChanged(TObject*) {
+    SelectLanguage();
+    Retranslate();
+    FTray->UpdateCaptions();
+    static_cast<TNewsPanel*>(PanelNews)->LanguageChanged();
+    RefreshView();
+}
+
+void TPuMainForm::Retranslate() {
+    setWindowTitle(Qs(Tr("Pelto Updater")) + " " + AppVersionText);
+    for (size_t i = 0; i < FRows.size(); ++i) {
+        static const char* const buttons[] = {"Update Pelto", "Update Airspace", "Update Maps"};
+        FRows[i].Button->setText(Qs(Tr(buttons[i])));
+        FRows[i].Corner->setText(Qs(Tr("Cancel")));
+        // Titles and states are texts of the moment: shown again in the new language.
+        FRows[i].Shown.reset();
+        FRows[i].Title.clear();
+    }
+    ButtonRepair->setText(Qs(Tr("Repair Pelto")));
+    LabelWhatsNew->setText(Qs(Tr("What's new?")));
+    SideButtonSettings->setText(Qs(Tr("Settings")));
+    SideButtonTroubleshooting->setText(Qs(Tr("Help")));
+    SideButtonAbout->setText(Qs(Tr("About")));
+    ButtonAppUpdate->setText(Qs(Tr("Update ready")));
+    LabelPeltoName->clear();
+    LabelPeltoName->setToolTip(QString());
+}
+
+void TPuMainForm::closeEvent(QCloseEvent* Event) {
+    Event->ignore();
+    SendToTray();
+}
+
+void TPuMainForm::DoRefresh(TObject*) {
+    RefreshView();
+}
+
+void TPuMainForm::VersionUpdateReady(TObject*) {
+    ShowFromTray();
+    raise();
+    activateWindow();
+}
+
+void TPuMainForm::DoException(TObject*, const std::exception& AException) {
+    // The connection thread waits for this hand-over; an exception let out here would go
+    // back to it. The reporter gets it instead, as the program's unhandled exception.
+    auto error = std::make_exception_ptr(std::runtime_error(AException.what()));
+    ReportException(error);
+}
+
+TPuMainForm::TRowControls& TPuMainForm::Row(TUpdateType UpdateType) {
+    return FRows[UpdateType == utVersion ? 0 : UpdateType == utAirspace ? 1 : 2];
+}
+
+void TPuMainForm::StartUpdate(TUpdateType UpdateType) {
+    TPeltoInfo* dev = SelectedDevice();
+    if (!dev || !dev->Update[UpdateType])
+        return;
+    if (UpdateType != utFlarm) {
+        TRowControls& row = Row(UpdateType);
+        row.Button->setEnabled(false);
+        row.Shown.reset();
+    }
+    dev->UpdProgress[UpdateType].State = usNone;
+    FConThrd->UpdatePelto(dev, dev->Update[UpdateType], nullptr);
+}
+
+void TPuMainForm::CancelRowUpdate(TUpdateType UpdateType) {
+    TPeltoInfo* dev = SelectedDevice();
+    if (dev && dev->Update[UpdateType])
+        FConThrd->CancelUpdate(dev, dev->Update[UpdateType]);
+}
+
+void TPuMainForm::ButtonRepairClick() {
+    TRepForm form(this);
+    form.SetConThrd(FConThrd.get());
+    form.exec();
+}
+
+void TPuMainForm::SideButtonSettingsClick() {
+    TSettingForm form(this);
+    form.exec();
+}
+
+void TPuMainForm::SideButtonTroubleshootingClick() {
+    TCrashSubmitForm form(this);
+    form.exec();
+}
+
+void TPuMainForm::SideButtonAboutClick() {
+    TAboutForm form(this);
+    form.exec();
+}
+
+void TPuMainForm::ImagePeltoMouseUp(Qt::MouseButton Button, QPoint Position) {
+    if (Button == Qt::RightButton && Position.x() > ImagePelto->width() / 2 &&
+        Position.y() > ImagePelto->height() / 2)
+        ++FClickCount;
+    if (FClickCount >= 10)
+        throw std::runtime_error("Test Exception");
+}
+
+void TPuMainForm::ButtonAppUpdateClick() {
+    FDoUpdate = true;
+    // Not quit(): that asks the window to close, which sends it to the tray.
+    QCoreApplication::exit(0);
+}
+
+void TPuMainForm::TrayExitClick() {
+    // Not quit(): that asks the window to close, which sends it to the tray.
+    QCoreApplication::exit(0);
+}
+
+void TPuMainForm::AppUpdateReady(TObject*) {
+    if (FSettings->GetBoolean(SettingAutoUpdateApp) && !FPostInstall) {
+        ButtonAppUpdateClick();
+        return;
+    }
+    ButtonAppUpdate->show();
+    RefreshView();
+    if (FTray->Visible()) {
+        ShowUpdatesBalloon(Qs(TrFormat("New %s available", Tr("Pelto Updater"))));
+    }
+}
+
+} // namespace pelto::gui

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "app/gui/mainwindow/RowView.h"
+#include "foundation/Object.h"
+#include "foundation/PeltoTypes.h"
+#include "update/ConnectThread.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <array>
+#include <exception>
+#include <memory>
+#include <optional>
+
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSocketNotifier;
+
+namespace pelto {
+class TLanguageManager;
+class TPuSettings;
+} // namespace pelto
+
+namespace pelto::gui {
+
+class TDevicePicture;
+class TRestoreServer;
+class TSideDrawer;
+class TTrayPresence;
+
+// How the window starts: the command line (program path first) and whether the desktop
+// has a notification area.
+struct TMainFormStart {
+    QStringList Arguments;
+    bool TrayAvailable = false;
+    // Whether a second start may reach this window (the program; not the tests).
+    bool ListenForRestore = false;
+    static TMainFormStart FromApplication();
+};
+
+// The program's main window and the user-interface face of the connection thread: the
+// connected device (or a chooser among several), its picture and three update rows; the
+// side drawer; the tray presence; the restore socket of a second start. Owns the connection
+// thread, the settings and the language manager. User-interface thread only; the
+// connection thread's events and the devices' Changed arrive here as blocking hand-overs.
+class TPuMainForm : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit TPuMainForm(const TMainFormStart& Start = TMainFormStart::FromApplication());
+    ~TPuMainForm() override;
+    TPuMainForm(const TPuMainForm&) = delete;
+    TPuMainForm& operator=(const TPuMainForm&) = delete;
+
+    // The connection thread's events. ADevices belongs to the connection thread.
+    void DeviceConnected(TObject* Sender, const TPeltoInfoList& ADevices);
+    void DeviceDisconnected(TObject* Sender, const TPeltoInfoList& ADevices);
+    void VersionUpdateReady(TObject* Sender);
+    void AppUpdateReady(TObject* Sender);
+    void DoRefresh(TObject* Sender);
+    void DoException(TObject* Sender, const std::exception& AException);
+
+    // The tray: from any state to the tray, or to a shown window.
+    void SendToTray();
+    void ShowFromTray();
+    // Start in the tray: the window lies above the screen for 3 s, then goes to the tray.
+    void SendToTrayInit();
+    void TrayExitClick();
+    void ButtonAppUpdateClick();
+    void LanguageChanged(TObject* Sender);
+
+    // The device shown: the chooser's when several are known.
+    TPeltoInfo* SelectedDevice();
+    TConnectThread* ConThrd() const { return FConThrd.get(); }
+    TTrayPresence& Tray() const { return *FTray; }
+    // Whether the setup of a new version is to be opened when the window goes.
+    bool DoUpdate() const { return FDoUpdate; }
+    bool PostInstall() const { return FPostInstall; }
+    int ClickCount() const { return FClickCount; }
+    // The resource name of the picture shown.
+    QString PictureName() const { return FPictureName; }
+    // Shows the picture of that resource name; a missing one leaves the picture as it was.
+    void ShowPicture(const QString& Name);
+    bool HasSwitch(const QString& Switch) const;
+
+  protected:
+    void closeEvent(QCloseEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+  private:
+    struct TRowControls {
+        QLabel* Name = nullptr;
+        QLabel* Status = nullptr;
+        QProgressBar* Progress = nullptr;
+        QLabel* ProgressText = nullptr;
+        QPushButton* Button = nullptr;
+        QPushButton* Corner = nullptr;
+        std::string Title;
+        // What the row shows now; nothing before its first fill.
+        std::optional<TRowView> Shown;
+    };
+
+    void CreateControls();
+    TRowControls CreateRow(QWidget* Parent, const char* Kind, int Top);
+    void InitSidePanel();
+    void InitTrayIcon();
+    void StartConnection();
+    void Retranslate();
+    void SelectLanguage();
+
+    void RefreshView();
+    void ShowRows(bool Visible);
+    void ShowRowState(TUpdateType UpdateType);
+    void ShowDeviceCombo();
+    void HideDeviceCombo();
+    void RebuildDeviceList();
+    void UpdateDeviceImage();
+    void ShowWhatsNew(bool Shown);
+    bool AnyMapsBusy() const;
+
+    void StartUpdate(TUpdateType UpdateType);
+    void CancelRowUpdate(TUpdateType UpdateType);
+    void ButtonRepairClick();
+    void SideButtonSettingsClick();
+    void SideButtonTroubleshootingClick();
+    void SideButtonAboutClick();
+    void LabelWhatsNewClick();
+    void ImagePeltoMouseUp(Qt::MouseButton Button, QPoint Position);
+    void ShowUpdatesBalloon(const QString& Text);
+    void RunSetup();
+
+    TRowControls& Row(TUpdateType UpdateType);
+
+    TMainFormStart FStart;
+    std::unique_ptr<TConnectThread> FConThrd;
+    TPeltoInfoList FDevices;
+    bool FPostInstall = false;
+    bool FDoUpdate = false;
+    bool FSetupTrusted = false;
+    int FClickCount = 0;
+    QString FPictureName;
+    bool FWhatsNewShown = false;
+    bool FRowsVisible = true;
+
+    std::unique_ptr<TLanguageManager> FLanguageManager;
+    std::unique_ptr<TPuSettings> FSettings;
+    TRestoreServer* FWinApiWindowHandle = nullptr;
+    TTrayPresence* FTray = nullptr;
+    QSocketNotifier* FUsbNotifier = nullptr;
+    QSocketNotifier* FMountNotifier = nullptr;
+
+    QWidget* PanelLeft = nullptr;
+    QLabel* ImagePelto = nullptr;
+    QWidget* PanelNews = nullptr;
+    QWidget* PanelMain = nullptr;
+    QComboBox* ComboPelto = nullptr;
+    QWidget* PanelMenu = nullptr;
+    QLabel* LabelPeltoName = nullptr;
+    std::array<TRowControls, 3> FRows;
+    QPushButton* ButtonRepair = nullptr;
+    QLabel* LabelWhatsNew = nullptr;
+    TSideDrawer* SidePanel = nullptr;
+    QPushButton* SideButtonSettings = nullptr;
+    QPushButton* SideButtonTroubleshooting = nullptr;
+    QPushButton* SideButtonAbout = nullptr;
+    QPushButton* ButtonAppUpdate = nullptr;
+    QLabel* SidePanelIconImage = nullptr;
+    QLabel* SidePanelButtonImage = nullptr;
+};
+
+} // namespace pelto::gui

@@ -1,0 +1,366 @@
+// The device area of the main window: controls, the device list and the rows.
+#include "app/gui/mainwindow/DevicePictures.h"
+#include "app/gui/mainwindow/PuMainForm.h"
+#include "app/gui/mainwindow/SideDrawer.h"
+#include "app/gui/news/NewsPanel.h"
+#include "foundation/Translate.h"
+
+#include <QComboBox>
+#include <QCursor>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QLabel>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+namespace pelto::gui {
+namespace {
+
+constexpr int ClientWidth = 681;
+constexpr int ClientHeight = 485;
+constexpr int MainWidth = 254;
+constexpr int Padding = 15;
+constexpr int MenuWidth = MainWidth - 2 * Padding;
+constexpr int ComboHeight = 22;
+constexpr int RepairTop = 377;
+constexpr int RowTops[] = {72, 136, 200};
+const char* const RowKinds[] = {"Version", "Airspace", "Maps"};
+constexpr TUpdateType RowTypes[] = {utVersion, utAirspace, utMaps};
+
+QString Qs(const std::string& Text) {
+    return QString::fromStdString(Text);
+}
+
+// Each control is touched only when what it shows changes: the view is refreshed for
+// every progress report.
+void SetShown(QWidget* Widget, bool Shown) {
+    if (Widget->isHidden() == Shown)
+        Widget->setVisible(Shown);
+}
+
+void SetEnabled(QWidget* Widget, bool Enabled) {
+    if (Widget->isEnabled() != Enabled)
+        Widget->setEnabled(Enabled);
+}
+
+void SetText(QLabel* Label, const std::string& Text) {
+    const QString text = Qs(Text);
+    if (Label->text() != text)
+        Label->setText(text);
+}
+
+QFont Weighted(const QFont& Base, QFont::Weight Weight) {
+    QFont font = Base;
+    font.setWeight(Weight);
+    return font;
+}
+
+// A device's name holds its mount point, which may be long: the size shrinks to fit one
+// line, and what still does not fit is elided in the middle.
+void SetNameText(QLabel* Label, const std::string& Text) {
+    const QString text = Qs(Text);
+    if (Label->toolTip() == text && !text.isEmpty())
+        return;
+    QFont font = Label->font();
+    int size = 20;
+    for (; size > 12; --size) {
+        font.setPixelSize(size);
+        if (QFontMetrics(font).horizontalAdvance(text) <= Label->width())
+            break;
+    }
+    font.setPixelSize(size);
+    Label->setFont(font);
+    Label->setText(QFontMetrics(font).elidedText(text, Qt::ElideMiddle, Label->width()));
+    Label->setToolTip(text);
+}
+
+QWidget* WhitePanel(QWidget* Parent, const char* Name) {
+    auto* panel = new QWidget(Parent);
+    panel->setObjectName(Name);
+    panel->setAutoFillBackground(true);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    panel->setPalette(palette);
+    return panel;
+}
+
+} // namespace
+
+void TPuMainForm::CreateControls() {
+    setObjectName("PuMainForm");
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(ClientWidth, ClientHeight);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+
+    PanelLeft = WhitePanel(this, "PanelLeft");
+    PanelLeft->setGeometry(0, 0, ClientWidth - MainWidth, ClientHeight);
+    ImagePelto = new QLabel(PanelLeft);
+    ImagePelto->setObjectName("ImagePelto");
+    ImagePelto->setAlignment(Qt::AlignCenter);
+    constexpr int newsHeight = 50;
+    ImagePelto->setGeometry(20, 30, PanelLeft->width() - 30, ClientHeight - newsHeight - 40);
+    ImagePelto->installEventFilter(this);
+    PanelNews = new TNewsPanel(PanelLeft);
+    PanelNews->setGeometry(0, ClientHeight - newsHeight, PanelLeft->width(), newsHeight);
+
+    PanelMain = WhitePanel(this, "PanelMain");
+    PanelMain->setGeometry(ClientWidth - MainWidth, 0, MainWidth, ClientHeight);
+    ComboPelto = new QComboBox(PanelMain);
+    ComboPelto->setObjectName("ComboPelto");
+    connect(ComboPelto, &QComboBox::currentIndexChanged, this, [this] {
+        RefreshView();
+        UpdateDeviceImage();
+    });
+    PanelMenu = new QWidget(PanelMain);
+    PanelMenu->setObjectName("PanelMenu");
+    LabelPeltoName = new QLabel(Qs(Tr("No Pelto Connected")), PanelMenu);
+    LabelPeltoName->setObjectName("LabelPeltoName");
+    LabelPeltoName->setAlignment(Qt::AlignCenter);
+    QFont nameFont = font();
+    nameFont.setPixelSize(20);
+    LabelPeltoName->setFont(nameFont);
+    LabelPeltoName->setGeometry(0, 0, MenuWidth, RowTops[0] - 4);
+    for (size_t i = 0; i < FRows.size(); ++i)
+        FRows[i] = CreateRow(PanelMenu, RowKinds[i], RowTops[i]);
+    connect(FRows[0].Button, &QPushButton::clicked, this, [this] { StartUpdate(utVersion); });
+    connect(FRows[1].Button, &QPushButton::clicked, this, [this] {
+        StartUpdate(utAirspace);
+        StartUpdate(utFlarm);
+    });
+    connect(FRows[2].Button, &QPushButton::clicked, this, [this] { StartUpdate(utMaps); });
+    for (size_t i = 0; i < FRows.size(); ++i)
+        connect(FRows[i].Corner, &QPushButton::clicked, this,
+                [this, i] { CancelRowUpdate(RowTypes[i]); });
+    ButtonRepair = new QPushButton(PanelMenu);
+    ButtonRepair->setObjectName("ButtonRepair");
+    connect(ButtonRepair, &QPushButton::clicked, this, [this] { ButtonRepairClick(); });
+
+    LabelWhatsNew = new QLabel(PanelMenu);
+    LabelWhatsNew->setObjectName("LabelWhatsNew");
+    LabelWhatsNew->setGeometry(MenuWidth - 97, 128, 97, 16);
+    LabelWhatsNew->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont linkFont = font();
+    linkFont.setWeight(QFont::Black);
+    linkFont.setPointSize(9);
+    LabelWhatsNew->setFont(linkFont);
+    LabelWhatsNew->setStyleSheet("color: #E06767;");
+    LabelWhatsNew->installEventFilter(this);
+
+    SidePanel = new TSideDrawer(this);
+    QWidget* content = SidePanel->Content();
+    auto* container = new QWidget(content);
+    container->setObjectName("SideContainerPanel");
+    container->setAttribute(Qt::WA_StyledBackground);
+    container->setStyleSheet("#SideContainerPanel { background-color: rgba(228, 228, 228, 228); }");
+    container->setGeometry(0, 0, content->width() - 10, content->height());
+    auto* bar = new QWidget(content);
+    bar->setObjectName("SideBarPanel");
+    bar->setGeometry(content->width() - 10, 0, 10, content->height());
+    auto drawerButton = [container](const char* Name, int Top) {
+        auto* button = new QPushButton(container);
+        button->setObjectName(Name);
+        button->setGeometry(15, Top, 100, 22);
+        return button;
+    };
+    SideButtonSettings = drawerButton("SideButtonSettings", 96);
+    SidePanelIconImage = new QLabel(container);
+    SidePanelIconImage->setObjectName("SidePanelIconImage");
+    SidePanelIconImage->setGeometry(0, 16, container->width(), 64);
+    SidePanelIconImage->setAlignment(Qt::AlignCenter);
+    SidePanelIconImage->setPixmap(QIcon(ProgramIconPath()).pixmap(64, 64));
+    SideButtonTroubleshooting = drawerButton("SideButtonTroubleshooting", 128);
+    SideButtonAbout = drawerButton("SideButtonAbout", 160);
+    ButtonAppUpdate = drawerButton("ButtonAppUpdate", 446);
+    ButtonAppUpdate->setFont(Weighted(font(), QFont::Bold));
+    SidePanelButtonImage = new QLabel(content);
+    SidePanelButtonImage->setObjectName("SidePanelButtonImage");
+    SidePanelButtonImage->setGeometry(131, 224, 8, 41);
+    SidePanelButtonImage->setStyleSheet("background-color: #8A8A8A; border-radius: 3px;");
+    connect(SideButtonSettings, &QPushButton::clicked, this, [this] { SideButtonSettingsClick(); });
+    connect(SideButtonTroubleshooting, &QPushButton::clicked, this,
+            [this] { SideButtonTroubleshootingClick(); });
+    connect(SideButtonAbout, &QPushButton::clicked, this, [this] { SideButtonAboutClick(); });
+    connect(ButtonAppUpdate, &QPushButton::clicked, this, [this] { ButtonAppUpdateClick(); });
+    SidePanel->raise();
+}
+
+TPuMainForm::TRowControls TPuMainForm::CreateRow(QWidget* Parent, const char* Kind, int Top) {
+    TRowControls row;
+    row.Name = new QLabel(Parent);
+    row.Name->setObjectName(QString("Label") + Kind + "Name");
+    row.Name->setFont(Weighted(font(), QFont::DemiBold));
+    row.Name->setGeometry(0, Top, 217, 15);
+    row.Status = new QLabel(Parent);
+    row.Status->setObjectName(QString("Label") + Kind + "Status");
+    row.Status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    row.Status->setGeometry(0, Top + 16, MenuWidth, 41);
+    row.Progress = new QProgressBar(Parent);
+    row.Progress->setObjectName(QString("Progress") + Kind);
+    row.Progress->setGeometry(0, Top + 32, 178, 22);
+    row.Progress->setTextVisible(false);
+    row.Progress->setRange(0, 100);
+    row.ProgressText = new QLabel(Parent);
+    row.ProgressText->setObjectName(QString("LabelProgress") + Kind);
+    row.ProgressText->setGeometry(0, Top + 32, 178, 22);
+    row.ProgressText->setAlignment(Qt::AlignCenter);
+    row.Button = new QPushButton(Parent);
+    row.Button->setObjectName(QString("Button") + Kind);
+    row.Button->setGeometry(0, Top + 32, MenuWidth, 22);
+    row.Corner = new QPushButton(Parent);
+    row.Corner->setObjectName(QString("CornerButton") + Kind);
+    row.Corner->setGeometry(179, Top + 33, 45, 20);
+    row.Corner->setStyleSheet("QPushButton { border: 1px solid #A0A0A0; border-radius: 3px; "
+                              "background: #F4F4F4; } QPushButton:disabled { color: #A0A0A0; }");
+    return row;
+}
+
+TPeltoInfo* TPuMainForm::SelectedDevice() {
+    if (FDevices.empty())
+        return nullptr;
+    if (FDevices.size() == 1)
+        return FDevices.front();
+    const int index = ComboPelto->currentIndex();
+    if (index >= 0 && index < static_cast<int>(FDevices.size()))
+        return FDevices[index];
+    const QSignalBlocker blocker(ComboPelto);
+    ComboPelto->setCurrentIndex(0);
+    return FDevices.front();
+}
+
+void TPuMainForm::RefreshView() {
+    TPeltoInfo* dev = SelectedDevice();
+    SetShown(ButtonRepair, dev == nullptr);
+    if (!dev) {
+        HideDeviceCombo();
+        ShowRows(false);
+        SetNameText(LabelPeltoName, Tr("No Pelto connected"));
+        return;
+    }
+    ShowRows(true);
+    if (FDevices.size() == 1)
+        HideDeviceCombo();
+    else
+        ShowDeviceCombo();
+    SetNameText(LabelPeltoName, dev->GetName());
+    for (TUpdateType type : RowTypes)
+        ShowRowState(type);
+}
+
+void TPuMainForm::ShowRows(bool Visible) {
+    if (FRowsVisible == Visible)
+        return;
+    FRowsVisible = Visible;
+    for (TRowControls& row : FRows) {
+        for (QWidget* widget : std::initializer_list<QWidget*>{
+                 row.Name, row.Status, row.ProgressText, row.Progress, row.Button, row.Corner})
+            widget->setVisible(Visible);
+        row.Shown.reset();
+    }
+    FWhatsNewShown = !Visible;
+    ShowWhatsNew(Visible);
+}
+
+void TPuMainForm::ShowRowState(TUpdateType UpdateType) {
+    TPeltoInfo* dev = SelectedDevice();
+    if (!dev)
+        return;
+    TRowControls& row = Row(UpdateType);
+    std::string title = RowTitle(*dev, UpdateType);
+    if (title != row.Title) {
+        row.Name->setText(Qs(title));
+        row.Title = std::move(title);
+    }
+    std::optional<TRowView> view = RowViewFor(*dev, UpdateType);
+    if (view) {
+        if (UpdateType == utMaps && AnyMapsBusy())
+            view->ButtonEnabled = false;
+        if (view != row.Shown) {
+            SetText(row.Status, view->Status);
+            SetShown(row.Progress, view->ProgressShown);
+            SetShown(row.ProgressText, view->ProgressShown);
+            if (row.Progress->value() != view->Percent)
+                row.Progress->setValue(view->Percent);
+            SetText(row.ProgressText, view->ProgressText);
+            SetShown(row.Button, view->ButtonShown);
+            SetEnabled(row.Button, view->ButtonEnabled);
+            SetShown(row.Corner, view->CancelShown);
+            SetEnabled(row.Corner, view->CancelEnabled);
+            row.Shown = std::move(view);
+        }
+    }
+    if (UpdateType == utVersion)
+        ShowWhatsNew(dev->Update[utVersion] != nullptr);
+}
+
+void TPuMainForm::ShowWhatsNew(bool Shown) {
+    if (FWhatsNewShown == Shown)
+        return;
+    FWhatsNewShown = Shown;
+    LabelWhatsNew->setVisible(Shown);
+    LabelWhatsNew->setCursor(Shown ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+bool TPuMainForm::AnyMapsBusy() const {
+    return std::any_of(FDevices.begin(), FDevices.end(), [](const TPeltoInfo* Dev) {
+        const TUpdateState state = Dev->UpdProgress[utMaps].State;
+        return state == usNone || state == usUpdating || state == usDownloading;
+    });
+}
+
+void TPuMainForm::ShowDeviceCombo() {
+    if (ComboPelto->isHidden() || ComboPelto->height() != ComboHeight) {
+        ComboPelto->setGeometry(Padding, Padding, MenuWidth, ComboHeight);
+        ComboPelto->show();
+        const int top = Padding + ComboHeight + Padding;
+        PanelMenu->setGeometry(Padding, top, MenuWidth, ClientHeight - top - Padding);
+        ButtonRepair->setGeometry(0, PanelMenu->height() - (ClientHeight - 2 * Padding - RepairTop),
+                                  MenuWidth, 22);
+    }
+}
+
+void TPuMainForm::HideDeviceCombo() {
+    if (!ComboPelto->isHidden() || PanelMenu->y() != Padding) {
+        ComboPelto->setGeometry(Padding, Padding, MenuWidth, 0);
+        ComboPelto->hide();
+        PanelMenu->setGeometry(Padding, Padding, MenuWidth, ClientHeight - 2 * Padding);
+        ButtonRepair->setGeometry(0, RepairTop, MenuWidth, 22);
+    }
+}
+
+void TPuMainForm::RebuildDeviceList() {
+    {
+        const QSignalBlocker blocker(ComboPelto);
+        ComboPelto->clear();
+        for (TPeltoInfo* dev : FDevices)
+            ComboPelto->addItem(Qs(dev->GetName()));
+        ComboPelto->setCurrentIndex(-1);
+    }
+    for (TPeltoInfo* dev : FDevices)
+        dev->Changed = [this](TObject*) { RefreshView(); };
+}
+
+void TPuMainForm::UpdateDeviceImage() {
+    const TPeltoInfo* dev = SelectedDevice();
+    ShowPicture(DevicePictureName(dev ? dev->SoftwareType : otUnknown));
+}
+
+void TPuMainForm::ShowPicture(const QString& Name) {
+    if (Name == FPictureName)
+        return;
+    const QImage image = LoadDevicePicture(Name);
+    if (image.isNull())
+        return;
+    FPictureName = Name;
+    ImagePelto->setPixmap(QPixmap::fromImage(image).scaled(ImagePelto->size(), Qt::KeepAspectRatio,
+                                                           Qt::SmoothTransformation));
+}
+
+} // namespace pelto::gui

@@ -1,0 +1,78 @@
+#include "app/gui/mainwindow/SideDrawer.h"
+
+#include <QCursor>
+#include <QEasingCurve>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPropertyAnimation>
+
+namespace pelto::gui {
+
+TSideDrawer::TSideDrawer(QWidget* Parent)
+    : QWidget(Parent), FContent(new QWidget(this)),
+      FAnimation(new QPropertyAnimation(this, "PanelWidth", this)) {
+    setObjectName("SidePanel");
+    setGeometry(0, -1, DesignWidth, 487);
+    FContent->setGeometry(0, 0, DesignWidth, 487);
+}
+
+void TSideDrawer::Init() {
+    FWidthMax = DesignWidth;
+    FWidthMin = 15;
+    SetPanelWidth(FWidthMin);
+}
+
+void TSideDrawer::SetPanelWidth(qreal Width) {
+    FWidth = Width;
+    const int pixels = qRound(Width);
+    resize(pixels, height());
+    FContent->move(pixels - DesignWidth, 0);
+}
+
+void TSideDrawer::Expand() {
+    if (FWidth == FWidthMin)
+        Animate(FWidthMax, 240, true);
+}
+
+void TSideDrawer::Collapse(QPoint Point) {
+    if (FWidth != FWidthMax)
+        return;
+    // A leave towards one of the drawer's own children keeps it open.
+    if (geometry().contains(Point))
+        return;
+    Animate(FWidthMin, 360, false);
+}
+
+bool TSideDrawer::Animating() const {
+    return FAnimation->state() == QAbstractAnimation::Running;
+}
+
+void TSideDrawer::Animate(qreal Target, int Milliseconds, bool Opening) {
+    FAnimation->stop();
+    FAnimation->setDuration(Milliseconds);
+    FAnimation->setStartValue(FWidth);
+    FAnimation->setEndValue(Target);
+    FAnimation->setEasingCurve(Opening ? QEasingCurve::OutSine : QEasingCurve::InSine);
+    FAnimation->start();
+}
+
+void TSideDrawer::enterEvent(QEnterEvent* Event) {
+    QWidget::enterEvent(Event);
+    Expand();
+}
+
+void TSideDrawer::leaveEvent(QEvent* Event) {
+    QWidget::leaveEvent(Event);
+    if (parentWidget())
+        Collapse(parentWidget()->mapFromGlobal(QCursor::pos()));
+}
+
+void TSideDrawer::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QLinearGradient gradient(0, 0, width(), 0);
+    gradient.setColorAt(0, QColor(0x6A, 0x6A, 0x6A));
+    gradient.setColorAt(1, QColor(0x6A, 0x6A, 0x6A, 0));
+    painter.fillRect(rect(), gradient);
+}
+
+} // namespace pelto::gui

@@ -1,0 +1,194 @@
+#include "app/gui/news/NewsPanel.h"
+
+#include "app/gui/news/NewsIcon.h"
+
+#include <QDesktopServices>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPropertyAnimation>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace pelto::gui {
+
+namespace {
+
+// The panel has room for two short lines; a feed's layout whitespace is not shown, and a
+// huge text is not laid out on every turn.
+constexpr int MaxShownCharacters = 300;
+
+QString ShownText(const std::string& Text) {
+    return QString::fromStdString(Text.substr(0, MaxShownCharacters * 4))
+        .simplified()
+        .left(MaxShownCharacters);
+}
+
+} // namespace
+
+bool IsWebLink(const QString& Link) {
+    const QUrl url(Link.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == "http" || scheme == "https") && !url.host().isEmpty();
+}
+
+TNewsPanel::TNewsPanel(QWidget* Parent)
+    : QWidget(Parent), FRssTimer(new QTimer(this)), FOpacity(new QGraphicsOpacityEffect(this)),
+      FFade(new QPropertyAnimation(FOpacity, "opacity", this)), FImage(new TNewsIcon(this)),
+      FLabelDate(new QLabel(this)), FLabelLink(new QLabel(this)) {
+    setObjectName("PanelNews");
+    setFixedHeight(PanelHeight);
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, Qt::white);
+    colours.setColor(QPalette::WindowText, Qt::black);
+    setPalette(colours);
+
+    // Feed texts are shown as written: never as markup that could load or link anything.
+    for (QLabel* label : {FLabelDate, FLabelLink}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+    FLabelDate->setObjectName("PanelNewsLabelDate");
+    FLabelDate->setText("Article Title");
+    FLabelLink->setObjectName("PanelNewsLabelLink");
+    FLabelLink->setText("Article Text");
+    FLabelLink->setWordWrap(true);
+    FLabelLink->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    QFont bold = FLabelLink->font();
+    bold.setBold(true);
+    FLabelLink->setFont(bold);
+    FLabelLink->installEventFilter(this);
+    FImage->setObjectName("PanelNewsImage");
+
+    auto* right = new QVBoxLayout;
+    right->setContentsMargins(8, 0, 0, 0);
+    right->setSpacing(0);
+    right->addWidget(FLabelDate);
+    right->addWidget(FLabelLink, 1);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(26, 5, 5, 0);
+    layout->setSpacing(0);
+    layout->addWidget(FImage, 0, Qt::AlignTop);
+    layout->addLayout(right, 1);
+
+    FOpacity->setOpacity(0);
+    setGraphicsEffect(FOpacity);
+    FRssTimer->setInterval(FTiming.ShownMs);
+    connect(FRssTimer, &QTimer::timeout, this, &TNewsPanel::RssTimer);
+}
+
+TNewsPanel::~TNewsPanel() {
+    if (FRequest)
+        FRequest->Forget();
+}
+
+void TNewsPanel::Start() {
+    if (FRequest)
+        FRequest->Forget();
+    FRequest = GetRSSFeed(
+        RssFeedUrl(),
+        [this](TObject* Sender, const TRssItems& RssItems) { RssCallback(Sender, RssItems); },
+        FAttemptDelay);
+}
+
+void TNewsPanel::LanguageChanged() {
+    FFade->stop();
+    FOpacity->setOpacity(0);
+    RssTimer();
+}
+
+double TNewsPanel::Opacity() const {
+    return FOpacity->opacity();
+}
+
+void TNewsPanel::RssCallback(TObject*, const TRssItems& RssItems) {
+    FRssItems.clear();
+    if (RssItems.empty())
+        return;
+    FRssItems = RssItems;
+    PanelNewsLeave(nullptr);
+    RssTimer();
+    FRssTimer->start();
+    setCursor(Qt::PointingHandCursor);
+    FLabelLink->setCursor(Qt::PointingHandCursor);
+}
+
+void TNewsPanel::RssTimer() {
+    if (FOpacity->opacity() != 1.0) {
+        if (FRssItems.empty())
+            return;
+        FRssTimer->setInterval(FTiming.ShownMs);
+        FadeTo(1.0);
+        const int shown = std::min<int>(static_cast<int>(FRssItems.size()), MaxShownItems);
+        FRssSelectedItem = (FRssSelectedItem + 1) % shown;
+        const TRssItem& item = FRssItems[static_cast<size_t>(FRssSelectedItem)];
+        FLabelDate->setText(ShownText(item.PubDate));
+        FLabelLink->setText(ShownText(item.Title));
+        emit ItemShown(FRssSelectedItem);
+    } else {
+        FRssTimer->setInterval(FTiming.HiddenMs);
+        FadeTo(0.0);
+    }
+}
+
+void TNewsPanel::FadeTo(double Opacity) {
+    FFade->stop();
+    FFade->setDuration(FTiming.FadeMs);
+    FFade->setStartValue(FOpacity->opacity());
+    FFade->setEndValue(Opacity);
+    FFade->start();
+}
+
+void TNewsPanel::PanelNewsClick() {
+    if (FRssSelectedItem < 0 || FRssSelectedItem >= static_cast<int>(FRssItems.size()))
+        return;
+    // A feed must not make the desktop open a local file or another program's scheme.
+    const QString link =
+        QString::fromStdString(FRssItems[static_cast<size_t>(FRssSelectedItem)].Link).trimmed();
+    if (IsWebLink(link))
+        QDesktopServices::openUrl(QUrl(link, QUrl::StrictMode));
+}
+
+void TNewsPanel::PanelNewsEnter(QObject* Sender) {
+    FImage->Animate(true);
+    if (Sender == FLabelLink) {
+        QFont font = FLabelLink->font();
+        font.setUnderline(true);
+        FLabelLink->setFont(font);
+    }
+}
+
+void TNewsPanel::PanelNewsLeave(QObject* Sender) {
+    FImage->Animate(false);
+    if (Sender == FLabelLink) {
+        QFont font = FLabelLink->font();
+        font.setUnderline(false);
+        FLabelLink->setFont(font);
+    }
+}
+
+void TNewsPanel::mousePressEvent(QMouseEvent* Event) {
+    Event->accept(); // so that the release comes here too
+}
+
+void TNewsPanel::mouseReleaseEvent(QMouseEvent* Event) {
+    if (Event->button() == Qt::LeftButton && rect().contains(Event->position().toPoint()))
+        PanelNewsClick();
+}
+
+bool TNewsPanel::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == FLabelLink) {
+        if (Event->type() == QEvent::Enter)
+            PanelNewsEnter(Watched);
+        else if (Event->type() == QEvent::Leave)
+            PanelNewsLeave(Watched);
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
+} // namespace pelto::gui

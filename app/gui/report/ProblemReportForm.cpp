@@ -1,0 +1,221 @@
+#include "app/gui/report/ProblemReportForm.h"
+
+#include "foundation/AppFolder.h"
+#include "foundation/Translate.h"
+#include "report/MailText.h"
+#include "report/SmtpSender.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace pelto::gui {
+namespace {
+
+QString Qt8(const std::string& Text) {
+    return QString::fromStdString(Text);
+}
+
+} // namespace
+
+TCrashSubmitForm::TCrashSubmitForm(QWidget* Parent) : QDialog(Parent) {
+    setObjectName("CrashSubmitForm");
+    GroupBox1 = new QGroupBox(this);
+    Memo1 = new QPlainTextEdit(GroupBox1);
+    Label1 = new QLabel(GroupBox1);
+    EditName = new QLineEdit(GroupBox1);
+    Label2 = new QLabel(GroupBox1);
+    EditEmail = new QLineEdit(GroupBox1);
+    Status = new QProgressBar(GroupBox1);
+    ButtonLogs = new QPushButton(this);
+    ButtonSend = new QPushButton(this);
+    ButtonCancel = new QPushButton(this);
+    const std::pair<QObject*, const char*> names[] = {
+        {GroupBox1, "GroupBox1"},   {Memo1, "Memo1"},
+        {Label1, "Label1"},         {EditName, "EditName"},
+        {Label2, "Label2"},         {EditEmail, "EditEmail"},
+        {Status, "Status"},         {ButtonLogs, "ButtonLogs"},
+        {ButtonSend, "ButtonSend"}, {ButtonCancel, "ButtonCancel"}};
+    for (const auto& [control, name] : names)
+        control->setObjectName(name);
+
+    Status->setRange(0, 100);
+    Status->setValue(0);
+    Status->setTextVisible(false);
+    Status->installEventFilter(this);
+    Label1->setBuddy(EditName);
+    Label2->setBuddy(EditEmail);
+    EditName->setMaxLength(200);
+    EditEmail->setMaxLength(254);
+
+    auto* fields = new QVBoxLayout;
+    fields->addWidget(Label1);
+    fields->addWidget(EditName);
+    fields->addWidget(Label2);
+    fields->addWidget(EditEmail);
+    fields->addSpacing(8);
+    fields->addWidget(Status);
+    fields->addStretch();
+    auto* group = new QHBoxLayout(GroupBox1);
+    group->addWidget(Memo1, 3);
+    group->addLayout(fields, 2);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(ButtonLogs);
+    buttons->addStretch();
+    buttons->addWidget(ButtonSend);
+    buttons->addWidget(ButtonCancel);
+    auto* form = new QVBoxLayout(this);
+    form->addWidget(GroupBox1, 1);
+    form->addLayout(buttons);
+
+    // Enter in a text box must not send a half-written report.
+    ButtonSend->setAutoDefault(false);
+    ButtonCancel->setAutoDefault(false);
+    ButtonLogs->setAutoDefault(false);
+    connect(ButtonSend, &QPushButton::clicked, this, &TCrashSubmitForm::ButtonSendClick);
+    connect(ButtonCancel, &QPushButton::clicked, this, &TCrashSubmitForm::ButtonCancelClick);
+    connect(ButtonLogs, &QPushButton::clicked, this, &TCrashSubmitForm::ButtonLogsClick);
+
+    Translate();
+    resize(560, 300);
+}
+
+TCrashSubmitForm::~TCrashSubmitForm() {
+    if (FSmtpCli)
+        FSmtpCli->Cancel();
+    JoinWorker();
+}
+
+void TCrashSubmitForm::Translate() {
+    setWindowTitle(Qt8(Tr("Did you experience problems using Pelto Updater?")));
+    GroupBox1->setTitle(Qt8(Tr("Tell us about it")));
+    Label1->setText(Qt8(Tr("Name")));
+    Label2->setText(Qt8(Tr("E-mail")));
+    ButtonLogs->setText(Qt8(Tr("Logs")));
+    ButtonSend->setText(Qt8(Tr("Send")));
+    ButtonCancel->setText(Qt8(Tr("Cancel")));
+}
+
+void TCrashSubmitForm::ButtonSendClick() {
+    const std::string email = EditEmail->text().toStdString();
+    if (!IsSafeMailAddress(email)) {
+        QMessageBox::critical(
+            this, windowTitle(),
+            Qt8(Tr("Please enter a valid e-mail, otherwise we will not be able to respond.")),
+            QMessageBox::Ok);
+        return;
+    }
+    // A cancelled send may still be on its way out; it ends at once.
+    JoinWorker();
+    ButtonSend->setEnabled(false);
+    ButtonCancel->setEnabled(true);
+    Status->setValue(0);
+    FLoopFinished = false;
+    const unsigned send = ++FSendNumber;
+    FSmtpCli = std::make_shared<TSmtpSender>();
+    FSmtpCli->OnProgress = [this, send](int Step) {
+        QMetaObject::invokeMethod(
+            this, [this, send, Step] { SendProgress(send, Step); }, Qt::QueuedConnection);
+    };
+    FWorker = std::thread([this, send, sender = FSmtpCli, name = EditName->text().toStdString(),
+                           email, text = Memo1->toPlainText().toStdString()] {
+        const TReportResult result = SendProblemReport(*sender, name, email, text);
+        QMetaObject::invokeMethod(
+            this, [this, send, result] { SendDone(send, result); }, Qt::QueuedConnection);
+    });
+}
+
+void TCrashSubmitForm::SendProgress(unsigned Send, int Step) {
+    if (Send == FSendNumber && !FLoopFinished)
+        Status->setValue(Step);
+}
+
+void TCrashSubmitForm::SendDone(unsigned Send, TReportResult Result) {
+    if (Send != FSendNumber || FLoopFinished)
+        return; // cancelled: the window has moved on
+    JoinWorker();
+    Status->setValue(0);
+    FinishSending();
+    switch (Result) {
+    case rrSent:
+        accept();
+        break;
+    case rrNotSetUp:
+        QMessageBox::information(
+            this, windowTitle(),
+            Qt8(Tr("Problem reports are not set up in this installation, so nothing was sent.")),
+            QMessageBox::Ok);
+        break;
+    case rrInvalidInput:
+    case rrFailed:
+    case rrCancelled:
+        break; // the log says why; the report stays for another try
+    }
+}
+
+void TCrashSubmitForm::CancelSending() {
+    if (FSmtpCli)
+        FSmtpCli->Cancel();
+    Status->setValue(0);
+    FinishSending();
+}
+
+void TCrashSubmitForm::FinishSending() {
+    FLoopFinished = true;
+    ButtonSend->setEnabled(true);
+    ButtonCancel->setEnabled(true);
+}
+
+void TCrashSubmitForm::JoinWorker() {
+    if (FWorker.joinable())
+        FWorker.join();
+}
+
+void TCrashSubmitForm::ButtonCancelClick() {
+    if (FLoopFinished)
+        QDialog::reject();
+    else
+        CancelSending();
+}
+
+void TCrashSubmitForm::reject() {
+    ButtonCancelClick();
+}
+
+void TCrashSubmitForm::closeEvent(QCloseEvent* Event) {
+    if (!FLoopFinished)
+        CancelSending();
+    QDialog::closeEvent(Event);
+}
+
+void TCrashSubmitForm::ButtonLogsClick() {
+    // Opens what is there; a missing folder is neither created nor reported.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(Qt8(GetAppDataFolder() + "/Logs")));
+}
+
+bool TCrashSubmitForm::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == Status && Event->type() == QEvent::MouseButtonRelease)
+        StatusMouseUp();
+    return QDialog::eventFilter(Watched, Event);
+}
+
+void TCrashSubmitForm::StatusMouseUp() {
+    // A way to try the crash reporter: the tenth click raises, once per window.
+    if (++FClickCount == 10)
+        throw std::runtime_error("Test exception");
+}
+
+} // namespace pelto::gui

@@ -1,0 +1,119 @@
+#include "app/gui/settings/AboutForm.h"
+
+#include "foundation/Format.h"
+#include "foundation/SmallFile.h"
+#include "settings/AppVersion.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QSvgRenderer>
+
+namespace pelto::gui {
+namespace {
+
+constexpr char LicenceFileName[] = "license_pu.txt";
+// Far more than any licence; a larger file is not ours.
+constexpr std::size_t MaxLicenceSize = 1024 * 1024;
+
+// "version" as the version line starts it: the first letter a capital.
+std::string Capitalised(std::string Word) {
+    if (!Word.empty() && Word[0] >= 'a' && Word[0] <= 'z')
+        Word[0] = static_cast<char>(Word[0] - 'a' + 'A');
+    return Word;
+}
+
+QLabel* AddPicture(QWidget* Parent, const char* Name, const QString& Resource, QRect Place) {
+    auto* label = new QLabel(Parent);
+    label->setObjectName(Name);
+    label->setGeometry(Place);
+    const qreal ratio = Parent->devicePixelRatioF();
+    QPixmap pixmap(Place.size() * ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QSvgRenderer renderer(Resource);
+    renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+    renderer.render(&painter);
+    painter.end();
+    pixmap.setDevicePixelRatio(ratio);
+    label->setPixmap(pixmap);
+    return label;
+}
+
+} // namespace
+
+QString ReadLicenceText(const QString& Folder) {
+    std::string text;
+    if (ReadSmallFile((Folder + "/" + LicenceFileName).toStdString(), MaxLicenceSize, text) !=
+        sfRead)
+        return {};
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))
+        .replace("\r\n", "\n");
+}
+
+TAboutForm::TAboutForm(QWidget* Parent) : QDialog(Parent) {
+    setWindowTitle("About");
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(433, 317);
+
+    auto* panel = new QWidget(this);
+    panel->setObjectName("PanelMain");
+    panel->setGeometry(rect());
+    panel->setAutoFillBackground(true);
+    panel->setBackgroundRole(QPalette::Base);
+
+    QLabel* icon = AddPicture(panel, "ImageIcon", ":/pictures/PeltoUpdater.svg", {16, 16, 97, 89});
+    QLabel* title = AddPicture(panel, "ImageTitle", ":/about/Title.svg", {128, 32, 217, 55});
+    // A click on the title is no click on the panel below it.
+    title->setAttribute(Qt::WA_NoMousePropagation);
+
+    auto* version =
+        new QLabel(QString::fromStdString(Format("%s %s (%d.%d.%d)", Capitalised("version"),
+                                                 AppVersionText, 2014, 12, 5)),
+                   panel);
+    version->setObjectName("LabelSoftwareVersion");
+    version->move(128, 88);
+    version->adjustSize();
+
+    auto* memo = new QPlainTextEdit(panel);
+    memo->setObjectName("Memo1");
+    memo->setReadOnly(true);
+    memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    memo->setGeometry(15, 120, 403, 160);
+    memo->setStyleSheet("QPlainTextEdit { padding-left: 15px; padding-right: 15px; }");
+    memo->setPlainText(ReadLicenceText(QCoreApplication::applicationDirPath()));
+
+    auto* copyright = new QLabel(
+        QString::fromUtf8("Pelto Updater \u00a9 2014 Halvane. All rights reserved."), panel);
+    copyright->setObjectName("LabelCopyright");
+    copyright->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    copyright->adjustSize();
+    copyright->move(336 - copyright->width(), 292);
+    QLabel* logo = AddPicture(panel, "ImageHalvane", ":/about/HalvaneLogo.svg", {344, 289, 73, 21});
+
+    for (QWidget* closing :
+         {static_cast<QWidget*>(panel), static_cast<QWidget*>(icon), static_cast<QWidget*>(version),
+          static_cast<QWidget*>(copyright), static_cast<QWidget*>(logo)})
+        closing->installEventFilter(this);
+
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+bool TAboutForm::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
+        reject();
+        return true;
+    }
+    return QDialog::eventFilter(Watched, Event);
+}
+
+} // namespace pelto::gui

@@ -1,0 +1,128 @@
+#include "app/gui/settings/SettingForm.h"
+
+#include "foundation/Translate.h"
+#include "settings/AsciiCase.h"
+#include "settings/LanguageManager.h"
+#include "settings/PuSettings.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+namespace pelto::gui {
+namespace {
+
+constexpr int ClientWidth = 391;
+constexpr int ClientHeight = 204;
+constexpr int LowerPanelHeight = 47;
+constexpr int ButtonWidth = 92;
+constexpr int ButtonHeight = 25;
+constexpr int ButtonMargin = 12;
+constexpr int GroupMargin = 8;
+
+QString Q(const std::string& Text) {
+    return QString::fromStdString(Text);
+}
+
+template <typename T> T* Place(T* Widget, const char* Name, int X, int Y) {
+    Widget->setObjectName(Name);
+    Widget->move(X, Y);
+    return Widget;
+}
+
+QPushButton* AddButton(QWidget* Panel, const std::string& Text, const char* Name, int X) {
+    auto* button =
+        Place(new QPushButton(Q(Text), Panel), Name, X, (LowerPanelHeight - ButtonHeight) / 2);
+    button->resize(ButtonWidth, ButtonHeight);
+    return button;
+}
+
+} // namespace
+
+TSettingForm::TSettingForm(QWidget* Parent) : QDialog(Parent) {
+    setWindowTitle(Q(Tr("Settings")));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(ClientWidth, ClientHeight);
+
+    auto* group = Place(new QGroupBox(Q(Tr("General Settings")), this), "GroupBox1", GroupMargin,
+                        GroupMargin);
+    group->resize(ClientWidth - 2 * GroupMargin, ClientHeight - LowerPanelHeight - GroupMargin);
+    Place(new QLabel(Q(Tr("Language")), group), "Label1", 21, 34)->adjustSize();
+    FComboLanguage = Place(new QComboBox(group), "ComboLanguage", 20, 50);
+    FComboLanguage->resize(197, 22);
+    Place(new QLabel(Q(Tr("When a new Pelto Updater is available")), group), "Label2", 21, 83)
+        ->adjustSize();
+    FComboAutoUpdateApp = Place(new QComboBox(group), "ComboAutoUpdateApp", 20, 98);
+    FComboAutoUpdateApp->resize(197, 22);
+
+    auto* panel = Place(new QWidget(this), "PanelLower", 0, ClientHeight - LowerPanelHeight);
+    panel->resize(ClientWidth, LowerPanelHeight);
+    const int cancelX = ClientWidth - ButtonMargin - ButtonWidth;
+    QPushButton* defaults = AddButton(panel, Tr("Defaults"), "ButtonDefaults", ButtonMargin);
+    QPushButton* ok = AddButton(panel, Tr("OK"), "ButtonOK", cancelX - 8 - ButtonWidth);
+    QPushButton* cancel = AddButton(panel, Tr("Cancel"), "ButtonCancel", cancelX);
+    ok->setDefault(true);
+    connect(defaults, &QPushButton::clicked, this, &TSettingForm::ButtonDefaultsClick);
+    connect(ok, &QPushButton::clicked, this, &TSettingForm::ButtonOKClick);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    if (const TPuSettings* settings = AppSettings())
+        ShowSettings(*settings);
+}
+
+void TSettingForm::ShowSettings(const TPuSettings& Settings) {
+    FComboAutoUpdateApp->clear();
+    FComboAutoUpdateApp->addItem(Q(Tr("Ask before update")));
+    FComboAutoUpdateApp->addItem(Q(Tr("Automatically update")));
+    FComboAutoUpdateApp->setCurrentIndex(Settings.GetBoolean(SettingAutoUpdateApp) ? 1 : 0);
+
+    FComboLanguage->clear();
+    const TLanguageManager* languages = AppLanguageManager();
+    if (!languages)
+        return;
+    const std::string stored = Settings.GetString(SettingAppLanguage);
+    int selected = -1;
+    for (const std::string& code : languages->Codes) {
+        if (selected < 0 && SameTextAscii(code, stored))
+            selected = FComboLanguage->count();
+        FComboLanguage->addItem(Q(languages->NativeName(code)));
+    }
+    FComboLanguage->setCurrentIndex(selected);
+}
+
+void TSettingForm::ButtonOKClick() {
+    TPuSettings* settings = AppSettings();
+    const TLanguageManager* languages = AppLanguageManager();
+    if (settings) {
+        // Without a chosen language (the stored one has no catalogue any more) the stored
+        // code stays as it is.
+        const std::string language =
+            FComboLanguage->currentIndex() >= 0 && languages
+                ? languages->Code(FComboLanguage->currentText().toStdString())
+                : settings->GetString(SettingAppLanguage);
+        settings->BeginUpdate();
+        try {
+            settings->SetBoolean(SettingAutoUpdateApp, FComboAutoUpdateApp->currentIndex() == 1,
+                                 true);
+            settings->SetString(SettingAppLanguage, language, true);
+        } catch (...) {
+            settings->EndUpdate();
+            throw;
+        }
+        settings->EndUpdate();
+    }
+    accept();
+}
+
+void TSettingForm::ButtonDefaultsClick() {
+    TPuSettings defaults;
+    defaults.InitEmpty();
+    defaults.CheckDefaults();
+    ShowSettings(defaults);
+}
+
+} // namespace pelto::gui

@@ -1,0 +1,47 @@
+#include "report/ProblemReport.h"
+
+#include "foundation/Log.h"
+#include "report/ReportChannel.h"
+#include "report/ReportMail.h"
+#include "report/SmtpSender.h"
+
+#include <ctime>
+#include <string>
+
+namespace pelto {
+
+TReportResult SendProblemReport(TSmtpSender& Sender, std::string_view Name, std::string_view Email,
+                                std::string_view Description) {
+    TReportChannel channel;
+    const TReportChannelState state = GetReportChannel(channel);
+    if (state != rcReady) {
+        if (state == rcNotSetUp)
+            WriteLog(std::string("Problem report not sent: problem reports are not set up (no "
+                                 "relay or support address in ") +
+                     ReportConfigFileName + ")");
+        else
+            WriteLog("Problem report not sent: the report settings were refused");
+        return rrNotSetUp;
+    }
+    TReportMail mail;
+    if (!BuildReportMail(channel, Name, Email, Description, std::time(nullptr), mail)) {
+        WriteLog("Problem report not sent: the name or the e-mail address holds a line break, "
+                 "a control character or is no address");
+        return rrInvalidInput;
+    }
+    std::string reason;
+    switch (Sender.Send(channel, mail, reason)) {
+    case smSent:
+        WriteLog("Problem report sent");
+        return rrSent;
+    case smCancelled:
+        WriteLog("Problem report cancelled");
+        return rrCancelled;
+    case smFailed:
+        break;
+    }
+    WriteLog("Problem report not sent: " + reason);
+    return rrFailed;
+}
+
+} // namespace pelto

@@ -1,0 +1,77 @@
+#include "report/ReportMail.h"
+
+#include "foundation/Format.h"
+#include "report/MailEncoding.h"
+#include "report/MailText.h"
+#include "settings/AppVersion.h"
+
+namespace pelto {
+namespace {
+
+// RFC 5322 date in UTC; names in English whatever the locale.
+std::string MailDate(std::time_t Now) {
+    static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::tm utc{};
+    if (!::gmtime_r(&Now, &utc))
+        return {};
+    return Format("%s, %d %s %04d %02d:%02d:%02d +0000", days[utc.tm_wday], utc.tm_mday,
+                  months[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+}
+
+} // namespace
+
+std::string ReportSubject() {
+    return Format("Pelto Updater %s %d.%d.%d Usage Report", AppVersionText, 2014, 12, 5);
+}
+
+std::vector<std::string> ReportBodyLines(std::string_view Name, std::string_view Email,
+                                         std::string_view Description) {
+    std::vector<std::string> lines = {
+        "Bugreport by: " + std::string(Name) + " (" + std::string(Email) + ")", ""};
+    if (Description.empty())
+        return lines;
+    std::string line;
+    for (size_t i = 0; i < Description.size(); ++i) {
+        const char c = Description[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(std::move(line));
+            line.clear();
+            if (c == '\r' && i + 1 < Description.size() && Description[i + 1] == '\n')
+                ++i;
+        } else {
+            line += c;
+        }
+    }
+    // As a text box counts lines: a break at the very end starts no line of its own.
+    if (!line.empty())
+        lines.push_back(std::move(line));
+    return lines;
+}
+
+bool BuildReportMail(const TReportChannel& Channel, std::string_view Name, std::string_view Email,
+                     std::string_view Description, std::time_t Now, TReportMail& Mail) {
+    if (!IsSafeMailAddress(Email) || HasControlCharacter(Name) ||
+        !IsSafeMailAddress(Channel.SupportAddress) ||
+        (!Channel.SecondRecipient.empty() && !IsSafeMailAddress(Channel.SecondRecipient)))
+        return false;
+    TReportMail mail;
+    mail.Sender = Email;
+    mail.Recipients.push_back(Channel.SupportAddress);
+    if (!Channel.SecondRecipient.empty())
+        mail.Recipients.push_back(Channel.SecondRecipient);
+    mail.Message = "Date: " + MailDate(Now) + "\r\n" +      //
+                   "From: " + std::string(Email) + "\r\n" + //
+                   "To: " + Channel.SupportAddress + "\r\n" +
+                   "Subject: " + EncodeHeaderText(ReportSubject()) + "\r\n" +
+                   "MIME-Version: 1.0\r\n"
+                   "Content-Type: text/plain; charset=UTF-8\r\n"
+                   "Content-Transfer-Encoding: quoted-printable\r\n"
+                   "\r\n" +
+                   QuotedPrintable(ReportBodyLines(Name, Email, Description));
+    Mail = std::move(mail);
+    return true;
+}
+
+} // namespace pelto

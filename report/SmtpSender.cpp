@@ -1,0 +1,210 @@
+#include "report/SmtpSender.h"
+
+#include "foundation/PrintableText.h"
+#include "foundation/platform/DebugOutput.h"
+#include "report/SmtpSteps.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace pelto {
+namespace {
+
+constexpr long ConnectTimeoutMs = 30000;
+// A safety net only: Cancel is the user's way out of a relay that stalls.
+constexpr long ExchangeTimeoutMs = 120000;
+
+void InitCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct TSlist {
+    curl_slist* List = nullptr;
+    ~TSlist() { curl_slist_free_all(List); }
+    bool Append(const std::string& Text) {
+        curl_slist* next = curl_slist_append(List, Text.c_str());
+        if (next)
+            List = next;
+        return next != nullptr;
+    }
+};
+
+} // namespace
+
+// What libcurl's callbacks of one exchange share with Send.
+struct TSmtpSender::TExchange {
+    TSmtpSteps Steps;
+    TSmtpSender* Owner;
+    const std::string* Message;
+    size_t Sent = 0;
+    int Shown = 0; // the last step handed to OnProgress
+    std::string LastAnswer;
+
+    void Progress(int Step) {
+        if (Step < 0 || Step == Shown)
+            return;
+        Shown = Step;
+        if (Owner->OnProgress)
+            Owner->OnProgress(Step);
+    }
+
+    // libcurl hands over each command it sends and each answer line it reads; everything
+    // else (TLS records, the message, its own notes) is left out.
+    static int OnDebug(CURL*, curl_infotype Type, char* Data, size_t Size, void* User) {
+        if (Type != CURLINFO_HEADER_OUT && Type != CURLINFO_HEADER_IN)
+            return 0;
+        auto* self = static_cast<TExchange*>(User);
+        std::string_view text(Data, Size);
+        while (!text.empty()) {
+            const size_t end = text.find('\n');
+            std::string_view line = text.substr(0, end);
+            text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            if (Type == CURLINFO_HEADER_OUT) {
+                const std::string shown = self->Steps.ShownCommand(line);
+                self->Steps.CommandSent(line);
+                platform::DebugOutput("SMTP > " + PrintableText(shown));
+            } else {
+                self->LastAnswer = PrintableText(line);
+                platform::DebugOutput("SMTP < " + self->LastAnswer);
+                self->Progress(self->Steps.AnswerRead(line));
+            }
+        }
+        return 0;
+    }
+
+    static size_t OnRead(char* Buffer, size_t Size, size_t Count, void* User) {
+        auto* self = static_cast<TExchange*>(User);
+        const size_t length = std::min(Size * Count, self->Message->size() - self->Sent);
+        std::memcpy(Buffer, self->Message->data() + self->Sent, length);
+        self->Sent += length;
+        return length;
+    }
+
+    static int OnTransferInfo(void* User, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        return static_cast<TExchange*>(User)->Owner->FCancelled.load() ? 1 : 0;
+    }
+};
+
+TSmtpSender::TSmtpSender() {
+    InitCurlOnce();
+    FMulti = curl_multi_init();
+}
+
+TSmtpSender::~TSmtpSender() {
+    if (FMulti)
+        curl_multi_cleanup(static_cast<CURLM*>(FMulti));
+}
+
+void TSmtpSender::Cancel() {
+    FCancelled.store(true);
+    if (FMulti)
+        curl_multi_wakeup(static_cast<CURLM*>(FMulti));
+}
+
+TSmtpResult TSmtpSender::Send(const TReportChannel& Channel, const TReportMail& Mail,
+                              std::string& Reason) {
+    TExchange exchange{TSmtpSteps(Mail.Recipients.size()), this, &Mail.Message, 0, 0, {}};
+    struct TOver {
+        TExchange& Exchange;
+        ~TOver() { Exchange.Progress(0); }
+    } over{exchange};
+    Reason.clear();
+    if (FCancelled.load())
+        return smCancelled;
+    CURLM* multi = static_cast<CURLM*>(FMulti);
+    CURL* easy = curl_easy_init();
+    if (!multi || !easy) {
+        curl_easy_cleanup(easy);
+        Reason = "the mail client could not be created";
+        return smFailed;
+    }
+    struct TEasy {
+        CURL* Easy;
+        ~TEasy() { curl_easy_cleanup(Easy); }
+    } owner{easy};
+
+    TSlist recipients;
+    for (const std::string& recipient : Mail.Recipients)
+        if (!recipients.Append("<" + recipient + ">")) {
+            Reason = "out of memory";
+            return smFailed;
+        }
+    const std::string url = "smtp://" + Channel.RelayHost + ":" + std::to_string(Channel.RelayPort);
+    const std::string sender = "<" + Mail.Sender + ">";
+
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "smtp");
+    curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!Channel.CaFile.empty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, Channel.CaFile.c_str());
+    // The relay is reached directly; an HTTP proxy of the desktop is not its way.
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    if (!Channel.AccountName.empty()) {
+        curl_easy_setopt(easy, CURLOPT_USERNAME, Channel.AccountName.c_str());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, Channel.AccountPassword.c_str());
+    }
+    curl_easy_setopt(easy, CURLOPT_MAIL_FROM, sender.c_str());
+    curl_easy_setopt(easy, CURLOPT_MAIL_RCPT, recipients.List);
+    curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(Mail.Message.size()));
+    curl_easy_setopt(easy, CURLOPT_READFUNCTION, &TExchange::OnRead);
+    curl_easy_setopt(easy, CURLOPT_READDATA, &exchange);
+    // The debug function sees the exchange; libcurl's own verbose text goes nowhere else.
+    curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &TExchange::OnDebug);
+    curl_easy_setopt(easy, CURLOPT_DEBUGDATA, &exchange);
+    curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &TExchange::OnTransferInfo);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &exchange);
+    // The QUIT goes out as soon as the mail is through, not when the client goes.
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, ExchangeTimeoutMs);
+
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
+        Reason = "the mail client could not start";
+        return smFailed;
+    }
+    // Removing the handle before the end drops the connection without another word.
+    struct TRemove {
+        CURLM* Multi;
+        CURL* Easy;
+        ~TRemove() { curl_multi_remove_handle(Multi, Easy); }
+    } remove{multi, easy};
+
+    for (;;) {
+        if (FCancelled.load())
+            return smCancelled;
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            Reason = "the mail client failed";
+            return smFailed;
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            const CURLcode result = message->data.result;
+            if (result == CURLE_OK)
+                return smSent;
+            if (result == CURLE_ABORTED_BY_CALLBACK && FCancelled.load())
+                return smCancelled;
+            Reason = curl_easy_strerror(result);
+            if (!exchange.LastAnswer.empty())
+                Reason += "; the relay's last answer: " + exchange.LastAnswer;
+            return smFailed;
+        }
+        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+}
+
+} // namespace pelto

@@ -1,0 +1,180 @@
+// The main window starting, cancelling and finishing updates through a real connection
+// thread, against the local vendor server.
+#include "app/gui/mainwindow/PuMainForm.h"
+#include "app/gui/shell/QtDispatcher.h"
+#include "foundation/PeltoInfo.h"
+#include "foundation/PeltoUpdateInfo.h"
+#include "tests/support/PeltoDrives.h"
+#include "tests/support/TestCertificate.h"
+#include "tests/support/VendorServer.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+using namespace pelto;
+using namespace pelto::gui;
+
+namespace {
+
+// Receives the addresses the window hands to the desktop.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+
+  public:
+    QList<QUrl> Urls;
+
+  public slots:
+    void Open(const QUrl& Url) { Urls.append(Url); }
+};
+
+} // namespace
+
+class PuMainFormUpdatesTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<test::TempFolder> FTemp;
+    std::unique_ptr<TQtDispatcher> FDispatcher;
+
+    void Environment(const std::string& VendorUrl, const std::string& CaFile) {
+        ::setenv("PELTO_VENDOR_URL", VendorUrl.c_str(), 1);
+        if (CaFile.empty())
+            ::unsetenv("PELTO_CA_FILE");
+        else
+            ::setenv("PELTO_CA_FILE", CaFile.c_str(), 1);
+    }
+
+    // A Pelto on Drive with an airspace update of one file pending.
+    static std::unique_ptr<TPeltoInfo> Device(const test::PeltoDriveFolder& Drive,
+                                              const std::string& File) {
+        Drive.Install(otRegular);
+        auto device = std::make_unique<TPeltoInfo>();
+        device->DriveLetter = Drive.Path();
+        device->SoftwareType = otRegular;
+        device->SoftwareVersion = 1.0;
+        for (auto& progress : device->UpdProgress)
+            progress.State = usUpToDate;
+        auto* record = new TPeltoUpdateInfo();
+        record->UpdateType = utAirspace;
+        record->UpdateFiles = {File};
+        device->AttachUpdate(utAirspace, record);
+        device->UpdProgress[utAirspace].State = usAvailable;
+        return device;
+    }
+
+    std::unique_ptr<TPuMainForm> Form() {
+        TMainFormStart start;
+        start.Arguments = {"PeltoUpdater"};
+        return std::make_unique<TPuMainForm>(start);
+    }
+
+    static QString Requests(const test::VendorServer& Server) {
+        QStringList lines;
+        for (const std::string& line : Server.Requests())
+            lines << QString::fromStdString(line);
+        return lines.join("; ");
+    }
+
+  private slots:
+    void init() {
+        FTemp = std::make_unique<test::TempFolder>();
+        ::setenv("XDG_DATA_HOME", FTemp->Path().c_str(), 1);
+        ::setenv("PELTO_DRIVES", (FTemp->Path() + "/no-device").c_str(), 1);
+        FDispatcher = std::make_unique<TQtDispatcher>();
+    }
+
+    void cleanup() {
+        FDispatcher.reset();
+        FTemp.reset();
+        ::unsetenv("PELTO_VENDOR_URL");
+        ::unsetenv("PELTO_CA_FILE");
+    }
+
+    // The airspace button starts the update: the row starts over at once, and the update
+    // thread's reports bring it to its end.
+    void StartAnUpdate() {
+        test::VendorServer server;
+        Environment(server.Url(), "");
+        server.AddFault("/PeltoUpdater/*", "status=404");
+        test::PeltoDriveFolder drive;
+        auto device = Device(drive, "Alps_2024-06-01.cub");
+        auto form = Form();
+        form->DeviceConnected(nullptr, {device.get()});
+        auto* button = form->findChild<QPushButton*>("ButtonAirspace");
+        auto* status = form->findChild<QLabel*>("LabelAirspaceStatus");
+        QCOMPARE(status->text(), "1 new airspaces available");
+        QVERIFY(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(device->UpdProgress[utAirspace].State, usNone);
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(), "Up to date", 30000);
+        form.reset();
+        QVERIFY(!device->Changed);
+    }
+
+    // Cancel stops a running download: the second of two files stalls halfway.
+    void CancelAnUpdate() {
+        test::TempFolder content;
+        std::filesystem::copy(test::VendorServer::DemoContentFolder(), content.Path(),
+                              std::filesystem::copy_options::recursive);
+        content.WriteFile("airspace/Germany_2024-06-01.cub", std::string(100000, 'A'));
+        test::VendorServer server(content.Path());
+        Environment(server.Url(), "");
+        server.AddFault("/PeltoUpdater/*", "status=404");
+        server.AddFault("/airspace/Germany_2024-06-01.cub", "stall_after=50000&stall_ms=60000");
+        test::PeltoDriveFolder drive;
+        auto device = Device(drive, "Alps_2024-06-01.cub");
+        device->Update[utAirspace]->UpdateFiles.push_back("Germany_2024-06-01.cub");
+        auto form = Form();
+        form->DeviceConnected(nullptr, {device.get()});
+        QTest::mouseClick(form->findChild<QPushButton*>("ButtonAirspace"), Qt::LeftButton);
+        auto* cancel = form->findChild<QPushButton*>("CornerButtonAirspace");
+        auto* status = form->findChild<QLabel*>("LabelAirspaceStatus");
+        QTRY_VERIFY2_WITH_TIMEOUT(!cancel->isHidden() && cancel->isEnabled(),
+                                  qPrintable(status->text() + " " + Requests(server)), 30000);
+        TPeltoUpdateInfo* record = device->Update[utAirspace];
+        QVERIFY(form->ConThrd()->IsUpdating(device.get(), record));
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QVERIFY(!form->ConThrd()->IsUpdating(device.get(), record));
+    }
+
+    // The program's own setup goes to the desktop when the window goes, and only when it
+    // came over verified https.
+    void TheSetupIsOpenedOnlyWhenTrusted_data() {
+        QTest::addColumn<bool>("https");
+        QTest::newRow("https") << true;
+        QTest::newRow("http") << false;
+    }
+
+    void TheSetupIsOpenedOnlyWhenTrusted() {
+        QFETCH(bool, https);
+        test::TestCertificate certificate;
+        test::VendorServer server(certificate);
+        Environment(https ? server.TlsUrl() : server.Url(), https ? certificate.CertFile() : "");
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler("file", &catcher, "Open");
+        auto form = Form();
+        // Downloaded at the first pass; AutoUpdateApp is on, so the window asks to end.
+        QTRY_VERIFY_WITH_TIMEOUT(form->DoUpdate(), 60000);
+        form.reset();
+        QDesktopServices::unsetUrlHandler("file");
+        QVERIFY(QFileInfo::exists(QString::fromStdString(TConnectThread::AppSetupPath())));
+        if (https) {
+            QCOMPARE(catcher.Urls.size(), 1);
+            QCOMPARE(catcher.Urls[0],
+                     QUrl::fromLocalFile(QString::fromStdString(TConnectThread::AppSetupPath())));
+        } else {
+            QVERIFY(catcher.Urls.isEmpty());
+        }
+    }
+};
+
+QTEST_MAIN(PuMainFormUpdatesTest)
+#include "PuMainFormUpdates_qtest.moc"

@@ -1,0 +1,256 @@
+#include "app/gui/report/ProblemReportForm.h"
+
+#include "foundation/AppFolder.h"
+#include "tests/support/ReportEnvironment.h"
+#include "tests/support/SmtpRelay.h"
+#include "tests/support/TempDataFolder.h"
+#include "tests/support/TestCertificate.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+using pelto::gui::TCrashSubmitForm;
+namespace test = pelto::test;
+
+namespace {
+
+// Receives what the window hands to the desktop to open.
+class TUrlRecorder : public QObject {
+    Q_OBJECT
+
+  public:
+    QList<QUrl> Urls;
+
+  public slots:
+    void Open(const QUrl& Url) { Urls.append(Url); }
+};
+
+bool HasEvent(const test::SmtpRelay& Relay, const std::string& Start) {
+    const auto events = Relay.Events();
+    return std::any_of(events.begin(), events.end(),
+                       [&](const std::string& event) { return event.rfind(Start, 0) == 0; });
+}
+
+} // namespace
+
+class CrashSubmitFormTest : public QObject {
+    Q_OBJECT
+
+    template <typename T> static T* Control(TCrashSubmitForm& Form, const char* Name) {
+        T* control = Form.findChild<T*>(Name);
+        if (!control)
+            throw std::logic_error(std::string("no control ") + Name);
+        return control;
+    }
+
+    static void Fill(TCrashSubmitForm& Form, const QString& Name, const QString& Email) {
+        Control<QLineEdit>(Form, "EditName")->setText(Name);
+        Control<QLineEdit>(Form, "EditEmail")->setText(Email);
+        Control<QPlainTextEdit>(Form, "Memo1")->setPlainText("The map does not load.\nSecond line");
+    }
+
+    static void Click(TCrashSubmitForm& Form, const char* Button) {
+        QTest::mouseClick(Control<QPushButton>(Form, Button), Qt::LeftButton);
+    }
+
+    // Closes the next message box with OK as soon as it shows, keeping its text in Text.
+    static void AnswerNextMessageBox(QString& Text) {
+        auto* timer = new QTimer(qApp);
+        QObject::connect(timer, &QTimer::timeout, [timer, &Text] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                Text = box->text();
+                timer->deleteLater();
+                timer->stop();
+                box->button(QMessageBox::Ok)->click();
+            }
+        });
+        timer->start(20);
+    }
+
+    std::unique_ptr<test::TempFolder> FData;
+    std::unique_ptr<test::ReportEnvironment> FEnvironment;
+    std::unique_ptr<test::TestCertificate> FCertificate;
+    QByteArray FSavedXdg;
+
+  private slots:
+    void init() {
+        FSavedXdg = qgetenv("XDG_DATA_HOME");
+        FData = std::make_unique<test::TempFolder>();
+        qputenv("XDG_DATA_HOME", FData->Path().c_str());
+        FEnvironment = std::make_unique<test::ReportEnvironment>();
+        FCertificate = std::make_unique<test::TestCertificate>();
+    }
+
+    void cleanup() {
+        FEnvironment.reset();
+        FData.reset();
+        qputenv("XDG_DATA_HOME", FSavedXdg);
+    }
+
+    void AnAddressThatIsNoAddressGetsTheMessageBoxAndNothingIsSent() {
+        test::SmtpRelay relay(*FCertificate, test::ReportUser, test::ReportPassword);
+        FEnvironment->UseRelay(relay, FCertificate->CertFile());
+        for (const QString& email : {QString("anna@example"), QString(""),
+                                     QString("\"anna\nBcc: x@example.org\"@example.org")}) {
+            TCrashSubmitForm form;
+            form.show();
+            Fill(form, "Anna", email);
+            QString text;
+            AnswerNextMessageBox(text);
+            Click(form, "ButtonSend");
+            QCOMPARE(text, QString("Please enter a valid e-mail, otherwise we will not be able to "
+                                   "respond."));
+            QVERIFY(form.isVisible());
+            QVERIFY(Control<QPushButton>(form, "ButtonSend")->isEnabled());
+        }
+        QVERIFY(relay.Events().empty());
+    }
+
+    // The progress bar follows the exchange, and the window closes once the mail is through.
+    void ASuccessfulSendFollowsTheExchangeAndCloses() {
+        test::SmtpRelay relay(*FCertificate, test::ReportUser, test::ReportPassword);
+        FEnvironment->UseRelay(relay, FCertificate->CertFile());
+        TCrashSubmitForm form;
+        form.open();
+        Fill(form, "Zoë Ångström", "zoe@example.org");
+        QSignalSpy values(Control<QProgressBar>(form, "Status"), &QProgressBar::valueChanged);
+        Click(form, "ButtonSend");
+        QVERIFY(!Control<QPushButton>(form, "ButtonSend")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 30000);
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QList<int> seen;
+        for (const QList<QVariant>& value : values)
+            seen.append(value.at(0).toInt());
+        QCOMPARE(seen, (QList<int>{20, 30, 40, 50, 60, 70, 100, 0}));
+        const auto messages = relay.Messages();
+        QCOMPARE(messages.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(messages[0].Body),
+                 QString("Bugreport by: Zoë Ångström (zoe@example.org)\r\n\r\n"
+                         "The map does not load.\r\nSecond line\r\n"));
+    }
+
+    // Cancel drops a stalled send at once and keeps the report for another try.
+    void CancelWhileSendingKeepsTheWindowOpenAndSendWorksAgain() {
+        test::SmtpRelay relay(*FCertificate, test::ReportUser, test::ReportPassword,
+                              {false, "MAIL"});
+        FEnvironment->UseRelay(relay, FCertificate->CertFile());
+        TCrashSubmitForm form;
+        form.open();
+        Fill(form, "Anna", "anna@example.org");
+        auto* status = Control<QProgressBar>(form, "Status");
+        Click(form, "ButtonSend");
+        // The window stays responsive while the relay stalls.
+        QTRY_VERIFY_WITH_TIMEOUT(HasEvent(relay, "MAIL stalled"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(status->value(), 50, 30000);
+        Click(form, "ButtonCancel");
+        QVERIFY(form.isVisible());
+        QCOMPARE(status->value(), 0);
+        QVERIFY(Control<QPushButton>(form, "ButtonSend")->isEnabled());
+        QTest::qWait(200); // the cancelled send's last calls find the window idle
+        QCOMPARE(status->value(), 0);
+        QVERIFY(form.isVisible());
+
+        Click(form, "ButtonSend");
+        QTRY_VERIFY_WITH_TIMEOUT(!form.isVisible(), 30000);
+        QCOMPARE(relay.Messages().size(), size_t(1));
+    }
+
+    void CancelWhileIdleClosesTheWindow() {
+        TCrashSubmitForm form;
+        form.open();
+        Click(form, "ButtonCancel");
+        QVERIFY(!form.isVisible());
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+    }
+
+    // A window freed during a send waits for its worker, which never calls it again.
+    void AWindowFreedWhileSendingEndsItsSend() {
+        test::SmtpRelay relay(*FCertificate, test::ReportUser, test::ReportPassword,
+                              {false, "MAIL"});
+        FEnvironment->UseRelay(relay, FCertificate->CertFile());
+        auto form = std::make_unique<TCrashSubmitForm>();
+        form->open();
+        Fill(*form, "Anna", "anna@example.org");
+        Click(*form, "ButtonSend");
+        QTRY_VERIFY_WITH_TIMEOUT(HasEvent(relay, "MAIL stalled"), 30000);
+        form.reset();
+        QTest::qWait(100);
+        QVERIFY(relay.Messages().empty());
+    }
+
+    void WithoutARelaySendSaysSoAndSendsNothing() {
+        TCrashSubmitForm form;
+        form.open();
+        Fill(form, "Anna", "anna@example.org");
+        QString text;
+        AnswerNextMessageBox(text);
+        Click(form, "ButtonSend");
+        QTRY_COMPARE_WITH_TIMEOUT(
+            text,
+            QString("Problem reports are not set up in this installation, so nothing was "
+                    "sent."),
+            30000);
+        QVERIFY(form.isVisible());
+        QVERIFY(Control<QPushButton>(form, "ButtonSend")->isEnabled());
+    }
+
+    void TheTenthClickOnTheProgressBarRaisesOnce() {
+        TCrashSubmitForm form;
+        form.show();
+        auto* status = Control<QProgressBar>(form, "Status");
+        int raised = 0;
+        for (int click = 1; click <= 25; ++click) {
+            try {
+                QTest::mouseClick(status, Qt::LeftButton);
+            } catch (const std::runtime_error& error) {
+                QCOMPARE(QString(error.what()), QString("Test exception"));
+                QCOMPARE(click, 10);
+                ++raised;
+            }
+        }
+        QCOMPARE(raised, 1);
+    }
+
+    void LogsOpensTheLogFolderWithoutMakingIt() {
+        TUrlRecorder recorder;
+        QDesktopServices::setUrlHandler("file", &recorder, "Open");
+        TCrashSubmitForm form;
+        form.show();
+        Click(form, "ButtonLogs");
+        QDesktopServices::unsetUrlHandler("file");
+        const QString logs = QString::fromStdString(pelto::GetAppDataFolder() + "/Logs");
+        QCOMPARE(recorder.Urls, (QList<QUrl>{QUrl::fromLocalFile(logs)}));
+        QVERIFY(!std::filesystem::exists(logs.toStdString()));
+    }
+
+    // With PELTO_SCREENSHOT_DIR set: the window as the user sees it, filled in and sending.
+    void Screenshot() {
+        const QByteArray folder = qgetenv("PELTO_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("PELTO_SCREENSHOT_DIR is not set");
+        TCrashSubmitForm form;
+        form.show();
+        Fill(form, "Zoë Ångström", "zoe@example.org");
+        Control<QProgressBar>(form, "Status")->setValue(40);
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(form.grab().save(QString(folder) + "/CrashSubmitForm.png"));
+    }
+};
+
+QTEST_MAIN(CrashSubmitFormTest)
+#include "ProblemReportForm_qtest.moc"
