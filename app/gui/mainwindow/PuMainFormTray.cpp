@@ -10,7 +10,6 @@
 
 #include <QDesktopServices>
 #include <QEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -138,18 +137,6 @@ void TPuMainForm::DeviceDisconnected(TObject*, const TPeltoInfoList& ADevices) {
     UpdateDeviceImage();
     FTray->ClearBalloon();
     FTray->SetHint(Qs(Tr("No Pelto connected")));
-}
-
-void TPuMainForm::RunSetup() {
-    const std::string path = TConnectThread::AppSetupPath();
-    if (!QFileInfo(Qs(path)).isFile())
-        return;
-    if (!FSetupTrusted) {
-        WriteLog("Setup not opened: it did not come over verified https: " + path);
-        return;
-    }
-    WriteLog("Opening setup: " + path);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(Qs(path)));
 }
 
 void TPuMainForm::LabelWhatsNewClick() {

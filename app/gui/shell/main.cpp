@@ -5,10 +5,21 @@
 #include "app/gui/shell/SingleInstance.h"
 #include "app/gui/shell/UiProbe.h"
 #include "device/Rapi.h"
+#include "foundation/Log.h"
+#include "update/platform/OwnExecutable.h"
 
-int main(int argc, char** argv) {
-    // Bound before any other thread exists: devices on ActiveSync are reached through it.
-    pelto::LoadRapi();
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+struct TRunResult {
+    int Status = 0;
+    // The package manager replaced this program: start the new one.
+    bool Restart = false;
+};
+
+TRunResult Run(int argc, char** argv) {
     pelto::gui::TPeltoApplication app(argc, argv);
     QApplication::setApplicationName("Pelto Updater");
     // The window goes to the tray when closed; only Exit ends the program.
@@ -16,10 +27,28 @@ int main(int argc, char** argv) {
     pelto::gui::TInstanceLock instance;
     if (!instance.CheckIn()) {
         pelto::gui::SendRestoreRequest();
-        return 0;
+        return {};
     }
     pelto::gui::TQtDispatcher dispatcher;
     const auto probe = pelto::gui::UiProbeFromEnvironment();
     pelto::gui::TPuMainForm form;
-    return app.exec();
+    const int status = app.exec();
+    return {status, form.DoUpdate()};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Bound before any other thread exists: devices on ActiveSync are reached through it.
+    pelto::LoadRapi();
+    const TRunResult result = Run(argc, argv);
+    if (!result.Restart)
+        return result.Status;
+    // Everything is released (settings written, instance lock and restore socket given
+    // up); "-postinst": the new version does not install again by itself.
+    const std::string path = pelto::platform::GetOwnExecutable().Path;
+    pelto::WriteLog("Restarting into the new version: " + path);
+    pelto::platform::ExecProgram(path, {"-postinst"});
+    pelto::WriteLog(std::string("Restart failed: ") + std::strerror(errno));
+    return result.Status;
 }
