@@ -40,6 +40,9 @@ class VendorServer {
     // stall_after=N, drip_ms=N (one body byte every N ms), redirect=LOCATION,
     // redirect_status=N, no_length=1, method=GET|HEAD, skip=N, times=N.
     void AddFault(const std::string& Path, const std::string& Options);
+    // The version list names Version as the program's current one (the demo content names
+    // this build's own, 1.6), until Clear.
+    void OfferProgramVersion(const std::string& Version);
     // Removes all faults and forgets the requests so far.
     void Clear();
     // Requests so far, one "METHOD path range" each ("-" without a range).

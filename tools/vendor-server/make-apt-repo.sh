@@ -1,25 +1,29 @@
 #!/usr/bin/env bash
-# make-apt-repo.sh --key GNUPGHOME --out FOLDER [--repository URL] [--offer VERSION] DEB...
+# make-apt-repo.sh --key GNUPGHOME --out FOLDER [--repository URL] [--offer VERSION]
+#                  [--version-list FILE] DEB...
 # Makes FOLDER a flat APT repository signed with the secret key in GNUPGHOME (see
 # scripts/repository-key.sh), for the vendor server to serve under /apt/.
 #   --repository URL  the packages' source entry names URL instead of the built-in address
 #                     (the local server's port is known only when it runs)
 #   --offer VERSION   also holds a copy of the first package as version VERSION, newer
 #                     than the build's, as the vendor publishes a new program version
+#   --version-list FILE  and names VERSION as the program's current version in FILE (the
+#                     server's current_versions.tmpl)
 set -euo pipefail
-home= out= repository= offer=
+home= out= repository= offer= version_list=
 while (($#)); do
     case $1 in
     --key) home=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
     --repository) repository=$2; shift 2 ;;
     --offer) offer=$2; shift 2 ;;
+    --version-list) version_list=$2; shift 2 ;;
     --) shift; break ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) break ;;
     esac
 done
-[[ -n $home && -n $out && $# -gt 0 ]] || { sed -n 2,9p "$0" >&2; exit 2; }
+[[ -n $home && -n $out && $# -gt 0 ]] || { sed -n 2,12p "$0" >&2; exit 2; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -47,7 +51,11 @@ repack() {
 for deb in "$@"; do
     repack "$deb" ""
 done
-[[ -n $offer ]] && repack "$1" "$offer"
+if [[ -n $offer ]]; then
+    repack "$1" "$offer"
+    [[ -n $version_list ]] &&
+        sed -i "s/^current_version_peltotray = .*/current_version_peltotray = \"$offer\";/" "$version_list"
+fi
 
 cd "$out"
 apt-ftparchive packages . >Packages

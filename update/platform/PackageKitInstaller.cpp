@@ -176,7 +176,7 @@ class TPackageKitInstaller : public IPackageInstaller {
         sd_bus* bus = nullptr;
         const int r = sd_bus_open_system(&bus);
         if (r < 0) {
-            Error = Format("no system bus (%s)", std::strerror(-r));
+            Error = Format("PackageKit cannot be reached: no system bus (%s)", std::strerror(-r));
             return {};
         }
         return TBus(bus);
