@@ -5,6 +5,7 @@
 # server, which also holds a newer version (2.4); PackageKit on a system bus of the test's
 # own. Installs into the machine's package database: needs root, and puts back what it
 # changed (the package purged, its source and keyring with it).
+#  0. PackageKit out of reach: the program says how to get 2.4 and keeps running.
 #  1. The repository signed with another key: apt-get refuses it, the program says why,
 #     nothing is installed, and the program keeps running.
 #  2. Signed with the vendor's key: the program asks PackageKit, 2.4 is installed, and the
@@ -30,6 +31,8 @@ fi
 unshare -m true 2>/dev/null || skip "no mount namespaces here (unshare -m)"
 
 work=$(mktemp -d /tmp/pelto-selfupdate.XXXXXX)
+# polkitd gives up root for its own user, and must still reach the bus's socket in here.
+chmod 755 "$work"
 pids=()
 installed=0
 cleanup() {
@@ -44,10 +47,12 @@ cleanup() {
     exit $status
 }
 trap cleanup EXIT
+trap "exit 143" TERM INT
 fail() {
     echo "FAILED: $*"
-    echo "--- program log"; cat "$work"/data/state/Halvane/Pelto\ Updater/Logs/main.log 2>/dev/null || true
+    echo "--- program log"; cat "$work"/data/share/Halvane/Pelto\ Updater/Logs/main.log 2>/dev/null || true
     echo "--- program output"; cat "$work/program.out" 2>/dev/null || true
+    echo "--- polkitd"; tail -n 20 "$work/polkitd.log" 2>/dev/null || true
     echo "--- packagekitd"; tail -n 30 "$work/packagekitd.log" 2>/dev/null || true
     exit 1
 }
@@ -146,24 +151,34 @@ wait_for 20 has_name org.freedesktop.PolicyKit1 || fail "polkitd did not start"
 wait_for 20 has_name org.freedesktop.PackageKit || fail "packagekitd did not start"
 
 # The installed program, as the desktop starts it: AutoUpdateApp is on by default.
-run_program() {
+run_program() { # [NAME=VALUE...]: more environment
     rm -rf "$work/data"
-    mkdir -p "$work/data/state/Halvane/Pelto Updater/Logs" "$work/data/runtime"
+    mkdir -p "$work/data/share/Halvane/Pelto Updater/Logs" "$work/data/runtime"
     chmod 700 "$work/data/runtime"
     env QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work/data/config" \
         XDG_STATE_HOME="$work/data/state" XDG_CACHE_HOME="$work/data/cache" \
         XDG_DATA_HOME="$work/data/share" XDG_RUNTIME_DIR="$work/data/runtime" \
         PELTO_VENDOR_URL="$url" PELTO_SYSTEM_MEDIA=0 PELTO_DRIVES="$work/no-device" \
-        PELTO_RAPI_LIBRARY=/nonexistent /usr/bin/pelto-updater >"$work/program.out" 2>&1 &
+        PELTO_RAPI_LIBRARY=/nonexistent "$@" /usr/bin/pelto-updater >"$work/program.out" 2>&1 &
     program=$!
     pids+=($program)
 }
-log_has() { grep -qF -- "$1" "$work/data/state/Halvane/Pelto Updater/Logs/main.log" 2>/dev/null; }
+log_has() { grep -qF -- "$1" "$work/data/share/Halvane/Pelto Updater/Logs/main.log" 2>/dev/null; }
+
+# 0. No PackageKit reachable: the program says what is available and how to get it.
+run_program DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus"
+wait_for 60 log_has "PU version (2.4) not installed: PackageKit cannot be reached" ||
+    fail "no word about PackageKit"
+log_has "sudo apt update && sudo apt install pelto-updater" || fail "no apt command line"
+kill -0 "$program" 2>/dev/null || fail "the program ended"
+kill "$program"; wait "$program" 2>/dev/null || true
+echo "no PackageKit: the program says how to get 2.4, and keeps running"
 
 # 1. Another key: refused, said, nothing installed, still running.
 run_program
 wait_for 120 log_has "PU version (2.4) not installed" || fail "no answer about 2.4"
 log_has "no newer pelto-updater in the configured repositories" || fail "no reason given"
+log_has "NO_PUBKEY" || fail "the refused signature is not named"
 [[ $(version) == 1.6.0 ]] || fail "installed $(version) from a repository with another key"
 kill -0 "$program" 2>/dev/null || fail "the program ended"
 kill "$program"; wait "$program" 2>/dev/null || true
@@ -184,7 +199,7 @@ exe=$(readlink "/proc/$program/exe")
 [[ $exe == /usr/lib/pelto-updater/PeltoUpdater ]] || fail "runs $exe"
 log_has "PU version (2.4) installed by PackageKit; restarting into it" || fail "log"
 # The new run ("-postinst") offers 2.4 again instead of installing it, and keeps running.
-after_restart() { sed -n '/Restarting into the new version/,$p' "$work/data/state/Halvane/Pelto Updater/Logs/main.log"; }
+after_restart() { sed -n '/Restarting into the new version/,$p' "$work/data/share/Halvane/Pelto Updater/Logs/main.log"; }
 new_pass() { after_restart | grep -qF "Parsing PU version (2.4)"; }
 wait_for 60 new_pass || fail "the restarted program did not run a pass"
 after_restart | grep -qF "Installing PU version" && fail "the restarted program installed again"

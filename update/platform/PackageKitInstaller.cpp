@@ -5,11 +5,13 @@
 #include "foundation/Format.h"
 #include "foundation/PrintableText.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <systemd/sd-bus.h>
 #include <vector>
 
@@ -36,6 +38,25 @@ std::string StatusName(uint32_t Status) {
         "download",  "download",    "repackaging", "download",    "generate",   "wait-lock",
         "wait-auth", "scan",        "check-exec",  "check-libs",  "copy-files", "run-hook"};
     return Status < std::size(names) ? names[Status] : "unknown";
+}
+
+// The package manager's details, on one line: apt's errors ("E: ...") when there are any,
+// without the warnings around them.
+std::string ErrorLines(std::string_view Details) {
+    std::vector<std::string_view> lines, errors;
+    while (!Details.empty()) {
+        const size_t end = std::min(Details.find('\n'), Details.size());
+        if (const std::string_view line = Details.substr(0, end); !line.empty()) {
+            lines.push_back(line);
+            if (line.starts_with("E: "))
+                errors.push_back(line.substr(3));
+        }
+        Details.remove_prefix(std::min(end + 1, Details.size()));
+    }
+    std::string text;
+    for (std::string_view line : errors.empty() ? lines : errors)
+        text += (text.empty() ? "" : " ") + std::string(line);
+    return PrintableText(text);
 }
 
 struct TBusDeleter {
@@ -82,7 +103,7 @@ int TransactionSignal(sd_bus_message* Message, void* Data, sd_bus_error*) {
         if (sd_bus_message_read(Message, "us", &code, &details) >= 0 && details) {
             if (!t.Error.empty())
                 t.Error += "; ";
-            t.Error += PrintableText(details);
+            t.Error += ErrorLines(details);
         }
     } else if (std::strcmp(member, "Finished") == 0) {
         uint32_t runtime = 0;
@@ -143,12 +164,16 @@ class TPackageKitInstaller : public IPackageInstaller {
         TBus bus = Open(Error);
         if (!bus)
             return false;
-        TTransaction refresh;
-        if (!Run(bus.get(), refresh, OnProgress, Error, "RefreshCache",
-                 [](sd_bus_message* M) { return sd_bus_message_append(M, "b", 0); }))
-            return false;
         // A source that failed to refresh (a bad signature, say) is reported, not fatal:
         // what it offered before, or nothing, is all the next step sees.
+        TTransaction refresh;
+        std::string refreshError;
+        Run(bus.get(), refresh, OnProgress, refreshError, "RefreshCache",
+            [](sd_bus_message* M) { return sd_bus_message_append(M, "b", 0); });
+        if (FCancel) {
+            Error = "cancelled";
+            return false;
+        }
         TTransaction updates;
         if (!Run(bus.get(), updates, OnProgress, Error, "GetUpdates",
                  [](sd_bus_message* M) { return sd_bus_message_append(M, "t", FilterNone); }))
@@ -159,8 +184,8 @@ class TPackageKitInstaller : public IPackageInstaller {
                 id = candidate;
         if (id.empty()) {
             Error = "no newer " + Package + " in the configured repositories";
-            if (!refresh.Error.empty())
-                Error += " (" + refresh.Error + ")";
+            if (!refreshError.empty())
+                Error += " (" + refreshError + ")";
             return false;
         }
         TTransaction install;
