@@ -10,6 +10,7 @@
 #     nothing is installed, and the program keeps running.
 #  2. Signed with the vendor's key: the program asks PackageKit, 2.4 is installed, and the
 #     same process restarts into the new file with -postinst.
+#  3. pelto-cli --update-self installs a newer one (3.0) the same way.
 # Exit 77 (skipped) with the reason when this machine cannot run it.
 set -euo pipefail
 build=$(realpath "${1:?usage: $0 BUILD}")
@@ -75,11 +76,11 @@ cp -r "$src/tools/vendor-server/demo" "$work/content"
 pids+=($!)
 wait_for 10 test -s "$work/server" || fail "the vendor server did not start"
 url=$(head -n1 "$work/server")
-repo() { # GNUPGHOME: the repository signed with that key
+repo() { # GNUPGHOME [VERSION]: the repository signed with that key, offering VERSION
     rm -rf "$work/content/apt"
     "$src/tools/vendor-server/make-apt-repo.sh" --key "$1" --out "$work/content/apt" \
-        --repository "$url/apt/" --offer 2.4 --version-list "$work/content/current_versions.tmpl" \
-        "$deb"
+        --repository "$url/apt/" --offer "${2:-2.4}" \
+        --version-list "$work/content/current_versions.tmpl" "$deb"
 }
 repo "$work/key-other.gpg.gnupg"
 
@@ -205,3 +206,14 @@ wait_for 60 new_pass || fail "the restarted program did not run a pass"
 after_restart | grep -qF "Installing PU version" && fail "the restarted program installed again"
 kill -0 "$program" 2>/dev/null || fail "the restarted program ended"
 echo "vendor's key: 2.4 installed through PackageKit, the program restarted into it"
+kill "$program"; wait "$program" 2>/dev/null || true
+
+# 3. pelto-cli --update-self asks PackageKit the same way: 3.0 over the installed 2.4.
+repo "$vendor_key" 3.0
+env XDG_DATA_HOME="$work/data/share" PELTO_VENDOR_URL="$url" PELTO_SYSTEM_MEDIA=0 \
+    PELTO_DRIVES="$work/no-device" PELTO_RAPI_LIBRARY=/nonexistent \
+    pelto-cli --once --update-self >"$work/cli.out" 2>&1 || true
+grep -qF "A newer Pelto Updater is published: 3.0" "$work/cli.out" || fail "cli: $(cat "$work/cli.out")"
+grep -qF "Pelto Updater 3.0 installed" "$work/cli.out" || fail "cli: $(cat "$work/cli.out")"
+[[ $(version) == 3.0 ]] || fail "pelto-cli --update-self left $(version)"
+echo "pelto-cli --update-self: 3.0 installed through PackageKit"
