@@ -70,3 +70,5 @@ add_custom_target(pelto_repository_key ALL DEPENDS ${PELTO_REPOSITORY_KEYRING})
 install(FILES ${PROJECT_BINARY_DIR}/repository/pelto-updater.sources
         DESTINATION /etc/apt/sources.list.d)
 install(FILES ${PELTO_REPOSITORY_KEYRING} DESTINATION ${CMAKE_INSTALL_DATADIR}/keyrings)
+install(FILES ${desktop}/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME pelto-updater)

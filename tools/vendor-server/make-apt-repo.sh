@@ -24,6 +24,7 @@ while (($#)); do
     esac
 done
 [[ -n $home && -n $out && $# -gt 0 ]] || { sed -n 2,12p "$0" >&2; exit 2; }
+home=$(realpath "$home")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
