@@ -19,7 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string DesktopFolder = std::string(PELTO_TEST_DATA_DIR) + "/../../ui/desktop";
+const std::string DesktopFolder = std::string(PELTO_TEST_DATA_DIR) + "/../../app/desktop";
 
 // The command of a desktop entry: its Exec line, without the key.
 std::string ExecLine(const std::string& Entry) {
