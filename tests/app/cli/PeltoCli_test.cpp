@@ -68,7 +68,8 @@ TEST_F(PeltoCliTest, OncePassUpdatesEverythingAndSaysSo) {
                               "flarm: up to date, maps: up to date"),
               std::string::npos)
         << run.Output;
-    EXPECT_NE(run.Output.find("not started"), std::string::npos) << run.Output;
+    // The demo content names this build's own version: nothing to say about the program.
+    EXPECT_EQ(run.Output.find("A newer Pelto Updater"), std::string::npos) << run.Output;
 }
 
 TEST_F(PeltoCliTest, OneKindOnlyLeavesTheOthersPending) {

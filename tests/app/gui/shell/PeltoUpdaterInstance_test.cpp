@@ -38,7 +38,7 @@ class PeltoUpdaterInstanceTest : public ::testing::Test {
         return count;
     }
 
-    // "-postinst": the demo server offers a newer program, which would end this one.
+    // "-postinst": a newer program a server may offer is never installed from a test.
     std::unique_ptr<GuiProcess> Start(const std::vector<std::string>& Arguments = {"-postinst"}) {
         std::vector<std::string> command{GuiProcess::PeltoUpdater()};
         command.insert(command.end(), Arguments.begin(), Arguments.end());
