@@ -61,20 +61,20 @@ bool TAppSelfUpdate::CanInstall(std::string& Reason) {
     return FInstaller->Available(Reason);
 }
 
-bool TAppSelfUpdate::Start(const std::string& Version) {
+bool TAppSelfUpdate::Start(const std::string& Version, bool Interactive) {
     if (FRunning.exchange(true))
         return false;
     if (FThread.joinable())
         FThread.join();
     WriteLog(Format("Installing PU version (%s) through PackageKit", Version));
-    FThread = std::thread([this, Version] { Install(Version); });
+    FThread = std::thread([this, Version, Interactive] { Install(Version, Interactive); });
     return true;
 }
 
-void TAppSelfUpdate::Install(const std::string& Version) {
+void TAppSelfUpdate::Install(const std::string& Version, bool Interactive) {
     std::string error;
     const bool success = FInstaller->InstallNewest(
-        platform::PackageName,
+        platform::PackageName, Interactive,
         [this](int Percent, const std::string& Status) {
             if (!FLeaving)
                 Synchronize([&] {

@@ -30,7 +30,8 @@ class TAppSelfUpdate {
     // configured and the package manager answers. Otherwise Reason says why.
     bool CanInstall(std::string& Reason);
     // Starts installing the newer package on a thread of its own; false when one runs.
-    bool Start(const std::string& Version);
+    // Interactive: the user asked for it (see IPackageInstaller::InstallNewest).
+    bool Start(const std::string& Version, bool Interactive);
     bool Running() const { return FRunning.load(); }
 
     // On the user-interface thread. PercentDone -1: not known.
@@ -40,7 +41,7 @@ class TAppSelfUpdate {
     std::function<void(bool Success, bool Replaced, const std::string& Error)> OnFinished;
 
   private:
-    void Install(const std::string& Version);
+    void Install(const std::string& Version, bool Interactive);
 
     std::unique_ptr<IPackageInstaller> FInstaller;
     std::atomic<bool> FRunning{false};

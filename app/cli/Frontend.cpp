@@ -242,7 +242,7 @@ void TFrontend::AppUpdateReady() {
         }
         if (FSelfUpdate->CanInstall(reason)) {
             Print("Asking PackageKit to install it from the vendor's repository...");
-            FSelfUpdate->Start(version);
+            FSelfUpdate->Start(version, true); // asked for on the command line
             return;
         }
         Print("It cannot be installed from here: " + reason);

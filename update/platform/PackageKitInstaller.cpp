@@ -158,9 +158,10 @@ class TPackageKitInstaller : public IPackageInstaller {
         return false;
     }
 
-    bool InstallNewest(const std::string& Package, const TOnProgress& OnProgress,
+    bool InstallNewest(const std::string& Package, bool Interactive, const TOnProgress& OnProgress,
                        std::string& Error) override {
         FCancel = false;
+        FInteractive = Interactive;
         TBus bus = Open(Error);
         if (!bus)
             return false;
@@ -264,8 +265,9 @@ class TPackageKitInstaller : public IPackageInstaller {
                             "org.freedesktop.DBus.Properties", "PropertiesChanged",
                             PropertiesSignal, &T);
         // Interactive: a desktop's polkit agent may ask the user for a password.
-        sd_bus_call_method(Bus, Service, transaction.c_str(), TransactionInterface, "SetHints",
-                           nullptr, nullptr, "as", 2, "interactive=true", "locale=C.UTF-8");
+        sd_bus_call_method(
+            Bus, Service, transaction.c_str(), TransactionInterface, "SetHints", nullptr, nullptr,
+            "as", 2, FInteractive ? "interactive=true" : "interactive=false", "locale=C.UTF-8");
         sd_bus_message* call = nullptr;
         r = sd_bus_message_new_method_call(Bus, &call, Service, transaction.c_str(),
                                            TransactionInterface, Method);
@@ -305,6 +307,7 @@ class TPackageKitInstaller : public IPackageInstaller {
     }
 
     std::atomic<bool> FCancel{false};
+    bool FInteractive = false;
 };
 
 } // namespace

@@ -270,7 +270,7 @@ void TPuMainForm::ImagePeltoMouseUp(Qt::MouseButton Button, QPoint Position) {
 }
 
 void TPuMainForm::ButtonAppUpdateClick() {
-    InstallAppUpdate();
+    InstallAppUpdate(true);
 }
 
 void TPuMainForm::TrayExitClick() {
@@ -280,7 +280,7 @@ void TPuMainForm::TrayExitClick() {
 
 void TPuMainForm::AppUpdateReady(TObject*) {
     if (FSettings->GetBoolean(SettingAutoUpdateApp) && !FPostInstall) {
-        InstallAppUpdate();
+        InstallAppUpdate(false);
         return;
     }
     ButtonAppUpdate->show();

@@ -134,7 +134,8 @@ class TPuMainForm : public QWidget {
     void ImagePeltoMouseUp(Qt::MouseButton Button, QPoint Position);
     void ShowUpdatesBalloon(const QString& Text);
     // Asks the package manager for the newer version, or says how to get it by hand.
-    void InstallAppUpdate();
+    // Interactive: the user clicked for it; the automatic install asks for no password.
+    void InstallAppUpdate(bool Interactive);
     void AppUpdateProgress(int PercentDone);
     void AppUpdateFinished(bool Success, bool Replaced, const std::string& Error);
 

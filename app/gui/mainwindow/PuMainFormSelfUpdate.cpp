@@ -19,7 +19,7 @@ QString Qs(const std::string& Text) {
 
 } // namespace
 
-void TPuMainForm::InstallAppUpdate() {
+void TPuMainForm::InstallAppUpdate(bool Interactive) {
     const std::string version = FConThrd ? FConThrd->AvailableAppVersion() : std::string();
     if (version.empty())
         return;
@@ -47,7 +47,7 @@ void TPuMainForm::InstallAppUpdate() {
     }
     ButtonAppUpdate->setEnabled(false);
     ButtonAppUpdate->setToolTip(Qs(Tr("Installing the new version...")));
-    FSelfUpdate->Start(version);
+    FSelfUpdate->Start(version, Interactive);
 }
 
 void TPuMainForm::AppUpdateProgress(int PercentDone) {
