@@ -28,6 +28,7 @@ int main() {
     constexpr int Runs = 7;
     test::TempFolder data;
     ::setenv("XDG_DATA_HOME", data.Path().c_str(), 1);
+    ::setenv("PELTO_SYSTEM_MEDIA", "0", 1);
     test::VendorServer server;
     server.UseAsVendor();
     test::DispatcherThread ui;

@@ -13,7 +13,7 @@ namespace pelto {
 
 TComponentUSB::TComponentUSB()
     : FMonitor(platform::CreateUsbMonitor()),
-      FMountMonitor(platform::CreateMountMonitor(ConfiguredDriveFolders())) {}
+      FMountMonitor(platform::CreateMountMonitor(ConfiguredDriveFolders(), SystemMediaWanted())) {}
 
 TComponentUSB::~TComponentUSB() = default;
 

@@ -15,7 +15,7 @@ class IMountMonitor;
 enum class TUsbChange { Arrival, RemoveComplete, Other };
 
 // Turns the system's USB device notices into OnUSBArrival and OnUSBRemove, and so does a
-// mount or an unmount of a removable medium or of a folder named in PELTO_DRIVES (a desktop
+// mount or an unmount of one of the system's media or of a folder named in PELTO_DRIVES (a desktop
 // mounts a medium seconds after the USB notice). The thread that creates it serves it: that
 // thread's event loop watches FileDescriptor() for reading and calls HandleNotices(), and
 // watches MountDescriptor() for POLLPRI and calls HandleMountChanges(). The events run on

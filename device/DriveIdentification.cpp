@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 
 namespace pelto {
@@ -62,6 +63,11 @@ std::vector<std::string> ConfiguredDriveFolders() {
     return folders;
 }
 
+bool SystemMediaWanted() {
+    const char* value = std::getenv("PELTO_SYSTEM_MEDIA");
+    return !value || std::string_view(value) != "0";
+}
+
 std::vector<std::string> GetRemovableDrives() {
     std::vector<std::string> roots;
     auto add = [&roots](const std::string& folder) {
@@ -69,8 +75,9 @@ std::vector<std::string> GetRemovableDrives() {
         if (std::find(roots.begin(), roots.end(), root) == roots.end())
             roots.push_back(std::move(root));
     };
-    for (const std::string& mountPoint : platform::ListRemovableMountPoints())
-        add(mountPoint);
+    if (SystemMediaWanted())
+        for (const std::string& mountPoint : platform::ListRemovableMountPoints())
+            add(mountPoint);
     for (const std::string& folder : FoldersFromEnvironment())
         add(folder);
     return roots;

@@ -7,12 +7,17 @@
 
 namespace pelto {
 
-// Roots (with a trailing '/') of the removable media, in mount order, followed by the
-// existing folders named in PELTO_DRIVES (':'-separated). Never fails: empty when none.
+// Roots (with a trailing '/') of the media the system mounted (left out when
+// SystemMediaWanted() is false), in mount order, followed by the existing folders named in
+// PELTO_DRIVES (':'-separated). Never fails: empty when none.
 std::vector<std::string> GetRemovableDrives();
 
 // The folders named in PELTO_DRIVES (':'-separated), whether they exist or not.
 std::vector<std::string> ConfiguredDriveFolders();
+
+// Whether the media the system mounts are looked at: false when PELTO_SYSTEM_MEDIA is 0, so
+// that only the folders of PELTO_DRIVES are (every test runs so).
+bool SystemMediaWanted();
 
 // Whether the medium at Drive (a root from GetRemovableDrives) is present and mounted.
 bool IsDriveMounted(const std::string& Drive);

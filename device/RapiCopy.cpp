@@ -4,7 +4,6 @@
 #include "device/RapiFile.h"
 #include "device/RapiFiles.h"
 #include "foundation/CopyProgress.h"
-#include "foundation/Dispatcher.h"
 #include "foundation/Utf8.h"
 
 #include <cstdio>
@@ -28,15 +27,16 @@ void CopyBlocks(std::FILE* Source, TRapiFile& Destination, TCopyProgressState& P
     std::vector<uint8_t> buffer(BlockSize);
     while (!Terminated) {
         const size_t read = std::fread(buffer.data(), 1, buffer.size(), Source);
-        if (read == 0)
+        if (read == 0) {
+            FinishCopyProgress(Progress);
             break;
+        }
         Progress.Position += static_cast<int64_t>(read);
         uint32_t written = 0;
         Destination.Write(buffer.data(), static_cast<uint32_t>(read), written);
         if (written < read)
             break;
-        if (Progress.ProgressEvent)
-            Synchronize([&Progress] { RunCopyProgressStep(Progress); });
+        HandOverCopyProgress(Progress);
         if (TerminatedQuery)
             TerminatedQuery(nullptr, Terminated);
     }

@@ -107,13 +107,34 @@ bool CopyFilePlain(const std::string& Source, const std::string& Destination) {
     std::error_code ec;
     if (!fs::is_regular_file(Source, ec))
         return false;
-    if (fs::copy_file(Source, Destination, fs::copy_options::none, ec))
-        return true;
-    // A copy that failed half-way must not leave a truncated file behind; a destination
-    // that existed before is never touched because copy_file refuses it up front.
-    if (ec != std::errc::file_exists)
-        fs::remove(Destination, ec);
-    return false;
+    const int source = ::open(Source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0)
+        return false;
+    // A destination that existed before is never touched.
+    const int destination =
+        ::open(Destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (destination < 0) {
+        ::close(source);
+        return false;
+    }
+    bool ok = true;
+    char buffer[64 * 1024];
+    for (ssize_t got; ok && (got = ::read(source, buffer, sizeof buffer)) != 0;) {
+        ok = got > 0;
+        for (ssize_t done = 0; ok && done < got;) {
+            const ssize_t wrote =
+                ::write(destination, buffer + done, static_cast<size_t>(got - done));
+            ok = wrote > 0;
+            done += wrote;
+        }
+    }
+    ::close(source);
+    // A failed close may mean data that never reached the medium.
+    ok = ::close(destination) == 0 && ok;
+    // A copy that failed half-way must not leave a truncated file behind.
+    if (!ok)
+        ::unlink(Destination.c_str());
+    return ok;
 }
 
 std::string ResolvePathNoCase(const std::string& Root, std::string_view RelativePath) {

@@ -19,7 +19,9 @@ std::vector<std::string> ListFiles(const std::string& Folder, const std::string&
 // Size in bytes, or -1 when the file cannot be examined.
 int64_t FileSizeOf(const std::string& FileName);
 
-// Copies a file; fails when Destination exists. Leaves no partial destination behind.
+// Copies a file's content; fails when Destination exists. Leaves no partial destination
+// behind. The new file gets the usual permissions, not the source's: FAT and exFAT media
+// refuse a change of them.
 bool CopyFilePlain(const std::string& Source, const std::string& Destination);
 
 // Resolves RelativePath (either separator) below Root, matching each component without

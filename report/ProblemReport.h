@@ -1,10 +1,15 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace pelto {
 
 class TSmtpSender;
+
+// The most a user's description may hold, in bytes of UTF-8: the report window's text box
+// takes no more, and pelto-cli refuses a longer message.
+inline constexpr std::size_t MaxDescriptionSize = 64 * 1024;
 
 enum TReportResult {
     rrSent,

@@ -72,6 +72,38 @@ void KeepUtf8Declaration(pugi::xml_node Declaration) {
         encoding.set_value("UTF-8");
 }
 
+bool IsBlank(pugi::xml_node Node) {
+    return Node.type() == pugi::node_pcdata &&
+           std::string_view(Node.value()).find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+// A key added to a file that was read goes on a line of its own, indented as the keys
+// before it, so that it never lands on the line of the closing tag; the rest of the file
+// keeps its layout.
+pugi::xml_node AppendOnItsOwnLine(pugi::xml_node Root, const std::string& Key) {
+    pugi::xml_node last = Root.last_child();
+    while (last && IsBlank(last))
+        last = last.previous_sibling();
+    std::string indent = "\n  ";
+    if (last && IsBlank(last.previous_sibling())) {
+        const std::string_view before = last.previous_sibling().value();
+        if (const size_t lineStart = before.rfind('\n'); lineStart != std::string_view::npos)
+            indent = std::string(before.substr(lineStart));
+    }
+    if (!last) { // nothing but blanks: the key on the line below the opening tag
+        while (Root.first_child())
+            Root.remove_child(Root.first_child());
+        Root.append_child(pugi::node_pcdata).set_value(indent.c_str());
+        pugi::xml_node element = Root.append_child(Key.c_str());
+        Root.append_child(pugi::node_pcdata).set_value("\n");
+        return element;
+    }
+    if (!IsBlank(last.next_sibling()))
+        Root.insert_child_after(pugi::node_pcdata, last).set_value("\n");
+    Root.insert_child_after(pugi::node_pcdata, last).set_value(indent.c_str());
+    return Root.insert_child_after(Key.c_str(), last.next_sibling());
+}
+
 } // namespace
 
 TXMLSettings::TXMLSettings(std::string AParentNode) : FParentNode(std::move(AParentNode)) {}
@@ -169,7 +201,7 @@ void TXMLSettings::SetString(std::string_view Key, std::string_view Value, bool 
     if (!element) {
         if (!AddIfNotExists || !IsXmlName(Key))
             return;
-        element = root.append_child(key.c_str());
+        element = FIndent ? root.append_child(key.c_str()) : AppendOnItsOwnLine(root, key);
     }
     // Listeners called at once still read the old text; a change of letter case alone
     // is stored but not announced.

@@ -5,6 +5,7 @@
 #include "foundation/PeltoTypes.h"
 #include "foundation/PeltoUpdateInfo.h"
 #include "foundation/TransferEvents.h"
+#include "foundation/WakeEvent.h"
 #include "update/CatalogueFetch.h"
 #include "update/UpdateChecks.h"
 #include "update/UpdateThread.h"
@@ -159,6 +160,8 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     std::atomic<uint64_t> FCompletedPasses{0};
     std::mutex FSleepLock;
     std::condition_variable FWake;
+    // Ends the long sleep: a USB or mount change, a stop.
+    TWakeEvent FWakeEvent;
     std::thread FThread;
 };
 

@@ -156,6 +156,7 @@ void TConnectThread::Pass(TLoopState& State) {
 
 void TConnectThread::FetchCatalogues(TLoopState& State) {
     const auto start = Clock::now();
+    const TCatalogueDeadline deadline(std::chrono::seconds(GetServerConfig().RefreshLimit));
     State.Versions = {};
     State.Airspaces.clear();
     State.Maps.clear();

@@ -23,6 +23,16 @@ bool WritesFit(const std::string& Folder, const std::vector<TPlannedWrite>& Writ
     const std::optional<platform::TVolumeSpace> space = platform::QueryVolumeSpace(Folder);
     if (!space)
         return true;
+    for (const TPlannedWrite& write : Writes) {
+        if (space->MaxFileSize > 0 && write.Size > space->MaxFileSize) {
+            WriteLog(Format("%s is too large for %s: %d bytes, and a %s file system holds "
+                            "files of at most %d bytes",
+                            write.Name, Folder, write.Size, space->Kind, space->MaxFileSize));
+            return false;
+        }
+    }
+    if (!space->Free)
+        return true;
     const int64_t block = space->BlockSize;
     int64_t used = 0;
     int64_t needed = 0;
@@ -31,10 +41,10 @@ bool WritesFit(const std::string& Folder, const std::vector<TPlannedWrite>& Writ
         used += Allocated(write.Size, block) - Allocated(write.Replaced, block) -
                 Allocated(write.Released, block);
     }
-    if (needed <= space->Free)
+    if (needed <= *space->Free)
         return true;
     WriteLog(Format("Not enough space on %s: %d bytes needed, %d bytes free", Folder, needed,
-                    space->Free));
+                    *space->Free));
     return false;
 }
 

@@ -11,13 +11,15 @@ struct TPlannedWrite {
     int64_t Size = 0;     // the new file
     int64_t Replaced = 0; // the file of the same name that it replaces
     int64_t Released = 0; // older files deleted once it is in place
+    std::string Name;     // the new file's name, for the log
 };
 
-// Whether the writes, in their order, fit the free space of the volume that holds Folder.
-// A new file is written beside the one it replaces, and older files go only after it, so
-// what a write needs is counted before what it frees. When they do not fit, a log line names
-// the bytes needed and the bytes free. True when the volume does not answer: the writes
-// themselves then fail cleanly.
+// Whether the writes, in their order, fit the volume that holds Folder: each file within the
+// largest its file system can hold (4 GiB less a byte on FAT), and all of them within the
+// free space. A new file is written beside the one it replaces, and older files go only
+// after it, so what a write needs is counted before what it frees. When they do not fit, a
+// log line says why. True when the volume does not answer or does not tell its space: the
+// writes themselves then fail cleanly.
 bool WritesFit(const std::string& Folder, const std::vector<TPlannedWrite>& Writes);
 
 // The size of a file itself; 0 for a link, a folder or nothing, which free no space.

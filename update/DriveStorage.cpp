@@ -68,8 +68,8 @@ class TDriveStorage : public TDeviceStorage {
             int64_t released = 0;
             for (const std::string& entry : write.Released)
                 released += PlainFileSize(entry);
-            writes.push_back(
-                {FileSizeOf(write.Source), PlainFileSize(PathOf(write.Target)), released});
+            writes.push_back({FileSizeOf(write.Source), PlainFileSize(PathOf(write.Target)),
+                              released, write.Target});
         }
         const std::string folder = PathOf(Folder);
         return WritesFit(DirectoryExists(folder) ? folder : PathOf(""), writes);

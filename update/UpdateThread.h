@@ -70,6 +70,8 @@ class TUpdateThread : public TObject {
     bool UpdateAirspace();
     bool UpdateFlarm();
     bool UpdateMaps();
+    bool ReplacementProved(const std::string& Name, const std::string& Local,
+                           const std::string& Target);
     bool Repair();
 
     // Copies a local file onto the device to the device-relative Destination, inside this

@@ -32,6 +32,9 @@ class TEventLoop : public IDispatcher {
     // happened). False once SIGINT or SIGTERM has arrived.
     bool RunOnce(int TimeoutMs);
     bool Interrupted() const { return FInterrupted; }
+    // SIGINT and SIGTERM as a descriptor (-1 when there is none), for whoever watches them
+    // once the loop no longer runs.
+    int SignalDescriptor() const { return FSignalFd; }
 
   private:
     void RunPosted();

@@ -1,6 +1,7 @@
 #include "app/cli/Frontend.h"
 
 #include "app/cli/DeviceReport.h"
+#include "app/cli/StopGuard.h"
 #include "device/ComponentUSB.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
@@ -14,7 +15,12 @@
 namespace pelto::cli {
 namespace {
 
-constexpr int LoopStepMs = 100;
+// A run with --once looks every so often whether its work is done (the end of a pass
+// hands nothing over); otherwise the loop sleeps until something happens.
+constexpr int OnceStepMs = 100;
+// Stopping joins the connection thread and its update threads, which notice a stop within
+// a block of a transfer; a call that has not returned by then never will.
+constexpr std::chrono::seconds StopLimit{10};
 // Without a terminal, a progress line per quarter.
 constexpr int ProgressSteps = 4;
 
@@ -78,7 +84,7 @@ int TFrontend::Run() {
         StartRepair();
     FConn->Start();
 
-    while (FLoop.RunOnce(LoopStepMs)) {
+    while (FLoop.RunOnce(FOptions.Once ? OnceStepMs : -1)) {
         if (FOptions.Once && WorkDone())
             break;
         if (FLoopError && FRunning == 0)
@@ -87,6 +93,7 @@ int TFrontend::Run() {
     if (FLoop.Interrupted())
         Print("Interrupted; stopping.");
     const int status = ExitStatus();
+    const TStopGuard guard(FLoop.SignalDescriptor(), StopLimit, FOut);
     FConn.reset();
     return status;
 }

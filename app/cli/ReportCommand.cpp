@@ -1,33 +1,61 @@
 #include "app/cli/ReportCommand.h"
 
+#include "foundation/SmallFile.h"
 #include "report/MailText.h"
 #include "report/ProblemReport.h"
 #include "report/SmtpSender.h"
 
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <cerrno>
 #include <string>
+#include <unistd.h>
 
 namespace pelto::cli {
 namespace {
 
 constexpr int ReportNotSetUp = 6;
 
-bool ReadMessage(const std::string& FileName, std::string& Text) {
+// Reads the message of FileName ("-": standard input), at most MaxDescriptionSize bytes,
+// from a regular file or standard input only. Empty when it was read; otherwise what
+// went wrong, for the user.
+std::string ReadMessage(const std::string& FileName, std::string& Text) {
+    const std::string tooLong = "the message in " + FileName + " is longer than " +
+                                std::to_string(MaxDescriptionSize) +
+                                " bytes, the most a problem report takes";
     if (FileName.empty())
-        return true;
+        return {};
     if (FileName == "-") {
-        Text.assign(std::istreambuf_iterator<char>(std::cin), {});
-        return !std::cin.bad();
+        // Standard input may be endless (/dev/zero): one byte beyond the limit tells.
+        std::string data(MaxDescriptionSize + 1, '\0');
+        size_t got = 0;
+        while (got < data.size()) {
+            const ssize_t n = ::read(STDIN_FILENO, data.data() + got, data.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return "cannot read the message from standard input";
+            if (n == 0)
+                break;
+            got += static_cast<size_t>(n);
+        }
+        if (got > MaxDescriptionSize)
+            return tooLong;
+        Text.assign(data, 0, got);
+        return {};
     }
-    std::ifstream file(FileName, std::ios::binary);
-    if (!file)
-        return false;
-    Text.assign(std::istreambuf_iterator<char>(file), {});
-    return !file.bad();
+    switch (ReadSmallFile(FileName, MaxDescriptionSize, Text)) {
+    case sfRead:
+        return {};
+    case sfMissing:
+        return FileName + " does not exist";
+    case sfNotRegular:
+        return FileName + " is not a regular file; give a file or - for standard input";
+    case sfTooLarge:
+        return tooLong;
+    case sfUnreadable:
+        break;
+    }
+    return "cannot read " + FileName;
 }
-
 } // namespace
 
 int RunReportCommand(const TCliOptions& Options, std::FILE* Out, std::FILE* Err) {
@@ -37,8 +65,9 @@ int RunReportCommand(const TCliOptions& Options, std::FILE* Out, std::FILE* Err)
         return esUsage;
     }
     std::string message;
-    if (!ReadMessage(Options.ReportMessageFile, message)) {
-        std::fprintf(Err, "pelto-cli: cannot read %s\n", Options.ReportMessageFile.c_str());
+    const std::string readError = ReadMessage(Options.ReportMessageFile, message);
+    if (!readError.empty()) {
+        std::fprintf(Err, "pelto-cli: %s\n", readError.c_str());
         return esUsage;
     }
     TSmtpSender sender;

@@ -12,7 +12,7 @@ struct TMountChange {
     std::string MountPoint; // without trailing '/'
 };
 
-// Watches the mount table for the file systems of removable media and of a few named
+// Watches the mount table for the file systems of the system's media and of a few named
 // folders: a desktop mounts a medium seconds after the USB notice.
 class IMountMonitor {
   public:
@@ -23,8 +23,9 @@ class IMountMonitor {
     virtual std::vector<TMountChange> TakeChanges() = 0;
 };
 
-// Watches removable media and the mount points that are one of Folders; nullptr when the
-// system offers no mount table to watch.
-std::unique_ptr<IMountMonitor> CreateMountMonitor(std::vector<std::string> Folders);
+// Watches the system's media when SystemMedia, and the mount points that are one of
+// Folders; nullptr when the system offers no mount table to watch.
+std::unique_ptr<IMountMonitor> CreateMountMonitor(std::vector<std::string> Folders,
+                                                  bool SystemMedia);
 
 } // namespace pelto::platform

@@ -14,8 +14,8 @@ namespace {
 // read again then and compared with the last one.
 class TMountInfoMonitor : public IMountMonitor {
   public:
-    TMountInfoMonitor(int Fd, std::vector<std::string> Folders)
-        : FFd(Fd), FFolders(std::move(Folders)), FLast(Watched()) {}
+    TMountInfoMonitor(int Fd, std::vector<std::string> Folders, bool SystemMedia)
+        : FFd(Fd), FFolders(std::move(Folders)), FSystemMedia(SystemMedia), FLast(Watched()) {}
     ~TMountInfoMonitor() override { ::close(FFd); }
 
     int FileDescriptor() const override { return FFd; }
@@ -35,7 +35,7 @@ class TMountInfoMonitor : public IMountMonitor {
 
   private:
     std::vector<std::string> Watched() const {
-        std::vector<std::string> points = ListWatchedMountPoints(FFolders);
+        std::vector<std::string> points = ListWatchedMountPoints(FFolders, FSystemMedia);
         // A mount point stacked twice counts once.
         std::sort(points.begin(), points.end());
         points.erase(std::unique(points.begin(), points.end()), points.end());
@@ -44,12 +44,14 @@ class TMountInfoMonitor : public IMountMonitor {
 
     int FFd;
     std::vector<std::string> FFolders;
+    bool FSystemMedia;
     std::vector<std::string> FLast;
 };
 
 } // namespace
 
-std::unique_ptr<IMountMonitor> CreateMountMonitor(std::vector<std::string> Folders) {
+std::unique_ptr<IMountMonitor> CreateMountMonitor(std::vector<std::string> Folders,
+                                                  bool SystemMedia) {
     const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
@@ -64,7 +66,7 @@ std::unique_ptr<IMountMonitor> CreateMountMonitor(std::vector<std::string> Folde
     for (std::string& folder : Folders)
         while (folder.size() > 1 && folder.back() == '/')
             folder.pop_back();
-    return std::make_unique<TMountInfoMonitor>(fd, std::move(Folders));
+    return std::make_unique<TMountInfoMonitor>(fd, std::move(Folders), SystemMedia);
 }
 
 } // namespace pelto::platform

@@ -8,13 +8,15 @@
 
 namespace pelto::platform {
 
-// Mount points of removable media (a removable disk, or one on the USB bus), in mount
-// order, without trailing '/'.
+// Mount points of the media mounted on this machine that are not its own disks
+// (SelectMediaMountPoints over this machine's mount table, fstab, sysfs and udisks2), in
+// mount order, without trailing '/'.
 std::vector<std::string> ListRemovableMountPoints();
 
-// The same, together with the mount points that are one of Folders: the file systems on
-// which a device may come and go.
-std::vector<std::string> ListWatchedMountPoints(const std::vector<std::string>& Folders);
+// The file systems on which a device may come and go: the media above when SystemMedia,
+// and the mount points that are one of Folders, in mount order.
+std::vector<std::string> ListWatchedMountPoints(const std::vector<std::string>& Folders,
+                                                bool SystemMedia);
 
 // Whether the file system at Root answers (the medium is present and mounted).
 bool VolumeAnswers(const std::string& Root);

@@ -1,83 +1,94 @@
 #include "device/platform/RemovableMedia.h"
 
+#include "device/platform/SystemMedia.h"
+#include "device/platform/UdisksHints.h"
+
 #include <algorithm>
-#include <cstdio>
+#include <filesystem>
 #include <fstream>
-#include <libudev.h>
-#include <memory>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 
+namespace fs = std::filesystem;
+
 namespace pelto::platform {
 namespace {
 
-// mountinfo escapes blanks, tabs, newlines and backslashes as \ooo.
-std::string UnescapeMountField(const std::string& field) {
-    std::string out;
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && field.size() - i >= 4) {
-            const std::string digits = field.substr(i + 1, 3);
-            if (digits.find_first_not_of("01234567") == std::string::npos) {
-                out += static_cast<char>(std::stoi(digits, nullptr, 8));
-                i += 3;
-                continue;
-            }
-        }
-        out += field[i];
-    }
-    return out;
+std::string FileText(const std::string& Path) {
+    std::ifstream file(Path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
-bool IsRemovableBlockDevice(udev* context, unsigned major, unsigned minor) {
-    std::unique_ptr<udev_device, decltype(&udev_device_unref)> device(
-        udev_device_new_from_devnum(context, 'b', makedev(major, minor)), &udev_device_unref);
-    if (!device)
-        return false;
-    if (const char* bus = udev_device_get_property_value(device.get(), "ID_BUS");
-        bus && std::string(bus) == "usb")
-        return true;
+// Read from sysfs, which is there with or without udev.
+TBlockFacts SysfsFacts(TDeviceNumber Device) {
+    TBlockFacts facts;
+    std::error_code error;
+    const fs::path device = fs::canonical("/sys/dev/block/" + std::to_string(Device.Major) + ":" +
+                                              std::to_string(Device.Minor),
+                                          error);
+    if (error)
+        return facts;
+    facts.Name = device.filename().string();
+    facts.Usb = device.string().find("/usb") != std::string::npos;
     // A partition's "removable" flag sits on its disk.
-    udev_device* disk = device.get();
-    if (const char* type = udev_device_get_devtype(disk); type && std::string(type) == "partition")
-        disk = udev_device_get_parent_with_subsystem_devtype(disk, "block", "disk");
-    const char* removable = disk ? udev_device_get_sysattr_value(disk, "removable") : nullptr;
-    return removable && std::string(removable) == "1";
+    const fs::path disk = fs::exists(device / "partition", error) ? device.parent_path() : device;
+    std::string removable;
+    std::ifstream(disk / "removable") >> removable;
+    facts.Removable = removable == "1";
+    return facts;
+}
+
+std::optional<TDeviceNumber> DeviceOfFstabSpec(const std::string& Spec) {
+    std::string path = Spec;
+    static const std::pair<const char*, const char*> tags[] = {
+        {"UUID=", "/dev/disk/by-uuid/"},
+        {"LABEL=", "/dev/disk/by-label/"},
+        {"PARTUUID=", "/dev/disk/by-partuuid/"},
+        {"PARTLABEL=", "/dev/disk/by-partlabel/"}};
+    for (const auto& [tag, folder] : tags) {
+        if (Spec.starts_with(tag)) {
+            std::string value = Spec.substr(std::string_view(tag).size());
+            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                value = value.substr(1, value.size() - 2);
+            path = folder + value;
+        }
+    }
+    struct stat info {};
+    if (!path.starts_with("/dev/") || ::stat(path.c_str(), &info) != 0 || !S_ISBLK(info.st_mode))
+        return std::nullopt;
+    return TDeviceNumber{major(info.st_rdev), minor(info.st_rdev)};
 }
 
 } // namespace
 
 std::vector<std::string> ListRemovableMountPoints() {
-    return ListWatchedMountPoints({});
+    return ListWatchedMountPoints({}, true);
 }
 
-std::vector<std::string> ListWatchedMountPoints(const std::vector<std::string>& Folders) {
-    std::vector<std::string> result;
-    std::ifstream mountinfo("/proc/self/mountinfo");
-    if (!mountinfo)
-        return result;
-    std::unique_ptr<udev, decltype(&udev_unref)> context(udev_new(), &udev_unref);
-    std::string line;
-    while (std::getline(mountinfo, line)) {
-        // id parent major:minor root mount-point ...
-        std::istringstream fields(line);
-        std::string id, parent, devnum, root, mountPoint;
-        if (!(fields >> id >> parent >> devnum >> root >> mountPoint))
-            continue;
-        std::string path = UnescapeMountField(mountPoint);
-        while (path.size() > 1 && path.back() == '/')
-            path.pop_back();
-        if (std::find(Folders.begin(), Folders.end(), path) != Folders.end()) {
-            result.push_back(path);
-            continue;
-        }
-        unsigned major = 0, minor = 0;
-        if (std::sscanf(devnum.c_str(), "%u:%u", &major, &minor) != 2 || major == 0)
-            continue;
-        if (context && IsRemovableBlockDevice(context.get(), major, minor))
-            result.push_back(path);
+std::vector<std::string> ListWatchedMountPoints(const std::vector<std::string>& Folders,
+                                                bool SystemMedia) {
+    const std::string mountTable = FileText("/proc/self/mountinfo");
+    std::vector<std::string> media;
+    if (SystemMedia) {
+        TUdisksHints udisks;
+        media = SelectMediaMountPoints({mountTable, FileText("/etc/fstab"),
+                                        [&udisks](TDeviceNumber Device) {
+                                            TBlockFacts facts = SysfsFacts(Device);
+                                            facts.MarkedSystem = udisks.MarkedSystem(facts.Name);
+                                            return facts;
+                                        },
+                                        DeviceOfFstabSpec});
     }
+    // In mount order: the media, and the named folders where something is mounted.
+    std::vector<std::string> result;
+    for (const std::string& point : MountPointsInTable(mountTable))
+        if (std::find(media.begin(), media.end(), point) != media.end() ||
+            std::find(Folders.begin(), Folders.end(), point) != Folders.end())
+            result.push_back(point);
     return result;
 }
 

@@ -46,9 +46,12 @@ bool ReplaceFileContents(const std::string& FileName, std::string_view Content) 
     if (fd < 0)
         throw std::system_error(errno, std::generic_category(), "cannot create " + temp);
 
-    // Keep the permissions of the file being replaced; a new file gets the usual ones.
+    // Keep the permissions of the file being replaced, read from the entry itself: a link
+    // in its place must not lend it its target's mode (0666 of /dev/null, set-uid bits).
+    // The rename replaces the link, not its target.
     struct stat old {};
-    const mode_t mode = ::stat(FileName.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    const mode_t mode =
+        ::lstat(FileName.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 0777) : 0600;
     bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, Content) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok)

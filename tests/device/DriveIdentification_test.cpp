@@ -1,9 +1,13 @@
 #include "device/DriveIdentification.h"
+#include "tests/support/ImageDrive.h"
 #include "tests/support/PeltoDrives.h"
 #include "tests/support/TempDataFolder.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace pelto {
 namespace {
@@ -25,11 +29,9 @@ TEST_F(DriveIdentificationTest, ListsExistingFoldersOfTheEnvironmentInOrder) {
     PeltoDriveFolder first, second;
     ScopedPeltoDrives drives(second.Path() + ":" + FTemp.Path() + "/missing::" + first.Path() +
                              ":" + second.Path());
-    const std::vector<std::string> roots = GetRemovableDrives();
-    // Removable media of the machine, if any, come first; ours follow, each once.
-    ASSERT_GE(roots.size(), 2u);
-    EXPECT_EQ(roots[roots.size() - 2], second.Path() + "/");
-    EXPECT_EQ(roots.back(), first.Path() + "/");
+    // The media of the machine are out of sight (PELTO_SYSTEM_MEDIA=0): ours, each once.
+    const std::vector<std::string> expected = {second.Path() + "/", first.Path() + "/"};
+    EXPECT_EQ(GetRemovableDrives(), expected);
     EXPECT_TRUE(IsDriveMounted(first.Path() + "/"));
     EXPECT_FALSE(IsDriveMounted(FTemp.Path() + "/missing/"));
 }
@@ -98,6 +100,50 @@ TEST_F(DriveIdentificationTest, IdentifiesEachKindAndLogsTheStep) {
     EXPECT_NE(log.find("[ConThrd] Version in " + broken.Path() + "/2577/MSOARIX.EXE not found"),
               std::string::npos)
         << log;
+}
+
+// Sets an environment variable for the lifetime of the object.
+class ScopedVariable {
+  public:
+    ScopedVariable(const char* Name, const char* Value) : FName(Name) {
+        if (const char* saved = std::getenv(Name))
+            FSaved = saved;
+        ::setenv(Name, Value, 1);
+    }
+    ~ScopedVariable() {
+        if (FSaved)
+            ::setenv(FName, FSaved->c_str(), 1);
+        else
+            ::unsetenv(FName);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+  private:
+    const char* FName;
+    std::optional<std::string> FSaved;
+};
+
+// A card a reader shows as a block device, mounted where no fstab names it: found without
+// being named, unless the system's media are switched off.
+TEST_F(DriveIdentificationTest, MountedCardIsFoundUnlessTheSystemsMediaAreOff) {
+    test::ImageDrive card(test::ImageFileSystem::Exfat);
+    if (!card.Mounted())
+        GTEST_SKIP() << card.SkipReason();
+    card.Install(otRegular, /*LowerCase=*/true);
+    ScopedPeltoDrives drives("");
+    // No udisks2 to ask: a loop device set up by root would be one of its system devices.
+    ScopedVariable bus("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + FTemp.Path() + "/none").c_str());
+    const std::string root = card.Path() + "/";
+    {
+        ScopedVariable on("PELTO_SYSTEM_MEDIA", "1");
+        const std::vector<std::string> found = FindPeltoDrives(0);
+        EXPECT_NE(std::find(found.begin(), found.end(), root), found.end());
+    }
+    ScopedVariable off("PELTO_SYSTEM_MEDIA", "0");
+    const std::vector<std::string> roots = GetRemovableDrives();
+    EXPECT_EQ(std::find(roots.begin(), roots.end(), root), roots.end());
+    EXPECT_TRUE(FindPeltoDrives(0).empty());
 }
 
 TEST_F(DriveIdentificationTest, NoDrivesNoDevices) {

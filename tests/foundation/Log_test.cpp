@@ -2,6 +2,7 @@
 #include "foundation/platform/DebugOutput.h"
 #include "tests/support/TempDataFolder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -116,6 +117,90 @@ TEST_F(LogTest, ConcurrentWritersLoseNoLine) {
     for (size_t pos = 0; (pos = text.find("\r\n", pos)) != std::string::npos; pos += 2)
         ++count;
     EXPECT_EQ(count, static_cast<size_t>(threads * lines));
+}
+
+// A line beyond the bound is cut at a character boundary and says how long it was; the
+// debugger output gets the same line.
+TEST_F(LogTest, LongLinesAreCutAndMarked) {
+    EnableLog();
+    const std::string euro = "\xE2\x82\xAC"; // three bytes
+    struct Case {
+        const char* Name;
+        std::string Text;
+        bool Cut;
+    };
+    const Case cases[] = {
+        {"just fits", std::string(MaxLogLineSize, 'a'), false},
+        {"one over", std::string(MaxLogLineSize + 1, 'b'), true},
+        {"four MiB", std::string(4 << 20, 'c'), true},
+        {"characters across the bound",
+         [&] {
+             std::string text;
+             while (text.size() < MaxLogLineSize + 10)
+                 text += euro;
+             return text;
+         }(),
+         true},
+        {"control characters", std::string(MaxLogLineSize * 2, '\x1B'), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove(AppFolder() + "/Logs/main.log");
+        WriteLogFile("main.log", c.Text);
+        const std::string text = LogText();
+        ASSERT_TRUE(text.ends_with("\r\n"));
+        const std::string line = text.substr(0, text.size() - 2);
+        EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos);
+        const std::string mark = " [cut: " + std::to_string(c.Text.size()) + " bytes in all]";
+        if (!c.Cut) {
+            EXPECT_EQ(line, c.Text);
+            continue;
+        }
+        ASSERT_TRUE(line.ends_with(mark)) << line.substr(line.size() - 80);
+        const std::string head = line.substr(0, line.size() - mark.size());
+        EXPECT_LE(head.size(), MaxLogLineSize);
+        EXPECT_GT(head.size(), MaxLogLineSize - 4);
+        EXPECT_EQ(head.find("\x1B"), std::string::npos);
+        if (c.Text.starts_with(euro)) {
+            EXPECT_EQ(head.size() % euro.size(), 0u); // no character split
+            EXPECT_EQ(head.find('.'), std::string::npos);
+        }
+    }
+    // Through WriteLog, with its time stamp.
+    std::filesystem::remove(AppFolder() + "/Logs/main.log");
+    WriteLog(lcConThrd, "Latest PU version is " + std::string(4 << 20, '9'));
+    const std::string text = LogText();
+    EXPECT_LT(text.size(), MaxLogLineSize + 100);
+    EXPECT_NE(text.find("] Latest PU version is 999"), std::string::npos);
+    EXPECT_TRUE(text.ends_with(" bytes in all]\r\n")) << text.substr(text.size() - 80);
+}
+
+// The log is renamed to main.log.1 before it would pass its limit, and the next rename
+// replaces that older file: the logs never hold more than two files' worth.
+TEST_F(LogTest, FullLogMakesRoomByRenaming) {
+    EnableLog();
+    const std::string log = AppFolder() + "/Logs/main.log";
+    const std::string older = log + OlderLogSuffix;
+    const std::string line(MaxLogLineSize - 2, 'x');
+    const size_t linesPerFile = MaxLogFileSize / MaxLogLineSize;
+    for (size_t i = 0; i < linesPerFile; ++i)
+        WriteLogFile("main.log", line);
+    EXPECT_EQ(std::filesystem::file_size(log), MaxLogFileSize);
+    EXPECT_FALSE(std::filesystem::exists(older));
+
+    WriteLogFile("main.log", "first of the next file");
+    EXPECT_EQ(std::filesystem::file_size(older), MaxLogFileSize);
+    EXPECT_EQ(LogText(), "first of the next file\r\n");
+
+    for (size_t i = 0; i < linesPerFile; ++i)
+        WriteLogFile("main.log", line);
+    EXPECT_LE(std::filesystem::file_size(log), MaxLogFileSize);
+    EXPECT_TRUE(test::ReadFile(older).starts_with("first of the next file\r\n"));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(AppFolder() + "/Logs"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"main.log", "main.log.1"}));
 }
 
 TEST(LogCategoryTest, Names) {

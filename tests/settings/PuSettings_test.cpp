@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace pelto {
 namespace {
@@ -137,6 +138,56 @@ TEST_F(PuSettingsTest, FailedSaveKeepsThePreviousFile) {
     EXPECT_FALSE(saved_ok);
     EXPECT_EQ(ReadFile(SettingsFile()), previous);
     EXPECT_TRUE(OtherFiles().empty());
+}
+
+// The saved file's mode is its own old mode, never that of what a link in its place points
+// to (0666 of /dev/null, a program's set-uid bit); the link is replaced, its target kept.
+TEST_F(PuSettingsTest, SavedFileKeepsItsOwnModeAndNeverALinksTargets) {
+    struct Case {
+        const char* Name;
+        bool Link;         // Settings.xml is a link to a file of TargetMode
+        mode_t TargetMode; // the old file's mode, or the link target's
+        mode_t Expected;
+    };
+    const Case cases[] = {
+        {"no file yet", false, 0, 0600},
+        {"own file 0640", false, 0640, 0640},
+        {"own file set-uid", false, 04755, 0755},
+        {"link to a file open to all", true, 0666, 0600},
+        {"link to a set-uid program", true, 04755, 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove_all(AppFolder());
+        std::filesystem::create_directories(AppFolder());
+        const std::string target = FTemp.Path() + "/target";
+        std::filesystem::remove(target);
+        if (c.Link) {
+            FTemp.WriteFile("target", DefaultsFile);
+            ::chmod(target.c_str(), c.TargetMode);
+            std::filesystem::create_symlink(target, SettingsFile());
+        } else if (c.TargetMode != 0) {
+            WriteSettings(DefaultsFile);
+            ::chmod(SettingsFile().c_str(), c.TargetMode);
+        }
+        TPuSettings settings;
+        settings.Load();
+        settings.SetString(SettingAppLanguage, "fi", true);
+        ASSERT_TRUE(settings.Save());
+
+        struct stat saved {};
+        ASSERT_EQ(::lstat(SettingsFile().c_str(), &saved), 0);
+        EXPECT_TRUE(S_ISREG(saved.st_mode));
+        EXPECT_EQ(saved.st_mode & 07777, c.Expected);
+        EXPECT_NE(ReadFile(SettingsFile()).find("<AppLanguage>fi</AppLanguage>"),
+                  std::string::npos);
+        if (c.Link) {
+            struct stat kept {};
+            ASSERT_EQ(::stat(target.c_str(), &kept), 0);
+            EXPECT_EQ(kept.st_mode & 07777, c.TargetMode);
+            EXPECT_EQ(ReadFile(target), DefaultsFile);
+        }
+    }
 }
 
 TEST_F(PuSettingsTest, FolderThatCannotTakeTheFileIsRaised) {

@@ -271,10 +271,35 @@ TEST(XmlSettingsLoad, KeepsTheLayoutOfAFile) {
     EXPECT_EQ(store.Text(), "<?xml version=\"1.0\"?>\n<!-- mine -->\n<ROOT>\n\t<A>1</A>\n"
                             "\t<B at=\"v\">two</B>\n</ROOT>\n");
 
-    store.SetString("C", "3", true); // no indentation for keys added to a loaded file
-    EXPECT_NE(store.Text().find("\t<B at=\"v\">two</B>\n<C>3</C></ROOT>\n"), std::string::npos);
+    store.SetString("C", "3", true); // on a line of its own, indented as the keys before it
+    EXPECT_NE(store.Text().find("\t<B at=\"v\">two</B>\n\t<C>3</C>\n</ROOT>\n"), std::string::npos);
     store.SetString("A", "", true); // emptied, the element stays
     EXPECT_NE(store.Text().find("\t<A/>\n"), std::string::npos);
+}
+
+// Whatever the file held, a key added later never shares the line of another tag.
+TEST(XmlSettingsLoad, AddsAKeyOnALineOfItsOwn) {
+    const struct {
+        const char* File;
+        const char* Saved;
+    } cases[] = {
+        {"<ROOT><A>1</A></ROOT>", "<ROOT><A>1</A>\n  <C>3</C>\n</ROOT>\n"},
+        {"<ROOT/>", "<ROOT>\n  <C>3</C>\n</ROOT>\n"},
+        {"<ROOT>\n</ROOT>", "<ROOT>\n  <C>3</C>\n</ROOT>\n"},
+        {"<ROOT>\n    <A>1</A>\n</ROOT>", "<ROOT>\n    <A>1</A>\n    <C>3</C>\n</ROOT>\n"},
+        {"<ROOT>\n  <A>1</A>\n  <!-- c -->\n</ROOT>",
+         "<ROOT>\n  <A>1</A>\n  <!-- c -->\n  <C>3</C>\n</ROOT>\n"},
+    };
+    for (const auto& c : cases) {
+        TTestStore store;
+        ASSERT_TRUE(store.LoadText(c.File)) << c.File;
+        store.SetString("C", "3", true);
+        store.SetString("C", "3", true); // an existing key adds no line
+        EXPECT_EQ(store.Text(), c.Saved) << c.File;
+        TTestStore reloaded;
+        ASSERT_TRUE(reloaded.LoadText(store.Text()));
+        EXPECT_EQ(reloaded.GetString("C"), "3");
+    }
 }
 
 TEST(XmlSettingsLoad, DetectsTheEncoding) {

@@ -15,13 +15,15 @@ extern char** environ;
 namespace pelto::test {
 
 std::vector<std::string> MergedEnvironment(const std::map<std::string, std::string>& Extra) {
+    std::map<std::string, std::string> extra = Extra;
+    extra.insert({"PELTO_SYSTEM_MEDIA", "0"});
     std::vector<std::string> merged;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text = *entry;
-        if (!Extra.contains(text.substr(0, text.find('='))))
+        if (!extra.contains(text.substr(0, text.find('='))))
             merged.push_back(text);
     }
-    for (const auto& [name, value] : Extra)
+    for (const auto& [name, value] : extra)
         merged.push_back(name + "=" + value);
     return merged;
 }

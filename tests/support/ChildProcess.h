@@ -9,6 +9,8 @@
 namespace pelto::test {
 
 // The test's own environment with Extra added; an entry of Extra replaces one of the same name.
+// The media mounted on the machine stay out of sight (PELTO_SYSTEM_MEDIA=0) unless Extra
+// names PELTO_SYSTEM_MEDIA.
 std::vector<std::string> MergedEnvironment(const std::map<std::string, std::string>& Extra);
 
 // The null-terminated pointer array that exec takes, over Texts (which must outlive it).

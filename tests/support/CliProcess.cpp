@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 CliProcess::CliProcess(const std::vector<std::string>& Arguments,
                        const std::map<std::string, std::string>& Environment,
-                       const std::string& Folder)
+                       const std::string& Folder, const std::string& Input)
     : FOut(Folder + "/cli-out.txt"), FErr(Folder + "/cli-err.txt") {
     std::vector<std::string> argv{Program()};
     argv.insert(argv.end(), Arguments.begin(), Arguments.end());
@@ -26,7 +26,7 @@ CliProcess::CliProcess(const std::vector<std::string>& Arguments,
     std::vector<char*> envPointers = Pointers(envp);
     const int out = ::open(FOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int err = ::open(FErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int in = ::open(Input.c_str(), O_RDONLY | O_CLOEXEC);
     if (out < 0 || err < 0 || in < 0)
         throw std::runtime_error("cannot open the output files of pelto-cli");
     FPid = ::fork();

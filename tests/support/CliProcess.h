@@ -10,12 +10,14 @@
 namespace pelto::test {
 
 // The built pelto-cli running in the background, as a user starts it from a shell: with the
-// caller's environment plus Environment, its standard output and error in files of Folder.
-// A process still running when this object goes is killed.
+// caller's environment plus Environment, its standard output and error in files of Folder,
+// its standard input read from Input. A process still running when this object goes is
+// killed.
 class CliProcess {
   public:
     CliProcess(const std::vector<std::string>& Arguments,
-               const std::map<std::string, std::string>& Environment, const std::string& Folder);
+               const std::map<std::string, std::string>& Environment, const std::string& Folder,
+               const std::string& Input = "/dev/null");
     ~CliProcess();
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;

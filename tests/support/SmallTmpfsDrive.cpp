@@ -1,10 +1,9 @@
 #include "tests/support/SmallTmpfsDrive.h"
 
-#include "foundation/Md5.h"
+#include "tests/support/ImageDrive.h"
 
 #include <algorithm>
 #include <fcntl.h>
-#include <filesystem>
 #include <stdexcept>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -18,12 +17,7 @@ std::string SmallTmpfsDrive::SkipReason() const {
 }
 
 std::map<std::string, std::string> SmallTmpfsDrive::Contents() const {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(Path()))
-        if (entry.is_regular_file())
-            files[std::filesystem::relative(entry.path(), Path()).string()] =
-                HashFileMD5(entry.path().string());
-    return files;
+    return FolderContents(Path());
 }
 
 int64_t SmallTmpfsDrive::FreeBytes() const {

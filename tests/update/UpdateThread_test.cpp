@@ -190,6 +190,26 @@ TEST_P(UpdateThreadTest, MapUpdateRemovesStrangersAndReplacedCombinedFiles) {
     EXPECT_EQ(run.States.back(), usUpToDate);
 }
 
+// A map much smaller than the device's replaces it only once the server answers a range
+// for it: one that answers everything whole may be a captive portal. Where the size on the
+// device cannot be read (the Remote API), the map is taken as it comes.
+TEST_P(UpdateThreadTest, AMuchSmallerMapReplacesTheDevicesOnlyWhenARangeShowsItIsTheMap) {
+    const std::string big(100000, 'M');
+    Put("Maps/Africa.cit", big);
+    Prepare(utMaps, {"Africa.cit"});
+    FServer.AddFault("/cit/Pelto6/Africa.cit", "ignore_range=1");
+    {
+        test::UpdateRun run(FUi, FDev, FUpt);
+        EXPECT_EQ(run.RunToEnd(), ActiveSync());
+        EXPECT_EQ(test::ReadFile(OnDevice("Maps/Africa.cit")),
+                  ActiveSync() ? Online("cit/Pelto6/Africa.cit") : big);
+    }
+    FServer.Clear();
+    test::UpdateRun run(FUi, FDev, FUpt);
+    EXPECT_TRUE(run.RunToEnd());
+    EXPECT_EQ(test::ReadFile(OnDevice("Maps/Africa.cit")), Online("cit/Pelto6/Africa.cit"));
+}
+
 TEST_P(UpdateThreadTest, AFailedMapDownloadDoesNotStopTheOthers) {
     Put("Maps/Custom.cit", "not a standard map");
     FServer.AddFault("/cit/Pelto6/NorthAsia.cit", "status=500");

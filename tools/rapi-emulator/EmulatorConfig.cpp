@@ -31,6 +31,7 @@ TEmulatorConfig ReadConfig() {
     config.RefuseLate = refuse == "late";
     config.ShortWriteAfter = EnvNumber("PELTO_RAPI_EMU_SHORT_WRITE_AFTER", -1);
     config.FailReads = Env("PELTO_RAPI_EMU_FAIL_READS") == "1";
+    config.HangReads = Env("PELTO_RAPI_EMU_HANG_READS") == "1";
     return config;
 }
 

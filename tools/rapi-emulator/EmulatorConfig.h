@@ -14,6 +14,7 @@ struct TEmulatorConfig {
     bool RefuseLate = false;      // the request is accepted, then completes with an error
     int64_t ShortWriteAfter = -1; // writes to one open file stop after this many bytes
     bool FailReads = false;       // every CeReadFile fails
+    bool HangReads = false;       // every CeReadFile waits as long as this is set
 };
 
 TEmulatorConfig ReadConfig();

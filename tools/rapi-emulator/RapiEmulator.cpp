@@ -12,6 +12,8 @@
 //                                     library does not offer; read when they are resolved
 //   PELTO_RAPI_EMU_SHORT_WRITE_AFTER  N: writes to one open file fall short after N bytes
 //   PELTO_RAPI_EMU_FAIL_READS         "1": every CeReadFile fails
+//   PELTO_RAPI_EMU_HANG_READS         "1": every CeReadFile waits until it is cleared (for
+//                                     a program: for ever), as a device that never answers
 //
 // Every file function needs a session that is up on the calling thread, as on the device.
 
@@ -27,6 +29,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -150,6 +153,12 @@ int32_t CeReadFile(RAPI_HANDLE File, void* Buffer, uint32_t BytesToRead, uint32_
                    void* /*Overlapped*/) {
     if (BytesRead)
         *BytesRead = 0;
+    // Outside every lock of the emulator: only this call hangs, as over a real connection.
+    // Said on standard error, so that a test knows the program is caught in it.
+    if (ReadConfig().HangReads)
+        std::fputs("rapi-emulator: CeReadFile hangs\n", stderr);
+    while (ReadConfig().HangReads)
+        ::usleep(20000);
     const bool failReads = ReadConfig().FailReads;
     return WithFile(File, [&](TOpenFile& file) {
         if (failReads || !file.CanRead || (!Buffer && BytesToRead))
@@ -314,6 +323,10 @@ extern "C" {
 // Connection requests the calling thread holds.
 __attribute__((visibility("default"))) int PeltoRapiEmuSessionDepth() {
     return pelto::rapiemu::SessionDepth();
+}
+// A device plugged in: requests that wait for one come up.
+__attribute__((visibility("default"))) int PeltoRapiEmuDeviceArrived() {
+    return pelto::rapiemu::DeviceArrived();
 }
 // Device files open, over all threads.
 __attribute__((visibility("default"))) int PeltoRapiEmuOpenFiles() {

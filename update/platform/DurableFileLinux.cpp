@@ -1,5 +1,6 @@
 #include "update/platform/DurableFile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,7 +12,10 @@ bool SyncPath(const std::string& Path, int Flags) {
     const int handle = ::open(Path.c_str(), Flags | O_CLOEXEC);
     if (handle < 0)
         return false;
-    const bool synced = ::fsync(handle) == 0;
+    // Some FUSE drivers of card file systems cannot sync: the data then reaches the medium
+    // when the file is closed, as it would without the sync. A failed write is not excused.
+    const bool synced =
+        ::fsync(handle) == 0 || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP;
     return ::close(handle) == 0 && synced;
 }
 

@@ -4,15 +4,14 @@
 #include "foundation/FileUtils.h"
 #include "foundation/PrintableText.h"
 #include "foundation/SmallFile.h"
+#include "settings/platform/ReplaceFile.h"
 
-#include <cstdio>
 #include <ctime>
 #include <cxxabi.h>
 #include <deque>
 #include <memory>
 #include <string_view>
 #include <typeinfo>
-#include <unistd.h>
 
 namespace pelto::gui {
 namespace {
@@ -59,14 +58,6 @@ std::deque<std::string> SplitLines(const std::string& Text) {
         start = end + 1;
     }
     return lines;
-}
-
-bool WriteWhole(const std::string& FileName, const std::string& Text) {
-    std::FILE* file = std::fopen(FileName.c_str(), "wb");
-    if (!file)
-        return false;
-    const bool written = std::fwrite(Text.data(), 1, Text.size(), file) == Text.size();
-    return std::fclose(file) == 0 && written;
 }
 
 } // namespace
@@ -127,12 +118,8 @@ TErrorLogResult AppendErrorReport(const std::string& FileName, const TErrorRepor
         text.reserve(size);
         for (const std::string& l : lines)
             text += l + "\r\n";
-        const std::string temporary = FileName + ".new";
-        if (!WriteWhole(temporary, text) || std::rename(temporary.c_str(), FileName.c_str()) != 0) {
-            ::unlink(temporary.c_str());
-            return elFailed;
-        }
-        return elWritten;
+        // A new file of a name of its own: nothing planted beside the log is written through.
+        return platform::ReplaceFileContents(FileName, text) ? elWritten : elFailed;
     } catch (...) {
         return elFailed;
     }

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -36,6 +37,8 @@ namespace pelto::gui {
 namespace {
 
 constexpr int UpdateInterval = 600000;
+// The longest the work of the start waits for the window's first paint.
+constexpr int FirstPaintWaitMs = 1000;
 
 QString Qs(const std::string& Text) {
     return QString::fromStdString(Text);
@@ -76,20 +79,36 @@ TPuMainForm::TPuMainForm(const TMainFormStart& Start) : FStart(Start) {
         SendToTrayInit();
     else
         ShowFromTray();
-    // 7.-8. Drawer and news.
+    // 7.-8. Drawer and news (its feed is fetched with the first pass, below).
     InitSidePanel();
-    static_cast<TNewsPanel*>(PanelNews)->Start();
     // 9.-11.
     HideDeviceCombo();
     FDoUpdate = false;
     ButtonAppUpdate->hide();
     FDevices.clear();
-    // 12. The connection thread.
+    // 12. The connection thread, made here and started with the news feed.
     StartConnection();
     // 13.-14.
     UpdateDeviceImage();
     RefreshView();
     FPostInstall = HasSwitch("-postinst");
+    // A window on show is painted first: the feed's worker and the first pass (catalogues,
+    // drives, its hand-overs) would only compete with that. In the tray nothing waits.
+    if (isVisible()) {
+        installEventFilter(this);
+        QTimer::singleShot(FirstPaintWaitMs, this, [this] { StartWork(); });
+    } else {
+        StartWork();
+    }
+}
+
+void TPuMainForm::StartWork() {
+    if (FWorkStarted)
+        return;
+    FWorkStarted = true;
+    removeEventFilter(this);
+    static_cast<TNewsPanel*>(PanelNews)->Start();
+    FConThrd->Start();
 }
 
 TPuMainForm::~TPuMainForm() {
@@ -152,7 +171,6 @@ void TPuMainForm::StartConnection() {
     FConThrd->OnException = [this](TObject* Sender, const std::exception& E) {
         DoException(Sender, E);
     };
-    FConThrd->Start();
 }
 
 bool TPuMainForm::HasSwitch(const QString& Switch) const {

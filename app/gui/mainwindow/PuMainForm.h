@@ -111,6 +111,8 @@ class TPuMainForm : public QWidget {
     void InitSidePanel();
     void InitTrayIcon();
     void StartConnection();
+    // Starts the news feed's fetch and the connection thread, once.
+    void StartWork();
     void Retranslate();
     void SelectLanguage();
 
@@ -145,6 +147,7 @@ class TPuMainForm : public QWidget {
     std::unique_ptr<TConnectThread> FConThrd;
     TPeltoInfoList FDevices;
     bool FPostInstall = false;
+    bool FWorkStarted = false;
     bool FDoUpdate = false;
     std::unique_ptr<TAppSelfUpdate> FSelfUpdate;
     int FClickCount = 0;

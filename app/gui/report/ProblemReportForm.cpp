@@ -3,6 +3,7 @@
 #include "foundation/AppFolder.h"
 #include "foundation/Translate.h"
 #include "report/MailText.h"
+#include "report/ProblemReport.h"
 #include "report/SmtpSender.h"
 
 #include <QCloseEvent>
@@ -16,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -88,6 +90,7 @@ TCrashSubmitForm::TCrashSubmitForm(QWidget* Parent) : QDialog(Parent) {
     connect(ButtonSend, &QPushButton::clicked, this, &TCrashSubmitForm::ButtonSendClick);
     connect(ButtonCancel, &QPushButton::clicked, this, &TCrashSubmitForm::ButtonCancelClick);
     connect(ButtonLogs, &QPushButton::clicked, this, &TCrashSubmitForm::ButtonLogsClick);
+    connect(Memo1, &QPlainTextEdit::textChanged, this, &TCrashSubmitForm::KeepMessageWithinLimit);
 
     Translate();
     resize(560, 300);
@@ -97,6 +100,18 @@ TCrashSubmitForm::~TCrashSubmitForm() {
     if (FSmtpCli)
         FSmtpCli->Cancel();
     JoinWorker();
+}
+
+void TCrashSubmitForm::KeepMessageWithinLimit() {
+    const QByteArray text = Memo1->toPlainText().toUtf8();
+    if (static_cast<std::size_t>(text.size()) <= MaxDescriptionSize)
+        return;
+    // What goes beyond the limit (a paste, as a rule) is cut off at a character boundary.
+    qsizetype end = static_cast<qsizetype>(MaxDescriptionSize);
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    Memo1->setPlainText(QString::fromUtf8(text.left(end)));
+    Memo1->moveCursor(QTextCursor::End);
 }
 
 void TCrashSubmitForm::Translate() {

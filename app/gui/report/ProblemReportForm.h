@@ -45,6 +45,8 @@ class TCrashSubmitForm : public QDialog {
 
   private:
     void Translate();
+    // The text box holds at most MaxDescriptionSize bytes.
+    void KeepMessageWithinLimit();
     void ButtonSendClick();
     void ButtonCancelClick();
     void ButtonLogsClick();

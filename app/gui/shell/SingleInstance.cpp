@@ -1,8 +1,8 @@
 #include "app/gui/shell/SingleInstance.h"
 
 #include "foundation/Log.h"
+#include "foundation/PrivateFolder.h"
 
-#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -10,35 +10,72 @@
 namespace pelto::gui {
 namespace {
 
+// Empty when there is no folder of the user's own for it.
 QString SocketPath() {
-    return RuntimeFolder() + "/PELTOTRAYWINDOW";
+    const QString folder = RuntimeFolder();
+    return folder.isEmpty() ? QString() : folder + "/PELTOTRAYWINDOW";
 }
 
 // A request or an answer is one decimal number on a line of its own.
 constexpr int MaxLineLength = 16;
 
+// The runtime folder's stand-in: never the shared temporary folder, where another user
+// could hold the lock or listen on the socket first.
+QString FallbackFolder() {
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return cache.isEmpty() ? QString() : cache + "/pelto-updater";
+}
+
+const char* Problem(TPrivateFolderResult Result) {
+    switch (Result) {
+    case pfReady:
+        break;
+    case pfMissing:
+        return "cannot be created";
+    case pfLink:
+        return "is a symbolic link";
+    case pfNotOwned:
+        return "is not a folder of this user's own";
+    case pfOpen:
+        return "is open to other users";
+    }
+    return "";
+}
+
 } // namespace
 
 QString RuntimeFolder() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    QDir().mkpath(folder);
-    return folder;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && MakePrivateFolder(runtime.toStdString(), false) == pfReady)
+        return runtime;
+    const QString fallback = FallbackFolder();
+    const TPrivateFolderResult result = MakePrivateFolder(fallback.toStdString(), true);
+    if (result == pfReady)
+        return fallback;
+    WriteLog("Single instance: the folder " + fallback.toStdString() + " " + Problem(result));
+    return {};
 }
 
-TInstanceLock::TInstanceLock() : FLock(RuntimeFolder() + "/PELTOTRAY.lock") {
+TInstanceLock::TInstanceLock() : FFolder(RuntimeFolder()) {
+    if (FFolder.isEmpty())
+        return;
+    FLock = std::make_unique<QLockFile>(FFolder + "/PELTOTRAY.lock");
     // Only a lock whose process is gone is stale, however old it is.
-    FLock.setStaleLockTime(0);
+    FLock->setStaleLockTime(0);
 }
+
+TInstanceLock::~TInstanceLock() = default;
 
 bool TInstanceLock::CheckIn() {
-    return FLock.tryLock(0);
+    return FLock && FLock->tryLock(0);
 }
 
 bool SendRestoreRequest(int TimeoutMs) {
+    const QString path = SocketPath();
+    if (path.isEmpty())
+        return false;
     QLocalSocket socket;
-    socket.connectToServer(SocketPath());
+    socket.connectToServer(path);
     if (!socket.waitForConnected(TimeoutMs))
         return false;
     socket.write(QByteArray::number(RestoreRequest) + "\n");
@@ -55,9 +92,12 @@ TRestoreServer::TRestoreServer(std::function<void()> OnRestore, QObject* Parent)
     : QObject(Parent), FOnRestore(std::move(OnRestore)), FServer(new QLocalServer(this)) {
     FServer->setSocketOptions(QLocalServer::UserAccessOption);
     connect(FServer, &QLocalServer::newConnection, this, &TRestoreServer::Accept);
+    const QString path = SocketPath();
+    if (path.isEmpty())
+        return; // logged: the restore request cannot reach this copy
     // We hold the instance lock, so a socket left there belongs to a copy that died.
-    QLocalServer::removeServer(SocketPath());
-    if (!FServer->listen(SocketPath()))
+    QLocalServer::removeServer(path);
+    if (!FServer->listen(path))
         WriteLog("Restore socket: cannot listen: " + FServer->errorString().toStdString());
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QLocalServer;
 class QLocalSocket;
@@ -14,7 +15,9 @@ namespace pelto::gui {
 // The restore request a second start sends to the running copy, answered with 1.
 constexpr int RestoreRequest = 1124;
 
-// The user's runtime folder, where the lock and the restore socket live.
+// Where the lock and the restore socket live: the user's runtime folder, or without one
+// (XDG_RUNTIME_DIR unset, or not the user's own) the folder "pelto-updater" in the user's
+// cache folder, made the user's alone. Empty, and logged, when neither can be had.
 QString RuntimeFolder();
 
 // The check-in of the one running copy: a per-user lock file named after "PELTOTRAY". The
@@ -22,11 +25,15 @@ QString RuntimeFolder();
 class TInstanceLock {
   public:
     TInstanceLock();
+    ~TInstanceLock();
+    // False when there is no folder of the user's own to hold the lock.
+    bool Usable() const { return FLock != nullptr; }
     // True when this is the only copy; it keeps the lock while this object lives.
     bool CheckIn();
 
   private:
-    QLockFile FLock;
+    QString FFolder;
+    std::unique_ptr<QLockFile> FLock;
 };
 
 // Asks the running copy to show its window and waits up to TimeoutMs for the answer. True

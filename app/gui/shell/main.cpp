@@ -9,6 +9,7 @@
 #include "update/platform/OwnExecutable.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -25,6 +26,13 @@ TRunResult Run(int argc, char** argv) {
     // The window goes to the tray when closed; only Exit ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
     pelto::gui::TInstanceLock instance;
+    if (!instance.Usable()) {
+        // Without a folder of the user's own, another user could take the start from us.
+        std::fprintf(stderr, "PeltoUpdater: neither XDG_RUNTIME_DIR nor pelto-updater in the "
+                             "cache folder is a folder of this user's alone (a link, another "
+                             "user's, or open to others); not started\n");
+        return {1, false};
+    }
     if (!instance.CheckIn()) {
         pelto::gui::SendRestoreRequest();
         return {};

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -73,6 +74,50 @@ TEST_F(PeltoCliCataloguesTest, ACatalogueOfRefusedLinesBarelyGrowsTheLog) {
     const std::string log = LogText();
     EXPECT_LT(log.size(), 64u * 1024) << log.substr(0, 2000);
     EXPECT_NE(log.find(" more lines refused"), std::string::npos) << log.substr(0, 2000);
+}
+
+// One line of megabytes in a catalogue and a version value of megabytes: every log line
+// stays within its bound and says it was cut, refresh after refresh.
+TEST_F(PeltoCliCataloguesTest, HugeCatalogueTextsMakeBoundedLogLines) {
+    const std::string huge((4 << 20) - 4096, '7'); // within a catalogue's size limit
+    FTemp.WriteFile("site/airspace/airspaces.txt",
+                    huge + "_2024-06-01.cub\r\nAlps_2024-06-01.cub\r\n");
+    FTemp.WriteFile("site/current_versions.tmpl", "current_version_pelto = \"6.12\";\n"
+                                                  "current_version_pelto3 = \"6.10\";\n"
+                                                  "current_version_peltoigc = \"6.11\";\n"
+                                                  "current_version_peltotray = \"" +
+                                                      huge + "\";\n");
+    test::PeltoDriveFolder drive;
+    drive.Install(otRegular);
+
+    for (int run = 0; run < 2; ++run)
+        Run("--once --no-download", drive.Path());
+    const std::string log = LogText();
+    EXPECT_LT(log.size(), 256u * 1024) << log.substr(0, 2000);
+    EXPECT_NE(log.find("777 [cut: "), std::string::npos) << log.substr(0, 4000);
+    size_t longest = 0;
+    for (size_t start = 0, end; (end = log.find("\r\n", start)) != std::string::npos;
+         start = end + 2)
+        longest = std::max(longest, end - start);
+    EXPECT_LE(longest, 4200u);
+}
+
+// A log at its limit is renamed to main.log.1 by the next run, which starts a new main.log.
+TEST_F(PeltoCliCataloguesTest, AFullLogIsRotated) {
+    const std::string earlier = "earlier line\r\n";
+    std::string full;
+    while (full.size() + earlier.size() <= 4 * 1024 * 1024)
+        full += earlier;
+    FTemp.WriteFile("data/Halvane/Pelto Updater/Logs/main.log", full);
+    test::PeltoDriveFolder drive;
+    drive.Install(otRegular);
+
+    Run("--once --no-download", drive.Path());
+    EXPECT_EQ(test::ReadFile(LogFolder() + "/main.log.1"), full);
+    const std::string log = LogText();
+    EXPECT_LT(log.size(), 64u * 1024);
+    EXPECT_EQ(log.find("earlier line"), std::string::npos);
+    EXPECT_NE(log.find("Latest PU version is 2.4"), std::string::npos) << log;
 }
 
 } // namespace

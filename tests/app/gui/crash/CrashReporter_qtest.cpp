@@ -21,6 +21,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -73,6 +74,14 @@ class TDialogAnswer : public QObject {
 
 std::string ReadLog() {
     return test::ReadFile(ErrorLogFileName());
+}
+
+// The names in the Logs folder: what a write of the log left there.
+std::set<std::string> LogsEntries() {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(GetAppDataFolder() + "/Logs"))
+        names.insert(entry.path().filename().string());
+    return names;
 }
 
 int CountOf(const std::string& Text, const std::string& Part) {
@@ -220,13 +229,35 @@ class CrashReporterTest : public QObject {
         }
         QCOMPARE(AppendErrorReport(ErrorLogFileName(), {"std::runtime_error", "second"}), elFailed);
         QCOMPARE(ReadLog(), before);
-        QVERIFY(!std::filesystem::exists(ErrorLogFileName() + ".new"));
+        QCOMPARE(LogsEntries(), (std::set<std::string>{"Error.log", "filler"}));
 
         TDialogAnswer answer("ButtonContinue");
         ReportException(std::make_exception_ptr(std::runtime_error("disk full")));
         QCOMPARE(answer.Shown, 1);
         QVERIFY(!answer.Advice.contains("error log"));
         QCOMPARE(ReadLog(), before);
+    }
+
+    // Whatever another user planted beside the log under the name of a temporary file is
+    // neither written through nor renamed over the log.
+    void PlantedLinkBesideTheLogIsNotWrittenThrough() {
+        const std::string logs = GetAppDataFolder() + "/Logs";
+        const std::string target = FData->Temp().Path() + "/victim";
+        FData->Temp().WriteFile("victim", "precious\n");
+        for (const char* name : {"Error.log.new", "Error.log.tmp", "Error.log~"})
+            std::filesystem::create_symlink(target, logs + "/" + name);
+        TDialogAnswer answer("ButtonContinue");
+        ReportException(std::make_exception_ptr(std::runtime_error("planted link")));
+        QCOMPARE(answer.Shown, 1);
+        QCOMPARE(test::ReadFile(target), std::string("precious\n"));
+        QVERIFY(
+            std::filesystem::is_regular_file(std::filesystem::symlink_status(ErrorLogFileName())));
+        QVERIFY(ReadLog().ends_with("[std::runtime_error] planted link\r\n"));
+        QVERIFY(std::filesystem::is_symlink(logs + "/Error.log.new"));
+        std::set<std::string> left = LogsEntries();
+        left.erase("main.log");
+        QCOMPARE(left, (std::set<std::string>{"Error.log", "Error.log.new", "Error.log.tmp",
+                                              "Error.log~"}));
     }
 
     // Each button gives its choice; closing the dialog otherwise is Continue.

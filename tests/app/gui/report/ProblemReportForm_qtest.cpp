@@ -1,6 +1,7 @@
 #include "app/gui/report/ProblemReportForm.h"
 
 #include "foundation/AppFolder.h"
+#include "report/ProblemReport.h"
 #include "tests/support/ReportEnvironment.h"
 #include "tests/support/SmtpRelay.h"
 #include "tests/support/TempDataFolder.h"
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 #include <QUrl>
 
@@ -142,6 +144,24 @@ class CrashSubmitFormTest : public QObject {
         QCOMPARE(QString::fromStdString(messages[0].Body),
                  QString("Bugreport by: Zoë Ångström (zoe@example.org)\r\n\r\n"
                          "The map does not load.\r\nSecond line\r\n"));
+    }
+
+    // The text box takes what pelto-cli takes and no more: a paste beyond the limit is cut
+    // at a character boundary, and a text at the limit stays whole.
+    void TheTextBoxHoldsNoMoreThanAReportTakes() {
+        TCrashSubmitForm form;
+        form.open();
+        auto* memo = Control<QPlainTextEdit>(form, "Memo1");
+        const QString atLimit(int(pelto::MaxDescriptionSize), 'a');
+        memo->setPlainText(atLimit);
+        QCOMPARE(memo->toPlainText(), atLimit);
+        memo->setPlainText(QString(int(pelto::MaxDescriptionSize), QChar(0x00E4)) + "tail");
+        const QByteArray kept = memo->toPlainText().toUtf8();
+        QCOMPARE(size_t(kept.size()), pelto::MaxDescriptionSize); // two bytes a character
+        QVERIFY(!memo->toPlainText().contains(QChar::ReplacementCharacter));
+        memo->moveCursor(QTextCursor::End);
+        QTest::keyClicks(memo, "more");
+        QCOMPARE(memo->toPlainText().toUtf8(), kept);
     }
 
     // Cancel drops a stalled send at once and keeps the report for another try.

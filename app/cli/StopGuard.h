@@ -1,0 +1,29 @@
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace pelto::cli {
+
+// Watches the stop of the program (the connection thread and its update threads being
+// joined) from a thread of its own, so that a call that never returns (a device that does
+// not answer) cannot keep the program alive: a further SIGINT or SIGTERM on SignalFd ends it
+// at once with 128 + the signal's number, and so does the end of Limit, with status 1. What a
+// drive holds stays whole either way: files are written to a device under a temporary name
+// and renamed into place. The stop is complete when this object goes.
+class TStopGuard {
+  public:
+    TStopGuard(int SignalFd, std::chrono::milliseconds Limit, std::FILE* Out);
+    ~TStopGuard();
+    TStopGuard(const TStopGuard&) = delete;
+    TStopGuard& operator=(const TStopGuard&) = delete;
+
+  private:
+    void Watch(int SignalFd, std::chrono::milliseconds Limit, std::FILE* Out) const;
+
+    int FDoneFd = -1;
+    std::thread FThread;
+};
+
+} // namespace pelto::cli

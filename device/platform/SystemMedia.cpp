@@ -1,0 +1,159 @@
+#include "device/platform/SystemMedia.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+namespace pelto::platform {
+namespace {
+
+// mountinfo and fstab escape blanks, tabs, newlines and backslashes as \ooo.
+std::string Unescaped(const std::string& Field) {
+    auto octal = [&](size_t at) { return Field[at] >= '0' && Field[at] <= '7'; };
+    std::string out;
+    for (size_t i = 0; i < Field.size(); ++i) {
+        if (Field[i] == '\\' && i + 3 < Field.size() && octal(i + 1) && octal(i + 2) &&
+            octal(i + 3)) {
+            out += static_cast<char>(std::stoi(Field.substr(i + 1, 3), nullptr, 8));
+            i += 3;
+            continue;
+        }
+        out += Field[i];
+    }
+    return out;
+}
+
+std::string WithoutTrailingSlash(std::string Path) {
+    while (Path.size() > 1 && Path.back() == '/')
+        Path.pop_back();
+    return Path;
+}
+
+struct TMount {
+    TDeviceNumber Device;
+    std::string Root; // the folder of its file system that is mounted
+    std::string MountPoint;
+    std::string Type;
+};
+
+// id parent major:minor root mount-point options [optional fields] - type source ...
+std::optional<TMount> ParseMountLine(const std::string& Line) {
+    std::istringstream fields(Line);
+    std::string id, parent, number, root, mountPoint, word;
+    if (!(fields >> id >> parent >> number >> root >> mountPoint))
+        return std::nullopt;
+    TMount mount;
+    char end = 0;
+    if (std::sscanf(number.c_str(), "%u:%u%c", &mount.Device.Major, &mount.Device.Minor, &end) != 2)
+        return std::nullopt;
+    while (fields >> word && word != "-") {
+    }
+    if (word != "-" || !(fields >> mount.Type))
+        return std::nullopt;
+    mount.Root = Unescaped(root);
+    mount.MountPoint = WithoutTrailingSlash(Unescaped(mountPoint));
+    return mount;
+}
+
+std::vector<TMount> ParseMountTable(const std::string& Text) {
+    std::vector<TMount> mounts;
+    std::istringstream lines(Text);
+    for (std::string line; std::getline(lines, line);)
+        if (std::optional<TMount> mount = ParseMountLine(line))
+            mounts.push_back(std::move(*mount));
+    return mounts;
+}
+
+struct TFstabEntry {
+    std::string Spec;
+    std::string MountPoint;
+    bool NoAuto = false;
+};
+
+std::vector<TFstabEntry> ParseFstab(const std::string& Text) {
+    std::vector<TFstabEntry> entries;
+    std::istringstream lines(Text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line.substr(0, line.find('#')));
+        std::string spec, mountPoint, type, options;
+        if (!(fields >> spec >> mountPoint))
+            continue;
+        fields >> type >> options;
+        TFstabEntry entry{Unescaped(spec), WithoutTrailingSlash(Unescaped(mountPoint)), false};
+        std::istringstream words(options);
+        for (std::string option; std::getline(words, option, ',');)
+            entry.NoAuto = entry.NoAuto || option == "noauto";
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+bool IsBootFolder(const std::string& MountPoint) {
+    return MountPoint == "/boot" || MountPoint.starts_with("/boot/");
+}
+
+bool IsOpticalDisc(const std::string& Type) {
+    return Type == "iso9660" || Type == "udf";
+}
+
+} // namespace
+
+std::vector<std::string> SelectMediaMountPoints(const TMediaSources& Sources) {
+    const std::vector<TMount> mounts = ParseMountTable(Sources.MountTable);
+
+    std::optional<TDeviceNumber> rootDevice;
+    for (const TMount& mount : mounts)
+        if (mount.MountPoint == "/")
+            rootDevice = mount.Device;
+
+    const std::vector<TFstabEntry> fstab = ParseFstab(Sources.Fstab);
+    std::vector<std::optional<TDeviceNumber>> fstabDevices;
+    for (const TFstabEntry& entry : fstab)
+        fstabDevices.push_back(Sources.DeviceOfSpec ? Sources.DeviceOfSpec(entry.Spec)
+                                                    : std::nullopt);
+
+    std::vector<std::string> result;
+    for (const TMount& mount : mounts) {
+        // Major 0: no block device (tmpfs, proc, a FUSE file system without one).
+        if (mount.Device.Major == 0 || mount.Device == rootDevice)
+            continue;
+        // A folder of a file system bound elsewhere is not a medium's root.
+        if (mount.Root != "/" || IsBootFolder(mount.MountPoint) || IsOpticalDisc(mount.Type))
+            continue;
+        bool listed = false;
+        bool byHand = true; // every fstab entry of it is noauto
+        for (size_t i = 0; i < fstab.size(); ++i) {
+            if (fstab[i].MountPoint == mount.MountPoint || fstabDevices[i] == mount.Device) {
+                listed = true;
+                byHand = byHand && fstab[i].NoAuto;
+            }
+        }
+        if (listed && !byHand)
+            continue;
+        const TBlockFacts facts = Sources.Facts ? Sources.Facts(mount.Device) : TBlockFacts{};
+        if (facts.MarkedSystem)
+            continue;
+        // Mounted by hand from a medium that comes and goes: the user's stick or card.
+        if (listed && !facts.Removable && !facts.Usb)
+            continue;
+        result.push_back(mount.MountPoint);
+    }
+    return result;
+}
+
+std::vector<std::string> MountPointsInTable(const std::string& MountTable) {
+    std::vector<std::string> points;
+    for (const TMount& mount : ParseMountTable(MountTable))
+        points.push_back(mount.MountPoint);
+    return points;
+}
+
+std::optional<std::string> MountTypeOf(const std::string& MountTable, TDeviceNumber Device) {
+    std::optional<std::string> type;
+    for (const TMount& mount : ParseMountTable(MountTable))
+        if (mount.Device == Device)
+            type = mount.Type;
+    return type;
+}
+
+} // namespace pelto::platform
