@@ -50,8 +50,8 @@ device "$work/PELTO3" mSoarixPARA.exe
 
 app_pid=
 app_env=()
-# Starts the program with a fresh data folder; PELTO_DRIVES as given. "-postinst": the
-# demo server offers a newer program, which would otherwise end this one at once.
+# Starts the program with a fresh data folder; PELTO_DRIVES as given. "-postinst": a newer
+# program a server may offer is only offered, never installed from here.
 start() {
     stop
     rm -rf "$work/data" "$work/run"

@@ -59,7 +59,6 @@ TConnectThread::~TConnectThread() {
     for (TPoolEntry* entry : entries) {
         entry->Thread->OnFinished = nullptr;
         delete entry->Thread;
-        ReleaseEntry(*entry);
     }
     std::vector<TPeltoInfo*> kept;
     {
@@ -211,18 +210,15 @@ void TConnectThread::UpdatePelto(TPeltoInfo* Dev, TPeltoUpdateInfo* Upt,
         if (FileExists(installer))
             Upt->UpdateFiles.push_back(installer);
     }
-    StartThread(Dev, Upt, AOnFinished, false, {});
+    StartThread(Dev, Upt, AOnFinished);
 }
 
 void TConnectThread::StartThread(TPeltoInfo* Dev, TPeltoUpdateInfo* Upt,
-                                 const TOnEndEvent& AOnFinished, bool OwnsObjects,
-                                 const std::string& AppVersion) {
+                                 const TOnEndEvent& AOnFinished) {
     auto entry = std::make_unique<TPoolEntry>();
     entry->Thread = new TUpdateThread(this, Dev, Upt);
     entry->Dev = Dev;
     entry->Upt = Upt;
-    entry->OwnsObjects = OwnsObjects;
-    entry->AppVersion = AppVersion;
     entry->Thread->OnTerminate = [this](TObject* Sender) { UpdateThreadTerminated(Sender); };
     // Runs on the user-interface thread, like the check of FOwnerLeaving.
     if (AOnFinished)
@@ -262,7 +258,6 @@ void TConnectThread::CancelUpdate(TPeltoInfo* Dev, TPeltoUpdateInfo* Upt) {
     }
     if (found) {
         delete found->Thread; // aborts, stops and waits, serving its hand-overs
-        ReleaseEntry(*found);
         std::vector<TPeltoInfo*> toFree;
         {
             std::lock_guard guard(FPoolLock);
@@ -289,7 +284,6 @@ void TConnectThread::UpdateThreadTerminated(TObject* Sender) {
         FThrdPool.erase(it);
         FreeUnusedKeptDevices(toFree);
     }
-    ReleaseEntry(*ended);
     for (TPeltoInfo* dev : toFree)
         delete dev;
 }
@@ -302,15 +296,6 @@ void TConnectThread::FreeUnusedKeptDevices(std::vector<TPeltoInfo*>& ToFree) {
             ToFree.push_back(dev);
         return !used;
     });
-}
-
-void TConnectThread::ReleaseEntry(TPoolEntry& Entry) {
-    if (!Entry.OwnsObjects)
-        return;
-    delete Entry.Dev;
-    ReleaseUpdateInfo(Entry.Upt, false);
-    Entry.Dev = nullptr;
-    Entry.Upt = nullptr;
 }
 
 void TConnectThread::ReleaseGoneDevices(TPeltoInfoList& GoneDevices) {
@@ -333,12 +318,6 @@ bool TConnectThread::IsUpdating(const TPeltoInfo* Dev, const TPeltoUpdateInfo* U
     return std::any_of(FThrdPool.begin(), FThrdPool.end(), [&](const auto& entry) {
         return !entry->Cancelling && entry->Thread->EqualsUpdate(Dev, Upt);
     });
-}
-
-bool TConnectThread::IsAppUpdateRunning() const {
-    std::lock_guard guard(FPoolLock);
-    return std::any_of(FThrdPool.begin(), FThrdPool.end(),
-                       [](const auto& entry) { return entry->OwnsObjects; });
 }
 
 } // namespace pelto

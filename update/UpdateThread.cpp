@@ -158,8 +158,6 @@ bool TUpdateThread::RunProcedure() {
         return UpdateMaps();
     case utRepair:
         return Repair();
-    case utAppVersion:
-        return UpdateApp();
     default:
         return false;
     }

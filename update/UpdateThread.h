@@ -72,7 +72,6 @@ class TUpdateThread : public TObject {
     bool UpdateMaps();
     bool ReplacementProved(const std::string& Name, const std::string& Local,
                            const std::string& Target);
-    bool UpdateApp();
     bool Repair();
 
     // Copies a local file onto the device to the device-relative Destination, inside this

@@ -16,7 +16,6 @@
 #include "update/ServerFileName.h"
 #include "update/SharedDownloads.h"
 #include "update/http/HttpClient.h"
-#include "update/platform/AppSetupFile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -264,25 +263,6 @@ bool TUpdateThread::ReplacementProved(const std::string& Name, const std::string
                     "the device (%d bytes) and the server does not show that it is the whole map",
                     Name, fetched, onDevice));
     return false;
-}
-
-bool TUpdateThread::UpdateApp() {
-    if (FUpt->UpdateFiles.empty())
-        return false;
-    const std::string local =
-        Joined(MadeFolder(FDev->GetDownloadFolder(utAppVersion)), platform::AppSetupFileName);
-    const std::string url = GetAppSetupUrl(FUpt->UpdateFiles.front());
-    if (!DownloadFile(*Http(), url, local, {}, {}, false))
-        return false;
-    // The installer is run later: one asked for over https must not have come over a
-    // redirect to plain http.
-    if (url.starts_with("https://") && !Http()->ResponseURL().starts_with("https://")) {
-        WriteLog("Setup download left https; discarded");
-        std::error_code ec;
-        fs::remove(local, ec);
-        return false;
-    }
-    return true;
 }
 
 } // namespace pelto

@@ -3,7 +3,9 @@
 #include "app/cli/DeviceReport.h"
 #include "app/cli/StopGuard.h"
 #include "device/ComponentUSB.h"
+#include "foundation/AppVersion.h"
 #include "foundation/Format.h"
+#include "foundation/Log.h"
 #include "foundation/PrintableText.h"
 #include "update/UpdateRules.h"
 
@@ -33,6 +35,7 @@ TFrontend::TFrontend(const TCliOptions& Options, TEventLoop& Loop, std::FILE* Ou
 
 TFrontend::~TFrontend() {
     FConn.reset(); // stops the loop and every update thread first
+    FSelfUpdate.reset();
     delete FRepairDev.release();
     ReleaseUpdateInfo(FRepairUpt.release(), false);
 }
@@ -93,7 +96,8 @@ int TFrontend::Run() {
 }
 
 bool TFrontend::WorkDone() const {
-    return FConn->CompletedPasses() >= 1 && FRunning == 0 && !FConn->IsAppUpdateRunning();
+    return FConn->CompletedPasses() >= 1 && FRunning == 0 &&
+           !(FSelfUpdate && FSelfUpdate->Running());
 }
 
 int TFrontend::ExitStatus() const {
@@ -118,7 +122,9 @@ int TFrontend::ExitStatus() const {
     }
     if (unchecked)
         return esNotChecked;
-    return pending ? esUpdatesPending : esDone;
+    if (pending)
+        return esUpdatesPending;
+    return FNewerProgram.empty() ? esDone : esNewerProgram;
 }
 
 void TFrontend::DeviceConnected(const TPeltoInfoList& Devices) {
@@ -221,13 +227,50 @@ void TFrontend::StartRepair() {
 }
 
 void TFrontend::AppUpdateReady() {
-    const std::string path = TConnectThread::AppSetupPath();
-    if (FConn->AppSetupTrusted())
-        Print("A new version of Pelto Updater was downloaded to " + path +
-              "; run it to install (it is not started from here).");
-    else
-        Print("A new version of Pelto Updater was downloaded to " + path +
-              "; it did not come from a verified https address and is not started.");
+    const std::string version = FConn->AvailableAppVersion();
+    if (version.empty() || (FSelfUpdate && FSelfUpdate->Running()))
+        return;
+    FNewerProgram = version;
+    Print(Format("A newer Pelto Updater is published: %s (this is %s)", version, AppVersionText));
+    std::string reason;
+    if (FOptions.UpdateSelf) {
+        if (!FSelfUpdate) {
+            FSelfUpdate = std::make_unique<TAppSelfUpdate>();
+            FSelfUpdate->OnProgress = [this](int Percent, const std::string& Status) {
+                SelfUpdateProgress(Percent, Status);
+            };
+            FSelfUpdate->OnFinished = [this](bool Success, bool, const std::string& Error) {
+                SelfUpdateFinished(Success, Error);
+            };
+        }
+        if (FSelfUpdate->CanInstall(reason)) {
+            Print("Asking PackageKit to install it from the vendor's repository...");
+            FSelfUpdate->Start(version, true); // asked for on the command line
+            return;
+        }
+        Print("It cannot be installed from here: " + reason);
+        WriteLog(Format("PU version (%s) not installed: %s", version, reason));
+    }
+    Print(ManualUpdateAdvice(version));
+}
+
+void TFrontend::SelfUpdateProgress(int PercentDone, const std::string& Status) {
+    // One line per step of the package manager, not per percent.
+    if (Status.empty() || Status == FSelfUpdateStatus)
+        return;
+    FSelfUpdateStatus = Status;
+    Print(PercentDone < 0 ? Format("PackageKit: %s", Status)
+                          : Format("PackageKit: %s (%d%%)", Status, PercentDone));
+}
+
+void TFrontend::SelfUpdateFinished(bool Success, const std::string& Error) {
+    if (Success) {
+        Print(Format("Pelto Updater %s installed; it runs from the next start", FNewerProgram));
+        FNewerProgram.clear();
+        return;
+    }
+    Print(Format("Pelto Updater %s was not installed: %s", FNewerProgram, Error));
+    ++FFailed;
 }
 
 void TFrontend::DeviceChanged(TObject* Sender) {

@@ -4,7 +4,6 @@
 #include "tests/support/PeltoDrives.h"
 #include "tests/support/RapiEmulator.h"
 #include "tests/support/TempDataFolder.h"
-#include "tests/support/TestCertificate.h"
 #include "tests/support/VendorServer.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/update/UpdateRun.h"
@@ -358,38 +357,14 @@ class OtherUpdateTest : public test::TempDataFolderTest {
     test::DispatcherThread FUi;
 };
 
-TEST_F(OtherUpdateTest, SelfUpdateStoresTheSetupInItsFolder) {
+// The package manager installs the program's own update: an update thread fetches nothing
+// for it and fails.
+TEST_F(OtherUpdateTest, TheProgramsOwnUpdateIsNoDownload) {
     test::VendorServer server;
     server.UseAsVendor();
-    EXPECT_TRUE(RunAppUpdate("2.4"));
-    EXPECT_EQ(test::ReadFile(AppFolder() + "/AppVersion/pelto-updater.deb"),
-              test::ReadFile(test::VendorServer::DemoContentFolder() +
-                             "/PeltoUpdater/2.4/pelto-updater.deb"));
-}
-
-// The setup is run later, so what is on disk must have come over https all the way when
-// it was asked for over https.
-TEST_F(OtherUpdateTest, SelfUpdateOverHttpsKeepsOnlyASetupThatStayedOnHttps) {
-    test::TestCertificate certificate;
-    test::VendorServer server(certificate);
-    FTemp.WriteFile(AppFolder().substr(FTemp.Path().size() + 1) + "/Servers.conf",
-                    "download=" + server.TlsUrl() + "\ncafile=" + certificate.CertFile() + "\n");
-    const std::string setup = AppFolder() + "/AppVersion/pelto-updater.deb";
-    const struct {
-        const char* Name;
-        bool Downgrade;
-    } cases[] = {{"https only", false}, {"redirected to http", true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        server.Clear();
-        if (c.Downgrade)
-            server.AddFault("/PeltoUpdater/2.4/pelto-updater.deb",
-                            "times=1&redirect=" +
-                                test::UrlEncode(server.Url("/PeltoUpdater/2.4/pelto-updater.deb")));
-        EXPECT_EQ(RunAppUpdate("2.4"), !c.Downgrade);
-        EXPECT_EQ(std::filesystem::exists(setup), !c.Downgrade);
-        EXPECT_EQ(server.Requests().size(), c.Downgrade ? 2u : 1u);
-    }
+    EXPECT_FALSE(RunAppUpdate("2.4"));
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_FALSE(std::filesystem::exists(AppFolder() + "/AppVersion"));
 }
 
 TEST_F(OtherUpdateTest, ARefusedActiveSyncSessionRunsNothing) {

@@ -118,6 +118,8 @@ void TPuMainForm::StartWork() {
 
 TPuMainForm::~TPuMainForm() {
     try {
+        // An install under way is cancelled where the package manager allows, and waited for.
+        FSelfUpdate.reset();
         if (FConThrd) {
             FConThrd->OnDeviceConnected = nullptr;
             FConThrd->OnDeviceDisconnected = nullptr;
@@ -131,9 +133,6 @@ TPuMainForm::~TPuMainForm() {
         delete FUsbNotifier;
         delete FMountNotifier;
         FUsbNotifier = FMountNotifier = nullptr;
-        // Only a setup that came over verified https is ever handed on.
-        if (FConThrd && FDoUpdate)
-            FSetupTrusted = FConThrd->AppSetupTrusted();
         FConThrd.reset();
         FDevices.clear();
         if (FSettings) {
@@ -150,8 +149,6 @@ TPuMainForm::~TPuMainForm() {
     } catch (...) {
         HandleApplicationException(nullptr, std::current_exception());
     }
-    if (FDoUpdate)
-        RunSetup();
 }
 
 void TPuMainForm::StartConnection() {
@@ -293,9 +290,7 @@ void TPuMainForm::ImagePeltoMouseUp(Qt::MouseButton Button, QPoint Position) {
 }
 
 void TPuMainForm::ButtonAppUpdateClick() {
-    FDoUpdate = true;
-    // Not quit(): that asks the window to close, which sends it to the tray.
-    QCoreApplication::exit(0);
+    InstallAppUpdate(true);
 }
 
 void TPuMainForm::TrayExitClick() {
@@ -306,7 +301,7 @@ void TPuMainForm::TrayExitClick() {
 
 void TPuMainForm::AppUpdateReady(TObject*) {
     if (FSettings->GetBoolean(SettingAutoUpdateApp) && !FPostInstall) {
-        ButtonAppUpdateClick();
+        InstallAppUpdate(false);
         return;
     }
     ButtonAppUpdate->show();

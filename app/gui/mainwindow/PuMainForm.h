@@ -3,6 +3,7 @@
 #include "app/gui/mainwindow/RowView.h"
 #include "foundation/Object.h"
 #include "foundation/PeltoTypes.h"
+#include "update/AppSelfUpdate.h"
 #include "update/ConnectThread.h"
 
 #include <QStringList>
@@ -82,8 +83,10 @@ class TPuMainForm : public QWidget {
     TPeltoInfo* SelectedDevice();
     TConnectThread* ConThrd() const { return FConThrd.get(); }
     TTrayPresence& Tray() const { return *FTray; }
-    // Whether the setup of a new version is to be opened when the window goes.
+    // Whether the program restarts into its newly installed version when the window goes.
     bool DoUpdate() const { return FDoUpdate; }
+    // The program's own update through the package manager; null until one was asked for.
+    TAppSelfUpdate* SelfUpdate() const { return FSelfUpdate.get(); }
     bool PostInstall() const { return FPostInstall; }
     int ClickCount() const { return FClickCount; }
     // The resource name of the picture shown.
@@ -143,7 +146,11 @@ class TPuMainForm : public QWidget {
     void LabelWhatsNewClick();
     void ImagePeltoMouseUp(Qt::MouseButton Button, QPoint Position);
     void ShowUpdatesBalloon(const QString& Text);
-    void RunSetup();
+    // Asks the package manager for the newer version, or says how to get it by hand.
+    // Interactive: the user clicked for it; the automatic install asks for no password.
+    void InstallAppUpdate(bool Interactive);
+    void AppUpdateProgress(int PercentDone);
+    void AppUpdateFinished(bool Success, bool Replaced, const std::string& Error);
 
     TRowControls& Row(TUpdateType UpdateType);
 
@@ -154,7 +161,7 @@ class TPuMainForm : public QWidget {
     bool FWorkStarted = false;
     bool FDoUpdate = false;
     bool FEnding = false;
-    bool FSetupTrusted = false;
+    std::unique_ptr<TAppSelfUpdate> FSelfUpdate;
     int FClickCount = 0;
     QString FPictureName;
     bool FWhatsNewShown = false;

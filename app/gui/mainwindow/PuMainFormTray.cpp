@@ -12,7 +12,6 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -188,18 +187,6 @@ void TPuMainForm::DeviceDisconnected(TObject*, const TPeltoInfoList& ADevices) {
     UpdateDeviceImage();
     FTray->ClearBalloon();
     FTray->SetHint(Qs(Tr("No Pelto connected")));
-}
-
-void TPuMainForm::RunSetup() {
-    const std::string path = TConnectThread::AppSetupPath();
-    if (!QFileInfo(Qs(path)).isFile())
-        return;
-    if (!FSetupTrusted) {
-        WriteLog("Setup not opened: it did not come over verified https: " + path);
-        return;
-    }
-    WriteLog("Opening setup: " + path);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(Qs(path)));
 }
 
 void TPuMainForm::LabelWhatsNewClick() {

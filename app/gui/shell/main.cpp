@@ -8,14 +8,23 @@
 #include "device/Rapi.h"
 #include "foundation/AppFolderMove.h"
 #include "foundation/Log.h"
+#include "update/platform/OwnExecutable.h"
 
 #include <QSessionManager>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
-int main(int argc, char** argv) {
-    // Bound before any other thread exists: devices on ActiveSync are reached through it.
-    pelto::LoadRapi();
+namespace {
+
+struct TRunResult {
+    int Status = 0;
+    // The package manager replaced this program: start the new one.
+    bool Restart = false;
+};
+
+TRunResult Run(int argc, char** argv) {
     pelto::gui::TPeltoApplication app(argc, argv);
     QApplication::setApplicationName("Pelto Updater");
     // Ties the windows to the menu entry (the Wayland app id, the desktop's grouping).
@@ -31,14 +40,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "PeltoUpdater: neither XDG_RUNTIME_DIR nor pelto-updater in the "
                              "cache folder is a folder of this user's alone (a link, another "
                              "user's, or open to others); not started\n");
-        return 1;
+        return {1, false};
     }
     if (!instance.CheckIn()) {
         pelto::gui::SendRequest(quit ? pelto::gui::QuitRequest : pelto::gui::RestoreRequest);
-        return 0;
+        return {};
     }
     if (quit)
-        return 0;
+        return {};
     pelto::MoveOldAppDataLayout();
     pelto::gui::TQtDispatcher dispatcher;
     const auto probe = pelto::gui::UiProbeFromEnvironment();
@@ -58,5 +67,23 @@ int main(int argc, char** argv) {
         form.TrayExitClick();
     });
 #endif
-    return ending ? 0 : app.exec();
+    const int status = ending ? 0 : app.exec();
+    return {status, form.DoUpdate()};
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Bound before any other thread exists: devices on ActiveSync are reached through it.
+    pelto::LoadRapi();
+    const TRunResult result = Run(argc, argv);
+    if (!result.Restart)
+        return result.Status;
+    // Everything is released (settings written, instance lock and restore socket given
+    // up); "-postinst": the new version does not install again by itself.
+    const std::string path = pelto::platform::GetOwnExecutable().Path;
+    pelto::WriteLog("Restarting into the new version: " + path);
+    pelto::platform::ExecProgram(path, {"-postinst"});
+    pelto::WriteLog(std::string("Restart failed: ") + std::strerror(errno));
+    return result.Status;
 }

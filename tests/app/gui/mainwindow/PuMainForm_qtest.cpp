@@ -507,27 +507,28 @@ class PuMainFormTest : public QObject {
         QCOMPARE(captions().size(), english.size());
     }
 
+    // The program never ends for its own update; it offers it unless it installs it by itself.
     void AppUpdateReady_data() {
         QTest::addColumn<bool>("postInstall");
         QTest::addColumn<bool>("autoUpdate");
-        QTest::addColumn<bool>("ends");
-        QTest::newRow("automatic") << false << true << true;
-        QTest::newRow("after an install") << true << true << false;
-        QTest::newRow("ask first") << false << false << false;
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("automatic") << false << true << false;
+        QTest::newRow("after an install") << true << true << true;
+        QTest::newRow("ask first") << false << false << true;
     }
 
     void AppUpdateReady() {
         QFETCH(bool, postInstall);
         QFETCH(bool, autoUpdate);
-        QFETCH(bool, ends);
+        QFETCH(bool, offered);
         Form(postInstall ? QStringList{"-PostInst"} : QStringList{});
         AppSettings()->SetBoolean(SettingAutoUpdateApp, autoUpdate, true);
         FForm->SendToTray();
         FForm->AppUpdateReady(nullptr);
-        QCOMPARE(FForm->DoUpdate(), ends);
-        QCOMPARE(Shown("ButtonAppUpdate"), !ends);
+        QVERIFY(!FForm->DoUpdate());
+        QCOMPARE(Shown("ButtonAppUpdate"), offered);
         QCOMPARE(FForm->Tray().BalloonText(),
-                 ends ? QString() : QString("New Pelto Updater available"));
+                 offered ? QString("New Pelto Updater available") : QString());
     }
 
     // Nine right-button releases in the lower right quarter do nothing; the tenth and every

@@ -42,7 +42,7 @@ class PeltoUpdaterInstanceTest : public ::testing::Test {
         return count;
     }
 
-    // "-postinst": the demo server offers a newer program, which would end this one.
+    // "-postinst": a newer program a server may offer is never installed from a test.
     // Without RuntimeDir, XDG_RUNTIME_DIR is unset (empty), as in a session without one.
     std::unique_ptr<GuiProcess> Start(const std::vector<std::string>& Arguments = {"-postinst"},
                                       bool RuntimeDir = true) {
