@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 int main() {
     constexpr int Runs = 7;
     test::TempFolder data;
-    ::setenv("XDG_DATA_HOME", data.Path().c_str(), 1);
+    pelto::test::SetAppHomes(data.Path());
     ::setenv("PELTO_SYSTEM_MEDIA", "0", 1);
     test::VendorServer server;
     server.UseAsVendor();

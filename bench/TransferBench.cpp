@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
         copySizes.push_back(std::strtoul(size.c_str(), nullptr, 10));
     pelto::test::TempFolder temp;
     // The log and its echo on standard error stay out of the figures.
-    ::setenv("XDG_DATA_HOME", temp.Path().c_str(), 1);
+    pelto::test::SetAppHomes(temp.Path());
     ::setenv("PELTO_SYSTEM_MEDIA", "0", 1);
     if (std::FILE* quiet = std::freopen("/dev/null", "w", stderr); !quiet)
         return 1;

@@ -62,7 +62,8 @@ fresh() {
     : >"$work/PELTO/PELTO.NAV"
     cp "$build/placeholder/mSoarix.exe" "$work/PELTO/2577/MSOARIX.EXE"
 }
-run_env=(XDG_RUNTIME_DIR="$work/run" XDG_DATA_HOME="$work/data" PELTO_VENDOR_URL="$url"
+run_env=(XDG_RUNTIME_DIR="$work/run" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/data"
+         XDG_STATE_HOME="$work/data" XDG_CACHE_HOME="$work/data" PELTO_VENDOR_URL="$url"
          PELTO_SYSTEM_MEDIA=0)
 
 # Watches the device folder and prints the wall-clock times (ms) at which the installer's

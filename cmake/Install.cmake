@@ -52,3 +52,23 @@ install(FILES ${PROJECT_BINARY_DIR}/doc/pelto-cli.1.gz ${PROJECT_BINARY_DIR}/doc
 install(FILES ${desktop}/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pelto-updater)
 install(FILES ${PROJECT_BINARY_DIR}/doc/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/pelto-updater
         RENAME changelog.gz)
+
+# The vendor's package repository, through which the program updates itself: a deb822
+# source (a conffile) on the download server's /apt/, signed with the key in the keyring.
+set(PELTO_REPOSITORY_URL ${PELTO_DOWNLOAD_SERVER}/apt/)
+configure_file(${desktop}/apt/pelto-updater.sources.in
+               ${PROJECT_BINARY_DIR}/repository/pelto-updater.sources @ONLY)
+set(PELTO_REPOSITORY_KEYRING ${PROJECT_BINARY_DIR}/repository/pelto-updater-archive-keyring.gpg)
+set(key_inputs)
+if(PELTO_REPOSITORY_KEY)
+    set(key_inputs ${PELTO_REPOSITORY_KEY})
+endif()
+add_custom_command(OUTPUT ${PELTO_REPOSITORY_KEYRING}
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/repository-key.sh ${PELTO_REPOSITORY_KEYRING} ${key_inputs}
+    DEPENDS ${PROJECT_SOURCE_DIR}/scripts/repository-key.sh ${key_inputs} VERBATIM)
+add_custom_target(pelto_repository_key ALL DEPENDS ${PELTO_REPOSITORY_KEYRING})
+install(FILES ${PROJECT_BINARY_DIR}/repository/pelto-updater.sources
+        DESTINATION /etc/apt/sources.list.d)
+install(FILES ${PELTO_REPOSITORY_KEYRING} DESTINATION ${CMAKE_INSTALL_DATADIR}/keyrings)
+install(FILES ${desktop}/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME pelto-updater)

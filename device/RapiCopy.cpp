@@ -3,7 +3,10 @@
 #include "device/Rapi.h"
 #include "device/RapiFile.h"
 #include "device/RapiFiles.h"
+#include "foundation/ApplicationException.h"
 #include "foundation/CopyProgress.h"
+#include "foundation/Format.h"
+#include "foundation/Log.h"
 #include "foundation/Utf8.h"
 
 #include <cstdio>
@@ -75,6 +78,8 @@ bool CopyFileWithProgressViaActiveSync(const std::string& Source, const std::str
                 deleteFile(Utf8ToUtf16(destination).c_str());
         }
     } catch (...) {
+        WriteLog(Format("Copy to %s through ActiveSync failed: %s", Destination,
+                        ExceptionMessage(std::current_exception())));
         success = false;
     }
     return success && !terminated;

@@ -3,6 +3,15 @@
 #include "foundation/platform/DataHome.h"
 
 namespace pelto {
+namespace {
+
+std::string Below(std::string Home) {
+    if (Home.empty() || Home.back() != '/')
+        Home += '/';
+    return Home + "Halvane/Pelto Updater";
+}
+
+} // namespace
 
 std::string GetCommonAppDataFolder() {
     std::string folder = platform::DataHomeFolder();
@@ -12,8 +21,23 @@ std::string GetCommonAppDataFolder() {
 }
 
 std::string GetAppDataFolder() {
-    const std::string base = GetCommonAppDataFolder();
-    return (base.empty() ? std::string("/") : base) + "Halvane/Pelto Updater";
+    return Below(platform::DataHomeFolder());
+}
+
+std::string GetConfigFolder() {
+    return Below(platform::ConfigHomeFolder());
+}
+
+std::string GetStateFolder() {
+    return Below(platform::StateHomeFolder());
+}
+
+std::string GetLogFolder() {
+    return GetStateFolder() + "/Logs";
+}
+
+std::string GetCacheFolder() {
+    return Below(platform::CacheHomeFolder());
 }
 
 } // namespace pelto

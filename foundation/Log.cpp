@@ -57,7 +57,7 @@ void AppendLine(std::string_view FileName, std::string_view Line) {
     // One lock for the whole process, so that concurrent writers never lose a line.
     static std::mutex appendLock;
     try {
-        const std::string folder = GetAppDataFolder() + "/Logs";
+        const std::string folder = GetLogFolder();
         struct stat st {};
         if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             return;

@@ -54,7 +54,7 @@ std::string DriveFolderName(const std::string& DriveLetter) {
 }
 
 std::string TPeltoInfo::GetDownloadFolder(TUpdateType UpdateType) const {
-    const std::string base = GetAppDataFolder() + "/";
+    const std::string base = GetCacheFolder() + "/";
     std::string folder;
     switch (UpdateType) {
     case utVersion:

@@ -1,6 +1,9 @@
 #include "news/RssFeed.h"
 
+#include "foundation/ApplicationException.h"
 #include "foundation/Dispatcher.h"
+#include "foundation/Format.h"
+#include "foundation/Log.h"
 #include "news/RssParse.h"
 #include "update/ConnectionSettings.h"
 #include "update/ServerConfig.h"
@@ -23,7 +26,8 @@ std::optional<std::string> FetchOnce(const std::string& URL, std::chrono::millis
         http.RcvdStream = &stream;
         http.Get();
         return stream.Data();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        WriteLog(Format("News feed not fetched: %s", error.what()));
     }
     return std::nullopt;
 }
@@ -88,10 +92,13 @@ std::shared_ptr<TRssRequest> GetRSSFeed(const std::string& URL, TRssCallback ARs
                 FetchAndDeliver(request, URL, AttemptDelay, AttemptLimit);
             } catch (...) {
                 // The news are a courtesy: a failure anywhere shows none.
+                WriteLog(
+                    Format("News feed not shown: %s", ExceptionMessage(std::current_exception())));
             }
             request->SetDone();
         }).detach();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        WriteLog(Format("News feed not fetched: %s", error.what()));
         request->SetDone(); // no thread: no news
     }
     return request;

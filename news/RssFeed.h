@@ -14,7 +14,7 @@
 namespace pelto {
 
 // Largest feed body accepted; a longer one fails the attempt.
-constexpr size_t RssSizeLimit = 4 * 1024 * 1024;
+constexpr size_t RssSizeLimit = size_t{4} * 1024 * 1024;
 constexpr int RssAttempts = 3;
 constexpr std::chrono::milliseconds RssAttemptDelay{5000};
 // Longest one attempt may take in all: a server that drips its feed must not keep the

@@ -17,7 +17,7 @@
 namespace pelto {
 namespace {
 
-constexpr size_t MaxReportConfigSize = 64 * 1024;
+constexpr size_t MaxReportConfigSize = size_t{64} * 1024;
 
 // A host name, an IPv4 address or a bracketed IPv6 address; nothing that could change
 // the relay's address into another scheme, path or login.
@@ -137,7 +137,7 @@ void ApplyEnvironment(TReportChannel& Channel) {
 
 TReportChannelState GetReportChannel(TReportChannel& Channel) {
     Channel = {};
-    if (!ApplyFile(GetAppDataFolder() + "/" + ReportConfigFileName, Channel))
+    if (!ApplyFile(GetConfigFolder() + "/" + ReportConfigFileName, Channel))
         return rcRefused;
     ApplyEnvironment(Channel);
     if (Channel.RelayHost.empty() || Channel.SupportAddress.empty())

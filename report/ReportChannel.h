@@ -7,8 +7,8 @@ namespace pelto {
 // Seconds that a report may take in all, its last QUIT included.
 constexpr int ReportTimeLimit = 120;
 
-// Where problem reports go: nothing is built in. The file "Report.conf" in the application
-// data folder holds lines "key=value" ('#' starts a comment):
+// Where problem reports go: nothing is built in. The file "Report.conf" in the config
+// folder (GetConfigFolder) holds lines "key=value" ('#' starts a comment):
 //   relay     host name or address of the SMTP relay (required)
 //   port      its port, 25 when not given
 //   user      the account at the relay; without it no login is tried

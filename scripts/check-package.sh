@@ -24,6 +24,13 @@ dpkg-deb -x "$deb" "$root"
 [[ -f $root/usr/lib/pelto-updater/license_pu.txt ]]
 [[ -f $root/usr/share/pelto-updater/locale/de/LC_MESSAGES/default.mo ]]
 grep -q '^Exec=pelto-updater -startup$' "$root/etc/xdg/autostart/com.halvane.PeltoUpdater.desktop"
+# The vendor's repository: a conffile naming the keyring the package brings.
+sources=$root/etc/apt/sources.list.d/pelto-updater.sources
+grep -q '^Signed-By: /usr/share/keyrings/pelto-updater-archive-keyring.gpg$' "$sources"
+grep -q '^URIs: https\?://.*/apt/$' "$sources"
+dpkg-deb -e "$deb" "$root/DEBIAN"
+grep -qx /etc/apt/sources.list.d/pelto-updater.sources "$root/DEBIAN/conffiles"
+gpg --show-keys "$root/usr/share/keyrings/pelto-updater-archive-keyring.gpg" >/dev/null
 
 desktop-file-validate "$root/usr/share/applications/com.halvane.PeltoUpdater.desktop" \
     "$root/etc/xdg/autostart/com.halvane.PeltoUpdater.desktop"

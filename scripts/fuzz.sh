@@ -54,7 +54,7 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # No application data folder: nothing is written to a log file.
-export XDG_DATA_HOME="$work/data"
+export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/data" XDG_STATE_HOME="$work/data" XDG_CACHE_HOME="$work/data"
 status=0
 for name in "${targets[@]}"; do
     cp -r "tests/data/fuzz/${corpus[$name]}" "$work/$name"

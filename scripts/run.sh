@@ -2,8 +2,8 @@
 # Installs what is missing, builds, and runs the program.
 #
 # Without arguments: the demo, with nothing plugged in. A local vendor server serves the demo
-# content on 127.0.0.1 (with this build's Debian package as the program's new version) and a
-# folder plays a Pelto with old software (named in PELTO_DRIVES).
+# content on 127.0.0.1 (with a signed package repository holding this build's Debian package
+# and a newer version of it) and a folder plays a Pelto with old software (PELTO_DRIVES).
 # On a desktop ($DISPLAY or $WAYLAND_DISPLAY set) the windowed program PeltoUpdater shows
 # it, with a data folder of its own, until it is ended from its tray menu; otherwise the
 # command-line front end finds it and updates it.
@@ -34,10 +34,7 @@ mkdir -p "$demo/PELTO/2577" "$demo/data"
 : >"$demo/PELTO/PELTO.NAV"
 cp build-run/placeholder/mSoarix.exe "$demo/PELTO/2577/MSOARIX.EXE"
 
-# The demo content, with this build's Debian package as the program's new setup.
 cp -r tools/vendor-server/demo "$demo/content"
-cmake --build build-run -j "$(nproc)" --target package >/dev/null
-cp build-run/pelto-updater_*.deb "$demo/content/PeltoUpdater/2.4/pelto-updater.deb"
 
 ./build-run/tools/vendor-server/pelto-vendor-server --root "$demo/content" >"$demo/server" &
 server_pid=$!
@@ -48,22 +45,31 @@ done
 url=$(head -n1 "$demo/server")
 echo "Demo: vendor server at $url, device folder $demo/PELTO"
 
+# The vendor's repository on the server: this build's package and a newer one (2.4), signed
+# with the build's test key; the version list names 2.4.
+cmake --build build-run -j "$(nproc)" --target package >/dev/null
+tools/vendor-server/make-apt-repo.sh --key build-run/repository/pelto-updater-archive-keyring.gpg.gnupg \
+    --out "$demo/content/apt" --repository "$url/apt/" --offer 2.4 \
+    --version-list "$demo/content/current_versions.tmpl" build-run/pelto-updater_*.deb
+echo "Package repository: $url/apt/ (apt-get sees it with the source in the package)"
+
 if [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; then
     # With a Logs folder the program keeps its log there.
     mkdir -p "$demo/data/Halvane/Pelto Updater/Logs"
     echo "Pelto Updater runs until you choose \"Exit Pelto Updater\" in its tray menu;"
     echo "its log: $demo/data/Halvane/Pelto Updater/Logs/main.log"
     # "-postinst" (as after installing a new version): the demo server offers a newer
-    # Pelto Updater, which would otherwise be installed at once, ending this one. With it,
-    # the offer waits in the drawer ("Update ready").
+    # Pelto Updater, which would otherwise be asked of the package manager at once. With
+    # it, the offer waits in the drawer ("Update ready"); a build run from here has no
+    # repository configured, so the button says how to get it.
     status=0
-    XDG_DATA_HOME="$demo/data" PELTO_VENDOR_URL="$url" PELTO_DRIVES="$demo/PELTO" \
+    XDG_DATA_HOME="$demo/data" XDG_CONFIG_HOME="$demo/data" XDG_STATE_HOME="$demo/data" XDG_CACHE_HOME="$demo/data" PELTO_VENDOR_URL="$url" PELTO_DRIVES="$demo/PELTO" \
         ./build-run/app/gui/PeltoUpdater -postinst || status=$?
     exit "$status"
 fi
 
 status=0
-XDG_DATA_HOME="$demo/data" PELTO_VENDOR_URL="$url" PELTO_DRIVES="$demo/PELTO" \
+XDG_DATA_HOME="$demo/data" XDG_CONFIG_HOME="$demo/data" XDG_STATE_HOME="$demo/data" XDG_CACHE_HOME="$demo/data" PELTO_VENDOR_URL="$url" PELTO_DRIVES="$demo/PELTO" \
     ./build-run/app/cli/pelto-cli --once --update 2>"$demo/log" || status=$?
 
 echo

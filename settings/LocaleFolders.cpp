@@ -8,7 +8,9 @@ std::vector<std::string> DefaultLocaleFolders() {
     const std::string program = platform::ProgramFolder();
     if (program.empty())
         return {};
-    return {program + "/locale", program + "/../locale", program + "/../share/pelto-updater/locale",
+    // Beside the program, the build tree (app/gui/ or app/cli/ below it), the installed data.
+    return {program + "/locale", program + "/../locale", program + "/../../locale",
+            program + "/../share/pelto-updater/locale",
             program + "/../../share/pelto-updater/locale"};
 }
 

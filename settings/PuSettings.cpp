@@ -1,8 +1,8 @@
 #include "settings/PuSettings.h"
 
 #include "foundation/AppFolder.h"
+#include "foundation/AppVersion.h"
 #include "foundation/FileUtils.h"
-#include "settings/AppVersion.h"
 
 #include <array>
 #include <string_view>
@@ -29,7 +29,7 @@ TPuSettings* appSettings = nullptr;
 TPuSettings::TPuSettings() : TXMLSettings("PUSETTINGS") {}
 
 std::string TPuSettings::FileName() {
-    return GetAppDataFolder() + "/Settings.xml";
+    return GetConfigFolder() + "/Settings.xml";
 }
 
 void TPuSettings::Load() {
@@ -41,8 +41,8 @@ void TPuSettings::Load() {
 
 bool TPuSettings::Save() {
     SetString(SettingLastVersion, AppVersionText, true);
-    // Nothing else may have made the data folder yet on a fresh machine.
-    ForceDirectories(GetAppDataFolder());
+    // Nothing else may have made the folder yet on a fresh machine.
+    ForceDirectories(GetConfigFolder());
     return SaveToFile(FileName());
 }
 

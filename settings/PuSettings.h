@@ -11,13 +11,13 @@ inline constexpr char SettingAppLanguage[] = "AppLanguage";
 inline constexpr char SettingLastVersion[] = "LastVersion";
 inline constexpr char SettingAutoUpdateApp[] = "AutoUpdateApp";
 
-// The program's settings, kept in Settings.xml in the application data folder under the
-// root element "PUSETTINGS".
+// The program's settings, kept in Settings.xml in the config folder (GetConfigFolder) under
+// the root element "PUSETTINGS".
 class TPuSettings : public TXMLSettings {
   public:
     TPuSettings();
 
-    // <application data folder>/Settings.xml
+    // <config folder>/Settings.xml
     static std::string FileName();
 
     // Reads the file, or starts from an empty document when it is missing or not ours,

@@ -37,7 +37,7 @@ class TAttachment {
 
 } // namespace
 
-void TCatalogueCancel::Cancel() {
+void TCatalogueCancel::Cancel() noexcept {
     FCancelled.store(true);
     // The flag ends a request that has not started yet; Abort wakes one that waits.
     std::lock_guard guard(FLock);

@@ -11,7 +11,7 @@ namespace pelto {
 class THttpClient;
 
 // Largest catalogue body accepted; a longer one fails the fetch.
-constexpr size_t CatalogueSizeLimit = 4 * 1024 * 1024;
+constexpr size_t CatalogueSizeLimit = size_t{4} * 1024 * 1024;
 
 // One deadline for the catalogue fetches of one refresh on the calling thread, from its
 // creation on while it lives: a server that drips its answers must not hold up the pass,
@@ -33,7 +33,7 @@ class TCatalogueDeadline {
 // server once per catalogue.
 class TCatalogueCancel {
   public:
-    void Cancel();
+    void Cancel() noexcept;
 
     // Used by the fetch around its request; Client stops as soon as Cancel is called.
     void Attach(THttpClient* Client);

@@ -4,6 +4,7 @@
 #include "device/ActiveSyncIdentification.h"
 #include "device/ComponentUSB.h"
 #include "device/DeviceNames.h"
+#include "foundation/ApplicationException.h"
 #include "foundation/Dispatcher.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
@@ -58,7 +59,6 @@ TConnectThread::~TConnectThread() {
     for (TPoolEntry* entry : entries) {
         entry->Thread->OnFinished = nullptr;
         delete entry->Thread;
-        ReleaseEntry(*entry);
     }
     std::vector<TPeltoInfo*> kept;
     {
@@ -76,7 +76,7 @@ void TConnectThread::Start() {
         FThread = std::thread([this] { Run(); });
 }
 
-void TConnectThread::Terminate() {
+void TConnectThread::Terminate() noexcept {
     {
         std::lock_guard guard(FSleepLock);
         FTerminated = true;
@@ -87,21 +87,17 @@ void TConnectThread::Terminate() {
     AbortRequestInProgress();
 }
 
-void TConnectThread::AbortRequestInProgress() {
+void TConnectThread::AbortRequestInProgress() noexcept {
     std::lock_guard guard(FHttpLock);
-    if (FHttp && FHttp->IsRequestInProgress()) {
-        try {
-            FHttp->Abort();
-        } catch (...) {
-        }
-    }
+    if (FHttp && FHttp->IsRequestInProgress())
+        FHttp->Abort();
 }
 
 void TConnectThread::Run() {
     try {
         Execute();
     } catch (...) {
-        WriteLog(lcConThrd, "Exception: unknown error");
+        WriteLog(lcConThrd, Format("Exception: %s", ExceptionMessage(std::current_exception())));
     }
     {
         std::lock_guard guard(FSleepLock);
@@ -214,18 +210,15 @@ void TConnectThread::UpdatePelto(TPeltoInfo* Dev, TPeltoUpdateInfo* Upt,
         if (FileExists(installer))
             Upt->UpdateFiles.push_back(installer);
     }
-    StartThread(Dev, Upt, AOnFinished, false, {});
+    StartThread(Dev, Upt, AOnFinished);
 }
 
 void TConnectThread::StartThread(TPeltoInfo* Dev, TPeltoUpdateInfo* Upt,
-                                 const TOnEndEvent& AOnFinished, bool OwnsObjects,
-                                 const std::string& AppVersion) {
+                                 const TOnEndEvent& AOnFinished) {
     auto entry = std::make_unique<TPoolEntry>();
     entry->Thread = new TUpdateThread(this, Dev, Upt);
     entry->Dev = Dev;
     entry->Upt = Upt;
-    entry->OwnsObjects = OwnsObjects;
-    entry->AppVersion = AppVersion;
     entry->Thread->OnTerminate = [this](TObject* Sender) { UpdateThreadTerminated(Sender); };
     // Runs on the user-interface thread, like the check of FOwnerLeaving.
     if (AOnFinished)
@@ -265,7 +258,6 @@ void TConnectThread::CancelUpdate(TPeltoInfo* Dev, TPeltoUpdateInfo* Upt) {
     }
     if (found) {
         delete found->Thread; // aborts, stops and waits, serving its hand-overs
-        ReleaseEntry(*found);
         std::vector<TPeltoInfo*> toFree;
         {
             std::lock_guard guard(FPoolLock);
@@ -292,7 +284,6 @@ void TConnectThread::UpdateThreadTerminated(TObject* Sender) {
         FThrdPool.erase(it);
         FreeUnusedKeptDevices(toFree);
     }
-    ReleaseEntry(*ended);
     for (TPeltoInfo* dev : toFree)
         delete dev;
 }
@@ -305,15 +296,6 @@ void TConnectThread::FreeUnusedKeptDevices(std::vector<TPeltoInfo*>& ToFree) {
             ToFree.push_back(dev);
         return !used;
     });
-}
-
-void TConnectThread::ReleaseEntry(TPoolEntry& Entry) {
-    if (!Entry.OwnsObjects)
-        return;
-    delete Entry.Dev;
-    ReleaseUpdateInfo(Entry.Upt, false);
-    Entry.Dev = nullptr;
-    Entry.Upt = nullptr;
 }
 
 void TConnectThread::ReleaseGoneDevices(TPeltoInfoList& GoneDevices) {
@@ -336,12 +318,6 @@ bool TConnectThread::IsUpdating(const TPeltoInfo* Dev, const TPeltoUpdateInfo* U
     return std::any_of(FThrdPool.begin(), FThrdPool.end(), [&](const auto& entry) {
         return !entry->Cancelling && entry->Thread->EqualsUpdate(Dev, Upt);
     });
-}
-
-bool TConnectThread::IsAppUpdateRunning() const {
-    std::lock_guard guard(FPoolLock);
-    return std::any_of(FThrdPool.begin(), FThrdPool.end(),
-                       [](const auto& entry) { return entry->OwnsObjects; });
 }
 
 } // namespace pelto

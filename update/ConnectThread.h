@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/AppVersion.h"
 #include "foundation/Object.h"
 #include "foundation/PeltoInfo.h"
 #include "foundation/PeltoTypes.h"
@@ -48,7 +49,7 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
 
     void Start();
     // Asks the loop to stop at its next step; does not wait.
-    void Terminate();
+    void Terminate() noexcept;
     bool Terminated() const { return FTerminated.load(); }
     // True once the loop has returned (stopped, or ended by an error).
     bool Finished() const { return FFinished.load(); }
@@ -67,22 +68,20 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     void RequestDetection();
     // Whether an update thread for Dev and Upt is running.
     bool IsUpdating(const TPeltoInfo* Dev, const TPeltoUpdateInfo* Upt) const;
-    // Whether the program's own update is being downloaded.
-    bool IsAppUpdateRunning() const;
-    // The program's setup as downloaded, and whether it may be started: only a download
-    // from an https address (whose certificate the client verifies) counts.
-    static std::string AppSetupPath();
-    bool AppSetupTrusted() const;
+    // The newer version of this program that the version list names; empty while none is.
+    std::string AvailableAppVersion() const;
 
     TConnectEvent OnDeviceConnected;
     TConnectEvent OnDeviceDisconnected;
     TNotifyEvent OnVersionUpdateReady;
+    // A newer version of this program is published (AvailableAppVersion); raised once per
+    // version. The package manager installs it; the thread downloads nothing for it.
     TNotifyEvent OnAppUpdateReady;
     TNotifyEvent OnRefresh;
     TExceptionEvent OnException;
 
     // The program's own version, compared with the published one.
-    static constexpr double OwnVersion = 1.6;
+    static constexpr double OwnVersion = AppVersionNumber;
     static constexpr int QuickPasses = 10;
     static constexpr int QuickPassMs = 500;
 
@@ -91,14 +90,11 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     void ThreadSleep(int32_t Time);
 
   private:
-    // One update thread of the pool, with what it works on. Objects the connection thread
-    // made for it (the program's own update) are freed with the entry.
+    // One update thread of the pool, with what it works on.
     struct TPoolEntry {
         TUpdateThread* Thread = nullptr;
         TPeltoInfo* Dev = nullptr;
         TPeltoUpdateInfo* Upt = nullptr;
-        bool OwnsObjects = false;
-        std::string AppVersion;
         // Being freed by its owner: no longer found, but its device stays in use.
         bool Cancelling = false;
     };
@@ -106,7 +102,7 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
 
     void Run();
     // Ends the loop's HTTP request, if one runs, so that a wake-up is not held up by it.
-    void AbortRequestInProgress();
+    void AbortRequestInProgress() noexcept;
     void Pass(TLoopState& State);
     void FetchCatalogues(TLoopState& State);
     void ReleaseGoneDevices(TPeltoInfoList& GoneDevices);
@@ -121,14 +117,11 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     bool DownloadKind(TPeltoType Kind, TPeltoUpdateInfo* Record, const TPeltoInfoList& Devices,
                       const TPeltoVersions& Versions);
     std::vector<TOnProgressEvent> GetVersionProgressHandlers(const TPeltoInfoList& Devices);
-    void StartThread(TPeltoInfo* Dev, TPeltoUpdateInfo* Upt, const TOnEndEvent& AOnFinished,
-                     bool OwnsObjects, const std::string& AppVersion);
-    void StartAppUpdate(const std::string& VersionText);
-    void AppUpdateFinished(TObject* Sender, bool Success);
+    void StartThread(TPeltoInfo* Dev, TPeltoUpdateInfo* Upt, const TOnEndEvent& AOnFinished);
+    void AppVersionPublished(const std::string& VersionText);
     void UpdateThreadTerminated(TObject* Sender);
     // Under FPoolLock: frees the devices kept for update threads that no longer run.
     void FreeUnusedKeptDevices(std::vector<TPeltoInfo*>& ToFree);
-    void ReleaseEntry(TPoolEntry& Entry);
 
     void ConnectEvent(const TPeltoInfoList& Devices, const TConnectEvent& Event);
     void NotifyEvent(const TNotifyEvent& Event);
@@ -156,9 +149,9 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     mutable std::mutex FPoolLock;
     std::vector<std::unique_ptr<TPoolEntry>> FThrdPool;
     std::vector<TPeltoInfo*> FKeptDevices;
-    // The published version whose program download succeeded; not started again.
-    std::string FAppVersionDone;
-    bool FAppSetupTrusted = false;
+    // The newer program version last reported by OnAppUpdateReady.
+    mutable std::mutex FAppVersionLock;
+    std::string FAppVersion;
 
     // Set on the user-interface thread when destruction begins: from then on no event and no
     // end of an update reaches the owner, which is going away.

@@ -15,9 +15,9 @@
 #include "update/MapCatalogue.h"
 #include "update/MergeDevices.h"
 #include "update/ServerConfig.h"
+#include "update/UpdateRules.h"
 #include "update/VersionList.h"
 #include "update/http/HttpClient.h"
-#include "update/platform/AppSetupFile.h"
 
 #include <algorithm>
 #include <charconv>
@@ -123,7 +123,7 @@ void TConnectThread::Pass(TLoopState& State) {
     for (TPeltoInfo* dev : State.NewDevices) {
         dev->Unchecked[utVersion] = !CheckVersionUpdate(State.Versions, State.Updates, *dev);
         dev->Unchecked[utAirspace] = !CheckAirspaceUpdate(State.Airspaces, State.Updates, *dev);
-        if (dev->SoftwareType != otPara3)
+        if (HasUpdate(dev->SoftwareType, utFlarm))
             dev->Unchecked[utFlarm] = !CheckFlarmUpdate(State.LatestFlarm, State.Updates, *dev);
     }
     if (!State.NewDevices.empty())
@@ -143,10 +143,8 @@ void TConnectThread::Pass(TLoopState& State) {
 
     WriteLog(lcConThrd, Format("Parsing PU version (%s)", State.AppVersion));
     const std::optional<double> published = PointNumber(State.AppVersion);
-    if (published && *published > OwnVersion && !Terminated()) {
-        WriteLog(lcConThrd, Format("Downloading PU version (%s)", State.AppVersion));
-        StartAppUpdate(State.AppVersion);
-    }
+    if (published && *published > OwnVersion && !Terminated())
+        AppVersionPublished(State.AppVersion);
 
     State.Known = State.Found;
     State.Found.clear();
@@ -297,48 +295,23 @@ bool TConnectThread::DownloadKind(TPeltoType Kind, TPeltoUpdateInfo* Record,
     return anyFinished;
 }
 
-void TConnectThread::StartAppUpdate(const std::string& VersionText) {
+void TConnectThread::AppVersionPublished(const std::string& VersionText) {
     {
-        std::lock_guard guard(FPoolLock);
-        // One download at a time into the one setup file, and none again once it succeeded.
-        if (VersionText == FAppVersionDone)
+        std::lock_guard guard(FAppVersionLock);
+        if (VersionText == FAppVersion)
             return;
-        for (const auto& entry : FThrdPool)
-            if (entry->OwnsObjects)
-                return;
+        FAppVersion = VersionText;
     }
-    auto* dev = new TPeltoInfo();
-    auto* record = new TPeltoUpdateInfo();
-    record->UpdateType = utAppVersion;
-    record->UpdateFiles.push_back(VersionText);
-    StartThread(
-        dev, record, [this](TObject* Sender, bool Success) { AppUpdateFinished(Sender, Success); },
-        true, VersionText);
+    // The setup of the Windows design is neither downloaded nor started on this system.
+    WriteLog(lcConThrd, Format("PU version (%s) is newer; the package manager installs it from "
+                               "the vendor's repository",
+                               VersionText));
+    NotifyEvent(OnAppUpdateReady);
 }
 
-void TConnectThread::AppUpdateFinished(TObject* Sender, bool Success) {
-    if (!Success)
-        return;
-    {
-        std::lock_guard guard(FPoolLock);
-        for (const auto& entry : FThrdPool) {
-            if (entry->Thread == Sender) {
-                FAppVersionDone = entry->AppVersion;
-                FAppSetupTrusted = GetAppSetupUrl(entry->AppVersion).starts_with("https://");
-            }
-        }
-    }
-    if (OnAppUpdateReady)
-        OnAppUpdateReady(this);
-}
-
-std::string TConnectThread::AppSetupPath() {
-    return TPeltoInfo().GetDownloadFolder(utAppVersion) + "/" + platform::AppSetupFileName;
-}
-
-bool TConnectThread::AppSetupTrusted() const {
-    std::lock_guard guard(FPoolLock);
-    return FAppSetupTrusted;
+std::string TConnectThread::AvailableAppVersion() const {
+    std::lock_guard guard(FAppVersionLock);
+    return FAppVersion;
 }
 
 } // namespace pelto

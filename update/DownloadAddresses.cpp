@@ -4,7 +4,6 @@
 #include "update/ServerConfig.h"
 #include "update/ServerFileName.h"
 #include "update/http/Url.h"
-#include "update/platform/AppSetupFile.h"
 
 namespace pelto {
 namespace {
@@ -40,11 +39,6 @@ std::string GetFlarmFileUrl(const std::string& Name) {
 
 std::string GetMapUrl(const std::string& Name) {
     return WithSegment(GetServerConfig().Download2, "/cit/Pelto6/", Name);
-}
-
-std::string GetAppSetupUrl(const std::string& Version) {
-    return WithSegment(GetServerConfig().Download, "/PeltoUpdater/", Version,
-                       std::string("/") + platform::AppSetupFileName);
 }
 
 std::string GetUpdaterUrl(TPeltoType Kind) {

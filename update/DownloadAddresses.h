@@ -16,8 +16,6 @@ std::string GetFlarmPageUrl();         // FlarmNet server, /files/lxfile.php
 std::string GetAirspaceUrl(const std::string& Name);  // cache server, /airspace/<Name>
 std::string GetFlarmFileUrl(const std::string& Name); // FlarmNet server, /files/<Name>
 std::string GetMapUrl(const std::string& Name);       // second download server, /cit/Pelto6/<Name>
-// Download server, /PeltoUpdater/<Version>/ and the setup's file name of the platform.
-std::string GetAppSetupUrl(const std::string& Version);
 
 // The installer UpdatePelto.exe of a device kind on the download server; empty for otUnknown.
 std::string GetUpdaterUrl(TPeltoType Kind);

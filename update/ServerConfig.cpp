@@ -5,6 +5,7 @@
 #include "foundation/Log.h"
 #include "foundation/SettingLines.h"
 #include "foundation/SmallFile.h"
+#include "update/platform/PackageRepository.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -89,7 +90,7 @@ TServerConfig Defaults() {
     TServerConfig config;
     config.Web = "https://www.halvane.com";
     config.Cache = "https://cache.halvane.com";
-    config.Download = "https://download.halvane.com";
+    config.Download = platform::DownloadServer;
     config.Download2 = "https://download2.halvane.com";
     config.FlarmNet = "https://www.flarmnet.org";
     return config;
@@ -142,7 +143,7 @@ void LoadLocked(const std::string& Path) {
 }
 
 std::string FilePath() {
-    return GetAppDataFolder() + "/" + ServerConfigFileName;
+    return GetConfigFolder() + "/" + ServerConfigFileName;
 }
 
 void ReadEnvironment(TServerConfig& Config) {

@@ -7,8 +7,8 @@
 namespace pelto {
 
 // Base addresses ("https://host[:port]", no trailing '/') of the servers this program talks
-// to. Built-in defaults, overridden by the file "Servers.conf" in the application data
-// folder (lines "key=value": vendor, web, cache, download, download2, flarmnet; "vendor"
+// to. Built-in defaults, overridden by the file "Servers.conf" in the config folder
+// (GetConfigFolder; lines "key=value": vendor, web, cache, download, download2, flarmnet; "vendor"
 // sets all five), overridden in turn by the environment (PELTO_VENDOR_URL for all five,
 // then PELTO_WEB_URL, PELTO_CACHE_URL, PELTO_DOWNLOAD_URL, PELTO_DOWNLOAD2_URL,
 // PELTO_FLARMNET_URL). Values that are not http or https addresses are ignored.
@@ -33,7 +33,7 @@ struct TServerConfig {
 constexpr const char* ServerConfigFileName = "Servers.conf";
 
 // The file as last read (it is read on first use, and again by ReloadServerConfig or
-// when the data folder changes), overridden by the environment as it is now. Any thread.
+// when the config folder changes), overridden by the environment as it is now. Any thread.
 TServerConfig GetServerConfig();
 
 // Reads the file again; called by the connection thread at the start of each pass, so
@@ -41,6 +41,6 @@ TServerConfig GetServerConfig();
 // at most MaxServerConfigSize bytes counts as absent, and says so once in the log.
 void ReloadServerConfig();
 
-constexpr size_t MaxServerConfigSize = 64 * 1024;
+constexpr size_t MaxServerConfigSize = size_t{64} * 1024;
 
 } // namespace pelto

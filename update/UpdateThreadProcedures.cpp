@@ -2,6 +2,7 @@
 #include "update/UpdateThread.h"
 
 #include "device/DeviceNames.h"
+#include "foundation/ApplicationException.h"
 #include "foundation/Dispatcher.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
@@ -15,7 +16,6 @@
 #include "update/ServerFileName.h"
 #include "update/SharedDownloads.h"
 #include "update/http/HttpClient.h"
-#include "update/platform/AppSetupFile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -192,6 +192,9 @@ bool TUpdateThread::UpdateMaps() {
                 storage.Delete(file);
         }
     } catch (...) {
+        // The clean-up is a courtesy: the maps are installed all the same.
+        WriteLog(Format("Clean-up of the maps of %s failed: %s", FDev->GetName(),
+                        ExceptionMessage(std::current_exception())));
     }
 
     bool result = true;
@@ -260,25 +263,6 @@ bool TUpdateThread::ReplacementProved(const std::string& Name, const std::string
                     "the device (%d bytes) and the server does not show that it is the whole map",
                     Name, fetched, onDevice));
     return false;
-}
-
-bool TUpdateThread::UpdateApp() {
-    if (FUpt->UpdateFiles.empty())
-        return false;
-    const std::string local =
-        Joined(MadeFolder(FDev->GetDownloadFolder(utAppVersion)), platform::AppSetupFileName);
-    const std::string url = GetAppSetupUrl(FUpt->UpdateFiles.front());
-    if (!DownloadFile(*Http(), url, local, {}, {}, false))
-        return false;
-    // The installer is run later: one asked for over https must not have come over a
-    // redirect to plain http.
-    if (url.starts_with("https://") && !Http()->ResponseURL().starts_with("https://")) {
-        WriteLog("Setup download left https; discarded");
-        std::error_code ec;
-        fs::remove(local, ec);
-        return false;
-    }
-    return true;
 }
 
 } // namespace pelto

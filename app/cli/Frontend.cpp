@@ -3,8 +3,11 @@
 #include "app/cli/DeviceReport.h"
 #include "app/cli/StopGuard.h"
 #include "device/ComponentUSB.h"
+#include "foundation/AppVersion.h"
 #include "foundation/Format.h"
+#include "foundation/Log.h"
 #include "foundation/PrintableText.h"
+#include "update/UpdateRules.h"
 
 #include <algorithm>
 #include <poll.h>
@@ -25,10 +28,6 @@ constexpr int ProgressSteps = 4;
 // A state no device has: the first report of a device always shows its states.
 constexpr auto NotShown = static_cast<TUpdateState>(0xFF);
 
-bool InProgress(TUpdateState State) {
-    return State == usDownloading || State == usUpdating;
-}
-
 } // namespace
 
 TFrontend::TFrontend(const TCliOptions& Options, TEventLoop& Loop, std::FILE* Out)
@@ -36,6 +35,7 @@ TFrontend::TFrontend(const TCliOptions& Options, TEventLoop& Loop, std::FILE* Ou
 
 TFrontend::~TFrontend() {
     FConn.reset(); // stops the loop and every update thread first
+    FSelfUpdate.reset();
     delete FRepairDev.release();
     ReleaseUpdateInfo(FRepairUpt.release(), false);
 }
@@ -96,7 +96,8 @@ int TFrontend::Run() {
 }
 
 bool TFrontend::WorkDone() const {
-    return FConn->CompletedPasses() >= 1 && FRunning == 0 && !FConn->IsAppUpdateRunning();
+    return FConn->CompletedPasses() >= 1 && FRunning == 0 &&
+           !(FSelfUpdate && FSelfUpdate->Running());
 }
 
 int TFrontend::ExitStatus() const {
@@ -113,16 +114,17 @@ int TFrontend::ExitStatus() const {
             continue;
         for (int kind = 0; kind < DeviceUpdateCount; ++kind) {
             const auto type = static_cast<TUpdateType>(kind);
-            if (type == utFlarm && shown.Dev->SoftwareType == otPara3)
+            if (!HasUpdate(shown.Dev->SoftwareType, type))
                 continue;
-            const TUpdateState state = shown.Dev->UpdProgress[kind].State;
             unchecked = unchecked || RowUnchecked(*shown.Dev, type);
-            pending = pending || state == usAvailable || state == usReady || state == usDownloading;
+            pending = pending || IsPending(shown.Dev->UpdProgress[kind].State);
         }
     }
     if (unchecked)
         return esNotChecked;
-    return pending ? esUpdatesPending : esDone;
+    if (pending)
+        return esUpdatesPending;
+    return FNewerProgram.empty() ? esDone : esNewerProgram;
 }
 
 void TFrontend::DeviceConnected(const TPeltoInfoList& Devices) {
@@ -168,16 +170,14 @@ bool TFrontend::Wanted(const TPeltoInfo& Dev, TUpdateType Kind) const {
         return false;
     if (!Concerns(Dev))
         return false;
-    return !(Kind == utFlarm && Dev.SoftwareType == otPara3);
+    return HasUpdate(Dev.SoftwareType, Kind);
 }
 
 void TFrontend::StartWanted(TShown& Shown) {
     for (int kind = 0; kind < DeviceUpdateCount; ++kind) {
         const auto type = static_cast<TUpdateType>(kind);
         const TUpdateState state = Shown.Dev->UpdProgress[kind].State;
-        // The software installer must be on this computer first (the automatic download).
-        const bool startable = type == utVersion ? state == usReady : state == usAvailable;
-        if (!Shown.Started[kind] && startable && Shown.Dev->Update[kind] &&
+        if (!Shown.Started[kind] && CanStartUnattended(type, state) && Shown.Dev->Update[kind] &&
             Wanted(*Shown.Dev, type))
             StartUpdate(Shown, type);
     }
@@ -188,9 +188,11 @@ void TFrontend::StartUpdate(TShown& Shown, TUpdateType Kind) {
     ++FRunning;
     TPeltoInfo* dev = Shown.Dev;
     Print(Format("Updating %s of %s", KindWord(Kind), dev->GetName()));
-    FConn->UpdatePelto(dev, dev->Update[Kind], [this, dev, Kind](TObject*, bool Success) {
+    pelto::StartUpdate(*FConn, *dev, Kind, [this, dev, Kind](TObject*, bool Success) {
         UpdateEnded(dev, Kind, Success);
     });
+    // The start is no change to report.
+    Shown.Last[Kind] = dev->UpdProgress[Kind].State;
 }
 
 void TFrontend::UpdateEnded(TPeltoInfo* Dev, TUpdateType Kind, bool Success) {
@@ -225,13 +227,50 @@ void TFrontend::StartRepair() {
 }
 
 void TFrontend::AppUpdateReady() {
-    const std::string path = TConnectThread::AppSetupPath();
-    if (FConn->AppSetupTrusted())
-        Print("A new version of Pelto Updater was downloaded to " + path +
-              "; run it to install (it is not started from here).");
-    else
-        Print("A new version of Pelto Updater was downloaded to " + path +
-              "; it did not come from a verified https address and is not started.");
+    const std::string version = FConn->AvailableAppVersion();
+    if (version.empty() || (FSelfUpdate && FSelfUpdate->Running()))
+        return;
+    FNewerProgram = version;
+    Print(Format("A newer Pelto Updater is published: %s (this is %s)", version, AppVersionText));
+    std::string reason;
+    if (FOptions.UpdateSelf) {
+        if (!FSelfUpdate) {
+            FSelfUpdate = std::make_unique<TAppSelfUpdate>();
+            FSelfUpdate->OnProgress = [this](int Percent, const std::string& Status) {
+                SelfUpdateProgress(Percent, Status);
+            };
+            FSelfUpdate->OnFinished = [this](bool Success, bool, const std::string& Error) {
+                SelfUpdateFinished(Success, Error);
+            };
+        }
+        if (FSelfUpdate->CanInstall(reason)) {
+            Print("Asking PackageKit to install it from the vendor's repository...");
+            FSelfUpdate->Start(version, true); // asked for on the command line
+            return;
+        }
+        Print("It cannot be installed from here: " + reason);
+        WriteLog(Format("PU version (%s) not installed: %s", version, reason));
+    }
+    Print(ManualUpdateAdvice(version));
+}
+
+void TFrontend::SelfUpdateProgress(int PercentDone, const std::string& Status) {
+    // One line per step of the package manager, not per percent.
+    if (Status.empty() || Status == FSelfUpdateStatus)
+        return;
+    FSelfUpdateStatus = Status;
+    Print(PercentDone < 0 ? Format("PackageKit: %s", Status)
+                          : Format("PackageKit: %s (%d%%)", Status, PercentDone));
+}
+
+void TFrontend::SelfUpdateFinished(bool Success, const std::string& Error) {
+    if (Success) {
+        Print(Format("Pelto Updater %s installed; it runs from the next start", FNewerProgram));
+        FNewerProgram.clear();
+        return;
+    }
+    Print(Format("Pelto Updater %s was not installed: %s", FNewerProgram, Error));
+    ++FFailed;
 }
 
 void TFrontend::DeviceChanged(TObject* Sender) {
@@ -241,7 +280,7 @@ void TFrontend::DeviceChanged(TObject* Sender) {
     for (int kind = 0; kind < DeviceUpdateCount; ++kind) {
         const auto type = static_cast<TUpdateType>(kind);
         const TUpdateState state = shown->Dev->UpdProgress[kind].State;
-        if (InProgress(state)) {
+        if (IsTransferring(state)) {
             ShowProgress(*shown, type);
         } else if (state != shown->Last[kind]) {
             Print(Format("  %s: %s %s", shown->Dev->GetName(), KindWord(type), StateText(state)));

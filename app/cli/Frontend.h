@@ -3,6 +3,7 @@
 #include "app/cli/EventLoop.h"
 #include "app/cli/Options.h"
 #include "foundation/PeltoInfo.h"
+#include "update/AppSelfUpdate.h"
 #include "update/ConnectThread.h"
 
 #include <array>
@@ -42,6 +43,8 @@ class TFrontend {
     void UpdateEnded(TPeltoInfo* Dev, TUpdateType Kind, bool Success);
     void StartRepair();
     void AppUpdateReady();
+    void SelfUpdateProgress(int PercentDone, const std::string& Status);
+    void SelfUpdateFinished(bool Success, const std::string& Error);
     TShown* Find(const TObject* Dev);
     // Whether Dev is a device this run is about (all, or the one of --device).
     bool Concerns(const TPeltoInfo& Dev) const;
@@ -64,6 +67,10 @@ class TFrontend {
     bool FLoopError = false;
     std::unique_ptr<TPeltoInfo> FRepairDev;
     std::unique_ptr<TPeltoUpdateInfo> FRepairUpt;
+    std::unique_ptr<TAppSelfUpdate> FSelfUpdate;
+    // The newer program version published and not installed by this run.
+    std::string FNewerProgram;
+    std::string FSelfUpdateStatus;
 };
 
 } // namespace pelto::cli

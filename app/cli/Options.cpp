@@ -79,6 +79,8 @@ bool ParseOptions(int argc, const char* const* argv, TCliOptions& Options, std::
             Options.Verbose = true;
         } else if (arg == "--no-download") {
             Options.AutoDownload = false;
+        } else if (arg == "--update-self") {
+            Options.UpdateSelf = true;
         } else if (arg == "--interval") {
             if (!value(text))
                 return false;
@@ -128,6 +130,9 @@ std::string UsageText() {
            "  --repair KIND        write the placeholder software of KIND (regular, para3,\n"
            "                       igc) onto the device at --device PLACE, then update it\n"
            "  --no-download        do not download software installers by themselves\n"
+           "  --update-self        when a newer Pelto Updater is published, have the package\n"
+           "                       manager (PackageKit) install it from the vendor's\n"
+           "                       repository; without, it is only reported\n"
            "  --interval SECONDS   time between two looks for devices (default 600)\n"
            "  --identify FILE      print the version resource of the executable FILE and\n"
            "                       the device kind and version read from it; exit status\n"
@@ -150,11 +155,14 @@ std::string UsageText() {
            "  5  could not check: an update of a device found could not be checked (the\n"
            "     vendor's server or the device could not be read); its row says so\n"
            "  4  updates available and not applied\n"
+           "  7  a newer Pelto Updater is published and was not installed\n"
            "  0  done: nothing left, or every update succeeded\n"
            "\n"
-           "The vendor's servers are read from Servers.conf in the data folder or from\n"
-           "PELTO_VENDOR_URL. The program's own new setup is downloaded but never started.\n"
-           "The log is kept in Logs/main.log in the data folder when that folder exists.\n";
+           "The vendor's servers are read from Servers.conf in the config folder\n"
+           "(~/.config/Halvane/Pelto Updater) or from PELTO_VENDOR_URL. No package is\n"
+           "downloaded for a newer Pelto Updater: the package manager installs it\n"
+           "(--update-self, or apt). The log is kept in Logs/main.log in the state folder\n"
+           "(~/.local/state/Halvane/Pelto Updater) when that folder exists.\n";
 }
 
 } // namespace pelto::cli

@@ -23,6 +23,9 @@ struct TCliOptions {
     // Repair the device at Device, writing the placeholder of RepairKind.
     std::optional<TPeltoType> RepairKind;
     bool AutoDownload = true;
+    // When a newer version of this program is published, ask the package manager to
+    // install it; without, it is only reported.
+    bool UpdateSelf = false;
     // Mail a problem report from this address, with a name and the text of a file ("-":
     // standard input), and exit.
     std::string ReportEmail;
@@ -41,6 +44,7 @@ enum TExitStatus : int {
     esNoDevice = 3,       // no Pelto device found
     esUpdatesPending = 4, // devices found with updates available that were not applied
     esNotChecked = 5,     // a device's update could not be checked (server or device failed)
+    esNewerProgram = 7,   // a newer version of this program is published and not installed
 };
 
 // False with a message in Error when the command line is not understood.

@@ -5,6 +5,7 @@
 #include "app/cli/ReportCommand.h"
 #include "app/cli/VersionReport.h"
 #include "device/Rapi.h"
+#include "foundation/AppFolderMove.h"
 #include "foundation/platform/DebugOutput.h"
 
 #include <cstdio>
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
         return pelto::PrintVersionReport(options.IdentifyFile);
     if (options.Verbose)
         pelto::platform::ShowDebugOutput(true);
+    pelto::MoveOldAppDataLayout();
     if (!options.ReportEmail.empty())
         return pelto::cli::RunReportCommand(options, stdout, stderr);
     // Bound before any other thread exists: devices on ActiveSync are reached through it.

@@ -4,7 +4,14 @@
 
 namespace pelto::platform {
 
-// The user's data folder ($XDG_DATA_HOME, else $HOME/.local/share), or empty.
+// The user's freedesktop folders, or empty when neither the variable nor $HOME tells them.
+// Data: $XDG_DATA_HOME, else $HOME/.local/share.
 std::string DataHomeFolder();
+// Settings: $XDG_CONFIG_HOME, else $HOME/.config.
+std::string ConfigHomeFolder();
+// Logs: $XDG_STATE_HOME, else $HOME/.local/state.
+std::string StateHomeFolder();
+// Downloads: $XDG_CACHE_HOME, else $HOME/.cache.
+std::string CacheHomeFolder();
 
 } // namespace pelto::platform

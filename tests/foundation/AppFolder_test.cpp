@@ -65,5 +65,35 @@ TEST(AppFolderTest, CommonFolderEndsWithSeparatorOrIsEmpty) {
     EXPECT_EQ(GetCommonAppDataFolder(), "");
 }
 
+// Each of the program's folders follows its own variable, then $HOME.
+TEST(AppFolderTest, ConfigStateAndCacheFollowTheirOwnVariables) {
+    struct Case {
+        const char* variable;
+        std::string (*folder)();
+        const char* belowHome;
+    } cases[] = {
+        {"XDG_CONFIG_HOME", GetConfigFolder, "/.config"},
+        {"XDG_STATE_HOME", GetStateFolder, "/.local/state"},
+        {"XDG_CACHE_HOME", GetCacheFolder, "/.cache"},
+    };
+    for (const Case& c : cases) {
+        const char* saved = std::getenv(c.variable);
+        const std::string savedValue = saved ? saved : "";
+        EnvGuard env("/tmp/data", "/home/anna");
+        ::setenv(c.variable, "/tmp/own", 1);
+        EXPECT_EQ(c.folder(), "/tmp/own/Halvane/Pelto Updater") << c.variable;
+        ::setenv(c.variable, "relative", 1);
+        EXPECT_EQ(c.folder(), std::string("/home/anna") + c.belowHome + "/Halvane/Pelto Updater")
+            << c.variable;
+        if (saved)
+            ::setenv(c.variable, savedValue.c_str(), 1);
+        else
+            ::unsetenv(c.variable);
+    }
+    ::setenv("XDG_STATE_HOME", "/tmp/state", 1);
+    EXPECT_EQ(GetLogFolder(), "/tmp/state/Halvane/Pelto Updater/Logs");
+    ::unsetenv("XDG_STATE_HOME");
+}
+
 } // namespace
 } // namespace pelto

@@ -22,6 +22,9 @@ CliResult RunPeltoCli(const std::string& Arguments, const std::string& Home,
         arguments.push_back(word);
     std::map<std::string, std::string> environment = Environment;
     environment.insert({{"XDG_DATA_HOME", Home + "/data"},
+                        {"XDG_CONFIG_HOME", Home + "/data"},
+                        {"XDG_STATE_HOME", Home + "/data"},
+                        {"XDG_CACHE_HOME", Home + "/data"},
                         {"PELTO_VENDOR_URL", VendorUrl},
                         {"PELTO_DRIVES", Drives},
                         {"PELTO_RAPI_LIBRARY", "/nonexistent"}});

@@ -38,19 +38,36 @@ std::string ReadFile(const std::string& Path) {
     return text.str();
 }
 
-void TempDataFolderTest::SetUp() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME")) {
-        FHadXdg = true;
-        FSavedXdg = xdg;
+const char* const AppHomeVariables[4] = {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME",
+                                         "XDG_CACHE_HOME"};
+
+void SetAppHomes(const std::string& Folder) {
+    for (const char* variable : AppHomeVariables)
+        ::setenv(variable, Folder.c_str(), 1);
+}
+
+ScopedAppHomes::ScopedAppHomes(const std::string& Folder) {
+    for (int i = 0; i < 4; ++i)
+        if (const char* value = std::getenv(AppHomeVariables[i]))
+            FSaved[i] = value, FHad[i] = true;
+    SetAppHomes(Folder);
+}
+
+ScopedAppHomes::~ScopedAppHomes() {
+    for (int i = 0; i < 4; ++i) {
+        if (FHad[i])
+            ::setenv(AppHomeVariables[i], FSaved[i].c_str(), 1);
+        else
+            ::unsetenv(AppHomeVariables[i]);
     }
-    ::setenv("XDG_DATA_HOME", FTemp.Path().c_str(), 1);
+}
+
+void TempDataFolderTest::SetUp() {
+    FHomes = std::make_unique<ScopedAppHomes>(FTemp.Path());
 }
 
 void TempDataFolderTest::TearDown() {
-    if (FHadXdg)
-        ::setenv("XDG_DATA_HOME", FSavedXdg.c_str(), 1);
-    else
-        ::unsetenv("XDG_DATA_HOME");
+    FHomes.reset();
 }
 
 std::string TempDataFolderTest::AppFolder() const {

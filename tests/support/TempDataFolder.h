@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace pelto::test {
@@ -25,8 +26,27 @@ class TempFolder {
 // Reads a whole file; empty when it cannot be read.
 std::string ReadFile(const std::string& Path);
 
-// Fixture that points the application data folder into a temporary folder
-// (XDG_DATA_HOME) for the duration of one test.
+// The user's freedesktop folders the program uses (data, config, state, cache).
+extern const char* const AppHomeVariables[4];
+// Points all of them at Folder: the program's files then lie together under
+// Folder/Halvane/Pelto Updater, as in the older one-folder layout.
+void SetAppHomes(const std::string& Folder);
+
+// SetAppHomes while it lives; the variables are put back as they were afterwards.
+class ScopedAppHomes {
+  public:
+    explicit ScopedAppHomes(const std::string& Folder);
+    ~ScopedAppHomes();
+    ScopedAppHomes(const ScopedAppHomes&) = delete;
+    ScopedAppHomes& operator=(const ScopedAppHomes&) = delete;
+
+  private:
+    std::string FSaved[4];
+    bool FHad[4] = {};
+};
+
+// Fixture that points the program's folders into a temporary folder (SetAppHomes) for the
+// duration of one test.
 class TempDataFolderTest : public ::testing::Test {
   protected:
     void SetUp() override;
@@ -42,8 +62,7 @@ class TempDataFolderTest : public ::testing::Test {
     TempFolder FTemp;
 
   private:
-    std::string FSavedXdg;
-    bool FHadXdg = false;
+    std::unique_ptr<ScopedAppHomes> FHomes;
 };
 
 } // namespace pelto::test

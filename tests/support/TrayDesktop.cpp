@@ -42,7 +42,8 @@ std::string TrayDesktop::MissingProgram() {
     return {};
 }
 
-bool TrayDesktop::Start(const std::string& OutputFile) {
+bool TrayDesktop::Start(const std::string& OutputFile, bool WithTray) {
+    FOutputFile = OutputFile;
     // A display number of this process's own, so that tests running side by side do not meet.
     const std::string display = ":" + std::to_string(200 + ::getpid() % 500);
     const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
@@ -54,10 +55,30 @@ bool TrayDesktop::Start(const std::string& OutputFile) {
     if (!WaitUntil([&] { return std::filesystem::exists(socket); }, 30s))
         return false;
     FWindowManager = StartProgram({GuiProcess::FindProgram("openbox")}, OutputFile);
-    FTrayHost = StartProgram({GuiProcess::FindProgram("tint2")}, OutputFile);
-    return WaitUntil(
-        [] { return Shell("xwininfo -root -tree").find("\"tint2\"") != std::string::npos; }, 30s,
-        100ms);
+    if (!WithTray)
+        return WaitUntil(
+            [] {
+                return Shell("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
+                       std::string::npos;
+            },
+            30s, 100ms);
+    return StartTrayHost();
+}
+
+namespace {
+bool TrayHostShown() {
+    return Shell("xwininfo -root -tree").find("\"tint2\"") != std::string::npos;
+}
+} // namespace
+
+bool TrayDesktop::StartTrayHost() {
+    FTrayHost = StartProgram({GuiProcess::FindProgram("tint2")}, FOutputFile);
+    return WaitUntil(TrayHostShown, 30s, 100ms);
+}
+
+bool TrayDesktop::StopTrayHost() {
+    FTrayHost.reset();
+    return WaitUntil([] { return !TrayHostShown(); }, 30s, 100ms);
 }
 
 std::string Shell(const std::string& Command) {

@@ -8,8 +8,8 @@
 namespace pelto::test {
 
 // A desktop for the windowed program on a real X server: Xvfb on a display of its own, a
-// window manager (openbox) and a tray host (tint2). DISPLAY names it while the object lives.
-// Typical use:
+// window manager (openbox) and a tray host (tint2), which may come later or go away. DISPLAY names
+// it while the object lives. Typical use:
 //
 //   if (const std::string missing = TrayDesktop::MissingProgram(); !missing.empty())
 //       GTEST_SKIP() << missing << " is not installed";
@@ -26,10 +26,16 @@ class TrayDesktop {
     // when all are.
     static std::string MissingProgram();
     // Starts the three and waits until the tray host has its window; their output goes to
-    // OutputFile. False when the desktop did not come up.
-    bool Start(const std::string& OutputFile);
+    // OutputFile. Without WithTray the desktop has no notification area until StartTrayHost.
+    // False when the desktop did not come up.
+    bool Start(const std::string& OutputFile, bool WithTray = true);
+    // Starts the tray host (again) and waits for its window; StopTrayHost ends it and waits
+    // until its window is gone.
+    bool StartTrayHost();
+    bool StopTrayHost();
 
   private:
+    std::string FOutputFile;
     std::unique_ptr<GuiProcess> FXvfb;
     std::unique_ptr<GuiProcess> FWindowManager;
     std::unique_ptr<GuiProcess> FTrayHost;

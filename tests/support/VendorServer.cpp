@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -99,6 +101,18 @@ void VendorServer::AddFault(const std::string& Path, const std::string& Options)
         Control("/_control/fault?path=" + UrlEncode(Path) + (Options.empty() ? "" : "&" + Options));
     if (answer != "ok\n")
         throw std::invalid_argument("vendor server refused the fault: " + Options);
+}
+
+void VendorServer::OfferProgramVersion(const std::string& Version) {
+    std::ifstream file(DemoContentFolder() + "/current_versions.tmpl", std::ios::binary);
+    std::string list((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string key = "current_version_peltotray = \"";
+    const size_t start = list.find(key);
+    if (start == std::string::npos)
+        throw std::runtime_error("the demo's version list names no program version");
+    const size_t value = start + key.size();
+    list.replace(value, list.find('"', value) - value, Version);
+    AddFault("/current_versions.tmpl", "status=200&body=" + UrlEncode(list));
 }
 
 void VendorServer::Clear() {

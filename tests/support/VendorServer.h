@@ -42,6 +42,9 @@ class VendorServer {
     // times=N, portal=1 (200 and a login page to everything, ranged or not; body=HTML
     // replaces the page, type=TYPE its content type "text/html").
     void AddFault(const std::string& Path, const std::string& Options);
+    // The version list names Version as the program's current one (the demo content names
+    // this build's own, 1.6), until Clear.
+    void OfferProgramVersion(const std::string& Version);
     // Removes all faults and forgets the requests so far.
     void Clear();
     // Requests so far, one "METHOD path range" each ("-" without a range).

@@ -54,6 +54,7 @@ class ConnectThreadTest : public test::TempDataFolderTest {
         TempDataFolderTest::SetUp();
         EnableLog();
         FServer.UseAsVendor();
+        FServer.OfferProgramVersion("2.4");
     }
     void TearDown() override {
         Stop();
@@ -178,7 +179,8 @@ TEST_F(ConnectThreadTest, FirstPassReportsPluggedDeviceAndFetchesItsInstaller) {
     for (const char* line :
          {"[ConThrd] Checking for Pelto devices", "[ConThrd] Checking for latest PU version",
           "[ConThrd] Latest PU version is 2.4", "[ConThrd] Parsing PU version (2.4)",
-          "[ConThrd] Downloading PU version (2.4)"})
+          "[ConThrd] PU version (2.4) is newer; the package manager installs it from the "
+          "vendor's repository"})
         EXPECT_TRUE(WaitForLog(line)) << line;
 }
 
@@ -306,6 +308,7 @@ TEST_F(ConnectThreadTest, DeviceHoldingTheInstallerAsksForARestart) {
 }
 
 TEST_F(ConnectThreadTest, UnreachableVersionListIsTriedAgainEachPass) {
+    FServer.Clear(); // the version list refused, not offered
     FServer.AddFault("/current_versions.tmpl", "status=500");
     TPeltoInfo* dev = StartWithDevice(otRegular);
     ASSERT_NE(dev, nullptr);
@@ -331,17 +334,19 @@ TEST_F(ConnectThreadTest, CancelWithNothingRunningOnlyLogs) {
     ReleaseUpdateInfo(record, false);
 }
 
-TEST_F(ConnectThreadTest, ProgramUpdateIsDownloadedOncePerVersion) {
+// The package manager installs it: nothing is fetched for it, and it is reported once.
+TEST_F(ConnectThreadTest, NewerProgramIsReportedOncePerVersionAndNotDownloaded) {
     Start(false);
     ASSERT_TRUE(WaitFor("app ready"));
+    EXPECT_EQ(FConn->AvailableAppVersion(), "2.4");
     UsbChange(TUsbChange::Arrival);
     ASSERT_TRUE(WaitFor("refresh", 4));
-    EXPECT_EQ(RequestCount("GET /PeltoUpdater/2.4/pelto-updater.deb -"), 1);
     EXPECT_EQ(FReports.Count("app ready"), 1);
-    EXPECT_FALSE(FConn->IsAppUpdateRunning());
-    EXPECT_TRUE(FileExists(TConnectThread::AppSetupPath()));
-    // Served over plain http here: not to be started.
-    EXPECT_FALSE(FConn->AppSetupTrusted());
+    for (const std::string& request : FServer.Requests())
+        EXPECT_FALSE(request.find("/PeltoUpdater/") != std::string::npos ||
+                     request.find(".deb") != std::string::npos)
+            << request;
+    EXPECT_FALSE(FileExists(TPeltoInfo().GetDownloadFolder(utAppVersion)));
 }
 
 TEST_F(ConnectThreadTest, DeviceUnpluggedDuringItsUpdateStaysSound) {
@@ -411,14 +416,12 @@ TEST_F(ConnectThreadTest, StopDuringTheInstallerDownloadStartsNothingNew) {
     ASSERT_EQ(RequestCount("GET /pelto/UpdatePelto.exe -"), 1);
 
     Stop();
-    EXPECT_EQ(LogText().find("Downloading PU version"), std::string::npos);
-    EXPECT_EQ(LogText().find("Update of " + GetUpdateTypeName(utAppVersion) + " started"),
-              std::string::npos);
-    EXPECT_EQ(RequestCount("GET /PeltoUpdater/2.4/pelto-updater.deb -"), 0);
+    EXPECT_EQ(LogText().find("PU version (2.4) is newer"), std::string::npos);
     EXPECT_EQ(FReports.Count("app ready"), 0);
 }
 
 TEST_F(ConnectThreadTest, DestroyDuringAStalledCatalogueFetchEndsAtOnce) {
+    FServer.Clear(); // every request stalls, the version list too
     FServer.AddFault("/*", "stall_ms=60000");
     Start();
     test::WaitUntil([&] { return RequestCount("GET /current_versions.tmpl -") != 0; });

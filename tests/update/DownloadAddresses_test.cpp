@@ -51,7 +51,6 @@ TEST_F(DownloadAddressesTest, FixedPathsOnTheirServers) {
               "http://c/airspace/Alps%20North_2013-06-01.cub");
     EXPECT_EQ(GetFlarmFileUrl("20130601.fln"), "http://f/files/20130601.fln");
     EXPECT_EQ(GetMapUrl("Europe.cit"), "http://e/cit/Pelto6/Europe.cit");
-    EXPECT_EQ(GetAppSetupUrl("2.4"), "http://d/PeltoUpdater/2.4/pelto-updater.deb");
     EXPECT_EQ(GetUpdaterUrl(otRegular), "http://d/pelto/UpdatePelto.exe");
     EXPECT_EQ(GetUpdaterUrl(otPara3), "http://d/pelto3/UpdatePelto.exe");
     EXPECT_EQ(GetUpdaterUrl(otIGC), "http://d/peltoigc/UpdatePelto.exe");
@@ -59,7 +58,6 @@ TEST_F(DownloadAddressesTest, FixedPathsOnTheirServers) {
     // Names from a server never change the path they land in.
     EXPECT_EQ(GetAirspaceUrl("../current_versions.tmpl"), "");
     EXPECT_EQ(GetFlarmFileUrl("a/b.fln"), "");
-    EXPECT_EQ(GetAppSetupUrl("../../x"), "");
     EXPECT_EQ(GetMapUrl("x?y#z"), "http://e/cit/Pelto6/x%3Fy%23z");
 }
 

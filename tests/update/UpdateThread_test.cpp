@@ -1,9 +1,9 @@
 #include "device/Rapi.h"
 #include "foundation/FileUtils.h"
 #include "tests/support/BothConnectionsTest.h"
+#include "tests/support/PeltoDrives.h"
 #include "tests/support/RapiEmulator.h"
 #include "tests/support/TempDataFolder.h"
-#include "tests/support/TestCertificate.h"
 #include "tests/support/VendorServer.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/update/UpdateRun.h"
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 namespace pelto {
@@ -356,38 +357,14 @@ class OtherUpdateTest : public test::TempDataFolderTest {
     test::DispatcherThread FUi;
 };
 
-TEST_F(OtherUpdateTest, SelfUpdateStoresTheSetupInItsFolder) {
+// The package manager installs the program's own update: an update thread fetches nothing
+// for it and fails.
+TEST_F(OtherUpdateTest, TheProgramsOwnUpdateIsNoDownload) {
     test::VendorServer server;
     server.UseAsVendor();
-    EXPECT_TRUE(RunAppUpdate("2.4"));
-    EXPECT_EQ(test::ReadFile(AppFolder() + "/AppVersion/pelto-updater.deb"),
-              test::ReadFile(test::VendorServer::DemoContentFolder() +
-                             "/PeltoUpdater/2.4/pelto-updater.deb"));
-}
-
-// The setup is run later, so what is on disk must have come over https all the way when
-// it was asked for over https.
-TEST_F(OtherUpdateTest, SelfUpdateOverHttpsKeepsOnlyASetupThatStayedOnHttps) {
-    test::TestCertificate certificate;
-    test::VendorServer server(certificate);
-    FTemp.WriteFile(AppFolder().substr(FTemp.Path().size() + 1) + "/Servers.conf",
-                    "download=" + server.TlsUrl() + "\ncafile=" + certificate.CertFile() + "\n");
-    const std::string setup = AppFolder() + "/AppVersion/pelto-updater.deb";
-    const struct {
-        const char* Name;
-        bool Downgrade;
-    } cases[] = {{"https only", false}, {"redirected to http", true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        server.Clear();
-        if (c.Downgrade)
-            server.AddFault("/PeltoUpdater/2.4/pelto-updater.deb",
-                            "times=1&redirect=" +
-                                test::UrlEncode(server.Url("/PeltoUpdater/2.4/pelto-updater.deb")));
-        EXPECT_EQ(RunAppUpdate("2.4"), !c.Downgrade);
-        EXPECT_EQ(std::filesystem::exists(setup), !c.Downgrade);
-        EXPECT_EQ(server.Requests().size(), c.Downgrade ? 2u : 1u);
-    }
+    EXPECT_FALSE(RunAppUpdate("2.4"));
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_FALSE(std::filesystem::exists(AppFolder() + "/AppVersion"));
 }
 
 TEST_F(OtherUpdateTest, ARefusedActiveSyncSessionRunsNothing) {
@@ -415,6 +392,25 @@ TEST_F(OtherUpdateTest, EqualsUpdateIsIdentity) {
     EXPECT_TRUE(thread.EqualsUpdate(&dev, upt.Info));
     EXPECT_FALSE(thread.EqualsUpdate(&sameDrive, upt.Info));
     EXPECT_FALSE(thread.EqualsUpdate(&dev, other.Info));
+}
+
+// The owner waits for the end of an update (the repair wizard, pelto-cli --once): a device
+// change handler that throws at the end must not keep it from hearing of it.
+TEST_F(OtherUpdateTest, AThrowingChangeHandlerStillLetsTheOwnerKnowOfTheEnd) {
+    EnableLog();
+    const test::PeltoDriveFolder drive;
+    drive.Install(otRegular);
+    TPeltoInfo dev;
+    dev.DriveLetter = drive.Path();
+    test::OwnedUpdateInfo owned;
+    owned.Info->UpdateType = utAirspace; // no file to fetch: ends without a server
+    test::UpdateRun run(FUi, dev, *owned.Info);
+    dev.Changed = [](TObject*) { throw std::runtime_error("the handler failed"); };
+    EXPECT_TRUE(run.RunToEnd());
+    EXPECT_TRUE(run.FinishedOnUi);
+    EXPECT_EQ(dev.UpdProgress[utAirspace].State, usUpToDate);
+    EXPECT_NE(LogText().find("reporting its end failed: the handler failed"), std::string::npos)
+        << LogText();
 }
 
 } // namespace

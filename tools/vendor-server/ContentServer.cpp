@@ -13,7 +13,7 @@ namespace pelto::vendor {
 namespace {
 namespace fs = std::filesystem;
 
-constexpr size_t ChunkSize = 256 * 1024;
+constexpr size_t ChunkSize = size_t{256} * 1024;
 
 constexpr const char* PortalPage =
     "<!DOCTYPE html>\n<html><head><title>Welcome</title></head>\n"
@@ -244,7 +244,10 @@ void TContentServer::Serve(const httplib::Request& Request, httplib::Response& R
         Response.set_header("Content-Range", "bytes " + std::to_string(range.First) + "-" +
                                                  std::to_string(size - 1) + "/" +
                                                  std::to_string(size));
-    } else if (!rangeHeader.empty() && !fault.IgnoreRange) {
+    } else if (!rangeHeader.empty() && !fault.IgnoreRange &&
+               // The server names no validator, so none can match: the whole file, as
+               // HTTP wants (apt resumes a kept partial file this way).
+               !Request.has_header("If-Range")) {
         switch (ParseRange(rangeHeader, size, range)) {
         case TRangeResult::Whole:
             break;

@@ -30,10 +30,10 @@ struct TRecord {
 };
 
 // Guards against a server that never ends its header.
-constexpr size_t MaxHeaderBytes = 256 * 1024;
+constexpr size_t MaxHeaderBytes = size_t{256} * 1024;
 // Body bytes held before the transfer pauses until they are delivered; keeps the buffers
 // small and reused.
-constexpr size_t MaxPendingBytes = 1024 * 1024;
+constexpr size_t MaxPendingBytes = size_t{1024} * 1024;
 
 int ParseStatus(const std::string& StatusLine) {
     const size_t blank = StatusLine.find(' ');
@@ -144,7 +144,7 @@ void THttpClient::Refuse(const std::string& Reason) {
     FRefusal = Reason.empty() ? "Answer refused" : Reason;
 }
 
-void THttpClient::Abort() {
+void THttpClient::Abort() noexcept {
     std::lock_guard guard(FAbortLock);
     if (!FInProgress.load())
         return;

@@ -76,8 +76,8 @@ class THttpClient : public TObject {
     void Refuse(const std::string& Reason);
 
     // Ends the request in progress with an error; does nothing when none runs.
-    void Abort();
-    bool IsRequestInProgress() const { return FInProgress.load(); }
+    void Abort() noexcept;
+    bool IsRequestInProgress() const noexcept { return FInProgress.load(); }
 
     // The response being reported (inside OnHeaderEnd and OnDocData) or the last one.
     const std::vector<std::string>& RcvdHeader() const { return FRcvdHeader; }

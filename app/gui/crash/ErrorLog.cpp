@@ -78,7 +78,7 @@ TErrorReport DescribeException(std::exception_ptr Error) {
 }
 
 std::string ErrorLogFileName() {
-    return GetAppDataFolder() + "/Logs/Error.log";
+    return GetLogFolder() + "/Error.log";
 }
 
 TErrorLogResult AppendErrorReport(const std::string& FileName, const TErrorReport& Report,

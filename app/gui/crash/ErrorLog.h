@@ -15,7 +15,7 @@ struct TErrorReport {
 
 TErrorReport DescribeException(std::exception_ptr Error);
 
-// <application data folder>/Logs/Error.log
+// <state folder>/Logs/Error.log
 std::string ErrorLogFileName();
 
 // Error.log never grows beyond this; the oldest reports make room for new ones.

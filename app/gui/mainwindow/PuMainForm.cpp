@@ -10,16 +10,18 @@
 #include "app/gui/settings/AboutForm.h"
 #include "app/gui/settings/SettingForm.h"
 #include "app/gui/shell/SingleInstance.h"
+#include "app/gui/shell/TextFit.h"
 #include "device/ComponentUSB.h"
+#include "foundation/AppVersion.h"
 #include "foundation/ApplicationException.h"
 #include "foundation/Log.h"
 #include "foundation/TrFormat.h"
 #include "foundation/Translate.h"
-#include "settings/AppVersion.h"
 #include "settings/AsciiCase.h"
 #include "settings/LanguageManager.h"
 #include "settings/PuSettings.h"
 #include "settings/Translation.h"
+#include "update/UpdateRules.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -51,6 +53,8 @@ TMainFormStart TMainFormStart::FromApplication() {
     start.Arguments = QCoreApplication::arguments();
     start.TrayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     start.ListenForRestore = true;
+    start.FollowTray = true;
+    start.DesktopNotifications = true;
     return start;
 }
 
@@ -60,7 +64,8 @@ TPuMainForm::TPuMainForm(const TMainFormStart& Start) : FStart(Start) {
     setWindowTitle(Qs(Tr("Pelto Updater")) + " " + AppVersionText);
     // 2. The socket through which a second start asks this copy to show itself.
     if (FStart.ListenForRestore)
-        FWinApiWindowHandle = new TRestoreServer([this] { ShowFromTray(); }, this);
+        FWinApiWindowHandle =
+            new TRestoreServer([this] { ShowFromTray(); }, [this] { TrayExitClick(); }, this);
     // 3. Language manager and settings.
     FLanguageManager = std::make_unique<TLanguageManager>();
     SetAppLanguageManager(FLanguageManager.get());
@@ -113,6 +118,8 @@ void TPuMainForm::StartWork() {
 
 TPuMainForm::~TPuMainForm() {
     try {
+        // An install under way is cancelled where the package manager allows, and waited for.
+        FSelfUpdate.reset();
         if (FConThrd) {
             FConThrd->OnDeviceConnected = nullptr;
             FConThrd->OnDeviceDisconnected = nullptr;
@@ -126,9 +133,6 @@ TPuMainForm::~TPuMainForm() {
         delete FUsbNotifier;
         delete FMountNotifier;
         FUsbNotifier = FMountNotifier = nullptr;
-        // Only a setup that came over verified https is ever handed on.
-        if (FConThrd && FDoUpdate)
-            FSetupTrusted = FConThrd->AppSetupTrusted();
         FConThrd.reset();
         FDevices.clear();
         if (FSettings) {
@@ -145,8 +149,6 @@ TPuMainForm::~TPuMainForm() {
     } catch (...) {
         HandleApplicationException(nullptr, std::current_exception());
     }
-    if (FDoUpdate)
-        RunSetup();
 }
 
 void TPuMainForm::StartConnection() {
@@ -212,15 +214,13 @@ void TPuMainForm::Retranslate() {
     SideButtonSettings->setText(Qs(Tr("Settings")));
     SideButtonTroubleshooting->setText(Qs(Tr("Help")));
     SideButtonAbout->setText(Qs(Tr("About")));
+    SideButtonExit->setText(Qs(Tr("Exit")));
     ButtonAppUpdate->setText(Qs(Tr("Update ready")));
     LabelPeltoName->clear();
     LabelPeltoName->setToolTip(QString());
     NameControls();
-}
-
-void TPuMainForm::closeEvent(QCloseEvent* Event) {
-    Event->ignore();
-    SendToTray();
+    FitCancelButtons();
+    FitTexts(this);
 }
 
 void TPuMainForm::DoRefresh(TObject*) {
@@ -253,8 +253,7 @@ void TPuMainForm::StartUpdate(TUpdateType UpdateType) {
         row.Button->setEnabled(false);
         row.Shown.reset();
     }
-    dev->UpdProgress[UpdateType].State = usNone;
-    FConThrd->UpdatePelto(dev, dev->Update[UpdateType], nullptr);
+    pelto::StartUpdate(*FConThrd, *dev, UpdateType, nullptr);
 }
 
 void TPuMainForm::CancelRowUpdate(TUpdateType UpdateType) {
@@ -293,19 +292,18 @@ void TPuMainForm::ImagePeltoMouseUp(Qt::MouseButton Button, QPoint Position) {
 }
 
 void TPuMainForm::ButtonAppUpdateClick() {
-    FDoUpdate = true;
-    // Not quit(): that asks the window to close, which sends it to the tray.
-    QCoreApplication::exit(0);
+    InstallAppUpdate(true);
 }
 
 void TPuMainForm::TrayExitClick() {
+    FEnding = true;
     // Not quit(): that asks the window to close, which sends it to the tray.
     QCoreApplication::exit(0);
 }
 
 void TPuMainForm::AppUpdateReady(TObject*) {
     if (FSettings->GetBoolean(SettingAutoUpdateApp) && !FPostInstall) {
-        ButtonAppUpdateClick();
+        InstallAppUpdate(false);
         return;
     }
     ButtonAppUpdate->show();

@@ -3,6 +3,7 @@
 #include "app/gui/mainwindow/RowView.h"
 #include "foundation/Object.h"
 #include "foundation/PeltoTypes.h"
+#include "update/AppSelfUpdate.h"
 #include "update/ConnectThread.h"
 
 #include <QStringList>
@@ -38,6 +39,10 @@ struct TMainFormStart {
     bool TrayAvailable = false;
     // Whether a second start may reach this window (the program; not the tests).
     bool ListenForRestore = false;
+    // Whether the window follows a notification area that comes or goes while it runs, and
+    // sends its balloons to the desktop's notification server (the program; not the tests).
+    bool FollowTray = false;
+    bool DesktopNotifications = false;
     static TMainFormStart FromApplication();
 };
 
@@ -68,7 +73,9 @@ class TPuMainForm : public QWidget {
     void ShowFromTray();
     // Start in the tray: the window lies above the screen for 3 s, then goes to the tray.
     void SendToTrayInit();
+    // Ends the program: Exit of the tray menu or the drawer, a quit request, a signal.
     void TrayExitClick();
+    bool Ending() const { return FEnding; }
     void ButtonAppUpdateClick();
     void LanguageChanged(TObject* Sender);
 
@@ -76,8 +83,10 @@ class TPuMainForm : public QWidget {
     TPeltoInfo* SelectedDevice();
     TConnectThread* ConThrd() const { return FConThrd.get(); }
     TTrayPresence& Tray() const { return *FTray; }
-    // Whether the setup of a new version is to be opened when the window goes.
+    // Whether the program restarts into its newly installed version when the window goes.
     bool DoUpdate() const { return FDoUpdate; }
+    // The program's own update through the package manager; null until one was asked for.
+    TAppSelfUpdate* SelfUpdate() const { return FSelfUpdate.get(); }
     bool PostInstall() const { return FPostInstall; }
     int ClickCount() const { return FClickCount; }
     // The resource name of the picture shown.
@@ -108,6 +117,9 @@ class TPuMainForm : public QWidget {
     TRowControls CreateRow(QWidget* Parent, const char* Kind, int Top);
     void InitSidePanel();
     void InitTrayIcon();
+    void TrayAvailabilityChanged(bool Available);
+    // "Exit" in the drawer only where there is no tray menu to hold it.
+    void ShowExitInDrawer();
     void StartConnection();
     // Starts the news feed's fetch and the connection thread, once.
     void StartWork();
@@ -130,6 +142,8 @@ class TPuMainForm : public QWidget {
     void RebuildDeviceList();
     void UpdateDeviceImage();
     void ShowWhatsNew(bool Shown);
+    void FitCancelButtons();
+    void FitAirspaceTitle();
     bool AnyMapsBusy() const;
 
     void StartUpdate(TUpdateType UpdateType);
@@ -141,7 +155,11 @@ class TPuMainForm : public QWidget {
     void LabelWhatsNewClick();
     void ImagePeltoMouseUp(Qt::MouseButton Button, QPoint Position);
     void ShowUpdatesBalloon(const QString& Text);
-    void RunSetup();
+    // Asks the package manager for the newer version, or says how to get it by hand.
+    // Interactive: the user clicked for it; the automatic install asks for no password.
+    void InstallAppUpdate(bool Interactive);
+    void AppUpdateProgress(int PercentDone);
+    void AppUpdateFinished(bool Success, bool Replaced, const std::string& Error);
 
     TRowControls& Row(TUpdateType UpdateType);
 
@@ -151,7 +169,8 @@ class TPuMainForm : public QWidget {
     bool FPostInstall = false;
     bool FWorkStarted = false;
     bool FDoUpdate = false;
-    bool FSetupTrusted = false;
+    bool FEnding = false;
+    std::unique_ptr<TAppSelfUpdate> FSelfUpdate;
     int FClickCount = 0;
     QString FPictureName;
     bool FWhatsNewShown = false;
@@ -180,6 +199,7 @@ class TPuMainForm : public QWidget {
     QPushButton* SideButtonSettings = nullptr;
     QPushButton* SideButtonTroubleshooting = nullptr;
     QPushButton* SideButtonAbout = nullptr;
+    QPushButton* SideButtonExit = nullptr;
     QPushButton* ButtonAppUpdate = nullptr;
     QLabel* SidePanelIconImage = nullptr;
     QLabel* SidePanelButtonImage = nullptr;

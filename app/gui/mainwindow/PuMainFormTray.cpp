@@ -1,16 +1,19 @@
 // The main window's presence: tray, drawer, devices coming and going, the program's own
 // update and the pointer on the picture and the link.
+#include "app/gui/mainwindow/DesktopNotifications.h"
 #include "app/gui/mainwindow/DevicePictures.h"
 #include "app/gui/mainwindow/PuMainForm.h"
 #include "app/gui/mainwindow/SideDrawer.h"
 #include "app/gui/mainwindow/TrayPresence.h"
 #include "foundation/Log.h"
-#include "foundation/Translate.h"
+#include "foundation/TrFormat.h"
 #include "update/ServerConfig.h"
 
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -24,23 +27,27 @@ namespace pelto::gui {
 namespace {
 
 constexpr int TrayInitDelayMs = 3000;
+// How often the program asks whether the desktop has a notification area.
+constexpr int TrayFollowMs = 2000;
 constexpr char ChangeLogPath[] = "/products/soarix-mobile/soarix-mobile-change-log/";
 
 QString Qs(const std::string& Text) {
     return QString::fromStdString(Text);
 }
 
-// "Click here to update items: version, airspace and maps".
+// "Click here to update items: version, airspace and maps". Whole sentences, so that
+// each language can order its words.
 QString UpdatesMessage(const std::vector<std::string>& Names) {
-    std::string message = Tr("Click here to update items:");
+    std::string list;
     for (size_t i = 0; i < Names.size(); ++i) {
-        if (i > 0 && i + 1 == Names.size())
-            message += " " + Tr("and");
-        else if (i > 0)
-            message += ",";
-        message += " " + Names[i];
+        if (i == 0)
+            list = Names[i];
+        else if (i + 1 == Names.size())
+            list = TrFormat("%s and %s", list, Names[i]);
+        else
+            list = TrFormat("%s, %s", list, Names[i]);
     }
-    return Qs(message);
+    return Qs(TrFormat("Click here to update items: %s", list));
 }
 
 } // namespace
@@ -50,6 +57,43 @@ void TPuMainForm::InitTrayIcon() {
     UpdateTrayHint();
     FTray->SetHandlers([this] { ShowFromTray(); }, [this] { TrayExitClick(); });
     FTray->OnRestore = [this] { ShowFromTray(); };
+    FTray->OnAvailabilityChanged = [this](bool Available) { TrayAvailabilityChanged(Available); };
+    if (FStart.FollowTray)
+        FTray->FollowAvailability(TrayFollowMs);
+    if (FStart.DesktopNotifications) {
+        auto* notifications = new TDesktopNotifications(this);
+        notifications->OnClicked = [this] { ShowFromTray(); };
+        FTray->SetNotifications(notifications);
+    }
+    ShowExitInDrawer();
+}
+
+void TPuMainForm::TrayAvailabilityChanged(bool Available) {
+    ShowExitInDrawer();
+    if (!Available && FTray->Visible()) {
+        // The window would be out of reach.
+        ShowFromTray();
+    } else if (Available && !isVisible() && !FTray->Visible()) {
+        // Started without a window: from now on it waits in the tray.
+        FTray->SetVisible(true);
+        WriteLog("Main window: in the tray");
+    }
+}
+
+void TPuMainForm::ShowExitInDrawer() {
+    SideButtonExit->setVisible(!FTray->Available());
+}
+
+void TPuMainForm::closeEvent(QCloseEvent* Event) {
+    if (FTray->Available()) {
+        Event->ignore();
+        SendToTray();
+        return;
+    }
+    // Without a notification area a hidden window could not be reached again.
+    WriteLog("Main window: closed without a notification area: ending");
+    Event->accept();
+    TrayExitClick();
 }
 
 void TPuMainForm::InitSidePanel() {
@@ -60,9 +104,8 @@ void TPuMainForm::InitSidePanel() {
 
 void TPuMainForm::SendToTray() {
     if (!FTray->Available()) {
-        // Without a notification area the taskbar keeps the window reachable.
-        showMinimized();
-        WriteLog("Main window: minimised (no notification area)");
+        // Without a notification area a hidden window could not be reached again.
+        WriteLog("Main window: stays shown (no notification area)");
         return;
     }
     FTray->ClearBalloon();
@@ -89,8 +132,15 @@ void TPuMainForm::ShowFromTray() {
 
 void TPuMainForm::SendToTrayInit() {
     if (!FTray->Available()) {
-        showMinimized();
-        WriteLog("Main window: minimised at start (no notification area)");
+        // No window at all: the program keeps watching, and a second start shows it. A
+        // notification area that appears later takes it in.
+        FTray->SetVisible(true);
+        WriteLog("Main window: hidden at start (no notification area)");
+        return;
+    }
+    if (QGuiApplication::platformName().startsWith("wayland")) {
+        // Wayland does not let a window place itself above the screen.
+        SendToTray();
         return;
     }
     const int top = y();
@@ -144,18 +194,6 @@ void TPuMainForm::DeviceDisconnected(TObject*, const TPeltoInfoList& ADevices) {
     UpdateDeviceImage();
     FTray->ClearBalloon();
     UpdateTrayHint();
-}
-
-void TPuMainForm::RunSetup() {
-    const std::string path = TConnectThread::AppSetupPath();
-    if (!QFileInfo(Qs(path)).isFile())
-        return;
-    if (!FSetupTrusted) {
-        WriteLog("Setup not opened: it did not come over verified https: " + path);
-        return;
-    }
-    WriteLog("Opening setup: " + path);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(Qs(path)));
 }
 
 void TPuMainForm::LabelWhatsNewClick() {

@@ -1,11 +1,15 @@
 #include "app/gui/mainwindow/TrayPresence.h"
 
+#include "app/gui/mainwindow/DesktopNotifications.h"
+#include "foundation/Log.h"
+#include "foundation/TrFormat.h"
 #include "foundation/Translate.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 namespace pelto::gui {
 namespace {
@@ -24,11 +28,11 @@ TTrayPresence::TTrayPresence(bool Available, const QIcon& Icon, QObject* Parent)
       FMenu(new QMenu()), FOpenItem(FMenu->addAction(QString())),
       FExitItem(FMenu->addAction(QString())) {
     FMenu->setObjectName("TrayMenu");
-    // The platform opens the menu at the pointer on a right-button release; a left click
-    // does nothing.
+    // The platform opens the menu at the pointer on a right-button release. StatusNotifierItem
+    // panels send a left click as Activate (Trigger) and never a double click.
     FIcon->setContextMenu(FMenu);
     connect(FIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason R) {
-        if (R == QSystemTrayIcon::DoubleClick && OnRestore)
+        if ((R == QSystemTrayIcon::DoubleClick || R == QSystemTrayIcon::Trigger) && OnRestore)
             OnRestore();
     });
     connect(FIcon, &QSystemTrayIcon::messageClicked, this, [this] {
@@ -45,8 +49,32 @@ TTrayPresence::~TTrayPresence() {
 
 void TTrayPresence::SetVisible(bool Visible) {
     FVisible = Visible;
-    if (FAvailable)
-        FIcon->setVisible(Visible);
+    ShowIcon();
+}
+
+void TTrayPresence::ShowIcon() {
+    const bool shown = FAvailable && FVisible;
+    if (FIcon->isVisible() != shown)
+        FIcon->setVisible(shown);
+}
+
+void TTrayPresence::SetAvailable(bool Available) {
+    if (Available == FAvailable)
+        return;
+    FAvailable = Available;
+    WriteLog(Available ? "Notification area: present" : "Notification area: gone");
+    ShowIcon();
+    if (OnAvailabilityChanged)
+        OnAvailabilityChanged(Available);
+}
+
+void TTrayPresence::FollowAvailability(int IntervalMs) {
+    if (!FFollow) {
+        FFollow = new QTimer(this);
+        connect(FFollow, &QTimer::timeout, this,
+                [this] { SetAvailable(QSystemTrayIcon::isSystemTrayAvailable()); });
+    }
+    FFollow->start(IntervalMs);
 }
 
 void TTrayPresence::SetHint(const QString& Hint) {
@@ -57,7 +85,11 @@ void TTrayPresence::SetHint(const QString& Hint) {
 void TTrayPresence::ShowBalloon(const QString& Title, const QString& Text) {
     FBalloonTitle = Title;
     FBalloonText = Text;
-    if (FAvailable && FVisible)
+    if (!FVisible)
+        return;
+    if (FNotifications && FNotifications->Show(Title, Text))
+        return;
+    if (FAvailable)
         FIcon->showMessage(Title, Text, QSystemTrayIcon::Information);
 }
 
@@ -80,16 +112,16 @@ void TTrayPresence::Mirror(QPushButton* Button) {
 }
 
 void TTrayPresence::UpdateCaptions() {
-    const QString name = Qs(Tr("Pelto Updater"));
+    const std::string name = Tr("Pelto Updater");
     for (QAction* item : FMenu->actions()) {
         auto* button = qobject_cast<QPushButton*>(item->property(MirroredButton).value<QObject*>());
         if (button) {
             item->setText(button->text());
             item->setVisible(!button->isHidden());
         } else if (item == FOpenItem) {
-            item->setText(Qs(Tr("Open")) + " " + name);
+            item->setText(Qs(TrFormat("Open %s", name)));
         } else {
-            item->setText(Qs(Tr("Exit")) + " " + name);
+            item->setText(Qs(TrFormat("Exit %s", name)));
         }
     }
 }

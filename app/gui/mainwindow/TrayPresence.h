@@ -10,12 +10,17 @@ class QAction;
 class QMenu;
 class QPushButton;
 class QSystemTrayIcon;
+class QTimer;
 
 namespace pelto::gui {
 
-// The tray icon of the main window with its menu and balloons. Without a notification
-// area (Available false) it keeps its state but shows nothing; the window then goes to the
-// taskbar instead. User-interface thread only.
+class TDesktopNotifications;
+
+// The tray icon of the main window with its menu and balloons. "In the tray" (Visible) is
+// the window's state; the icon shows only while the desktop also has a notification area
+// (Available), which may come and go while the program runs. Balloons go to the desktop's
+// notification server where one runs, to the tray icon otherwise. User-interface thread
+// only.
 class TTrayPresence : public QObject {
     Q_OBJECT
 
@@ -24,19 +29,26 @@ class TTrayPresence : public QObject {
     ~TTrayPresence() override;
 
     bool Available() const { return FAvailable; }
-    // Shown exactly while the main window is in the tray.
+    // A notification area that appeared or went away; OnAvailabilityChanged hears of it.
+    void SetAvailable(bool Available);
+    // Asks the platform every IntervalMs whether a notification area exists.
+    void FollowAvailability(int IntervalMs);
+    // In the tray: set exactly while the main window is in the tray.
     bool Visible() const { return FVisible; }
     void SetVisible(bool Visible);
 
     QString Hint() const { return FHint; }
     void SetHint(const QString& Hint);
-    // Shows a balloon with the information icon.
+    // Shows a balloon with the information icon while in the tray.
     void ShowBalloon(const QString& Title, const QString& Text);
     void ClearBalloon();
     QString BalloonTitle() const { return FBalloonTitle; }
     QString BalloonText() const { return FBalloonText; }
+    // Where balloons go while in the tray; none for Qt's own balloon.
+    void SetNotifications(TDesktopNotifications* Notifications) { FNotifications = Notifications; }
 
-    // The first item ("Open Pelto Updater") and the last ("Exit Pelto Updater").
+    // The first item ("Open Pelto Updater") and the last ("Exit Pelto Updater"), whole
+    // sentences in each language.
     void SetHandlers(std::function<void()> OnOpen, std::function<void()> OnExit);
     // An item that runs Button's click, inserted before the exit item, with its caption.
     void Mirror(QPushButton* Button);
@@ -44,10 +56,14 @@ class TTrayPresence : public QObject {
     // visibility.
     void UpdateCaptions();
     QMenu& Menu() { return *FMenu; }
-    // Double click on the icon and click on a balloon.
+    // A click on the icon (single, as StatusNotifierItem panels send it, or double) and on a
+    // balloon.
     std::function<void()> OnRestore;
+    std::function<void(bool Available)> OnAvailabilityChanged;
 
   private:
+    void ShowIcon();
+
     bool FAvailable;
     bool FVisible = false;
     QString FHint;
@@ -57,6 +73,8 @@ class TTrayPresence : public QObject {
     QMenu* FMenu;
     QAction* FOpenItem;
     QAction* FExitItem;
+    QTimer* FFollow = nullptr;
+    TDesktopNotifications* FNotifications = nullptr;
 };
 
 } // namespace pelto::gui

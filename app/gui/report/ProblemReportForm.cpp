@@ -272,7 +272,7 @@ void TCrashSubmitForm::closeEvent(QCloseEvent* Event) {
 
 void TCrashSubmitForm::ButtonLogsClick() {
     // Opens what is there; a missing folder is neither created nor reported.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(Qt8(GetAppDataFolder() + "/Logs")));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(Qt8(GetLogFolder())));
 }
 
 bool TCrashSubmitForm::eventFilter(QObject* Watched, QEvent* Event) {

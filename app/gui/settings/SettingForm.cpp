@@ -1,10 +1,13 @@
 #include "app/gui/settings/SettingForm.h"
 
+#include "app/gui/settings/LoginStart.h"
+#include "app/gui/shell/TextFit.h"
 #include "foundation/Translate.h"
 #include "settings/AsciiCase.h"
 #include "settings/LanguageManager.h"
 #include "settings/PuSettings.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -68,6 +71,10 @@ TSettingForm::TSettingForm(QWidget* Parent) : QDialog(Parent) {
         label->setBuddy(combo);
         combo->setAccessibleName(label->text());
     }
+    FCheckLoginStart = Place(new QCheckBox(Q(Tr("Start Pelto Updater at login")), group),
+                             "CheckLoginStart", 20, 126);
+    FCheckLoginStart->adjustSize();
+    FCheckLoginStart->setChecked(StartsAtLogin());
 
     auto* panel = Place(new QWidget(this), "PanelLower", 0, ClientHeight - LowerPanelHeight);
     panel->resize(ClientWidth, LowerPanelHeight);
@@ -83,6 +90,7 @@ TSettingForm::TSettingForm(QWidget* Parent) : QDialog(Parent) {
     if (const TPuSettings* settings = AppSettings())
         ShowSettings(*settings);
     FComboLanguage->setFocus(Qt::OtherFocusReason);
+    FitTexts(this);
 }
 
 void TSettingForm::ShowSettings(const TPuSettings& Settings) {
@@ -126,6 +134,8 @@ void TSettingForm::ButtonOKClick() {
         }
         settings->EndUpdate();
     }
+    if (FCheckLoginStart->isChecked() != StartsAtLogin())
+        SetStartsAtLogin(FCheckLoginStart->isChecked());
     accept();
 }
 
@@ -134,6 +144,7 @@ void TSettingForm::ButtonDefaultsClick() {
     defaults.InitEmpty();
     defaults.CheckDefaults();
     ShowSettings(defaults);
+    FitTexts(this);
 }
 
 } // namespace pelto::gui

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QComboBox;
 class QPushButton;
 
@@ -11,8 +12,9 @@ class TPuSettings;
 
 namespace pelto::gui {
 
-// The settings dialog: the language of the user interface and what happens when a new
-// version of the program is ready. Reads and, on OK, writes the program's settings
+// The settings dialog: the language of the user interface, what happens when a new
+// version of the program is ready, and whether the program starts at login (the user's
+// autostart entry, written on OK). Reads and, on OK, writes the program's settings
 // (AppSettings) in one update bracket, so that a new language reaches its listeners at
 // once; keeps no state of its own. Shown in the current language; user-interface thread.
 class TSettingForm : public QDialog {
@@ -30,6 +32,7 @@ class TSettingForm : public QDialog {
 
     QComboBox* FComboLanguage = nullptr;
     QComboBox* FComboAutoUpdateApp = nullptr;
+    QCheckBox* FCheckLoginStart = nullptr;
 };
 
 } // namespace pelto::gui

@@ -70,7 +70,7 @@ bool TInstanceLock::CheckIn() {
     return FLock && FLock->tryLock(0);
 }
 
-bool SendRestoreRequest(int TimeoutMs) {
+bool SendRequest(int Request, int TimeoutMs) {
     const QString path = SocketPath();
     if (path.isEmpty())
         return false;
@@ -78,7 +78,7 @@ bool SendRestoreRequest(int TimeoutMs) {
     socket.connectToServer(path);
     if (!socket.waitForConnected(TimeoutMs))
         return false;
-    socket.write(QByteArray::number(RestoreRequest) + "\n");
+    socket.write(QByteArray::number(Request) + "\n");
     if (!socket.waitForBytesWritten(TimeoutMs))
         return false;
     while (!socket.canReadLine()) {
@@ -88,8 +88,10 @@ bool SendRestoreRequest(int TimeoutMs) {
     return socket.readLine(MaxLineLength).trimmed() == "1";
 }
 
-TRestoreServer::TRestoreServer(std::function<void()> OnRestore, QObject* Parent)
-    : QObject(Parent), FOnRestore(std::move(OnRestore)), FServer(new QLocalServer(this)) {
+TRestoreServer::TRestoreServer(std::function<void()> OnRestore, std::function<void()> OnQuit,
+                               QObject* Parent)
+    : QObject(Parent), FOnRestore(std::move(OnRestore)), FOnQuit(std::move(OnQuit)),
+      FServer(new QLocalServer(this)) {
     FServer->setSocketOptions(QLocalServer::UserAccessOption);
     connect(FServer, &QLocalServer::newConnection, this, &TRestoreServer::Accept);
     const QString path = SocketPath();
@@ -127,12 +129,19 @@ void TRestoreServer::Answer(QLocalSocket* Socket) {
     }
     const QByteArray line = Socket->readLine(MaxLineLength + 1).trimmed();
     const bool restore = line == QByteArray::number(RestoreRequest);
+    const bool quit = line == QByteArray::number(QuitRequest);
     if (restore) {
         WriteLog("Restore request received");
         FOnRestore();
     }
-    Socket->write(restore ? "1\n" : "0\n");
+    Socket->write(restore || quit ? "1\n" : "0\n");
     Socket->flush();
+    if (quit) {
+        WriteLog("Quit request received");
+        // The answer goes out before the program starts to end.
+        Socket->waitForBytesWritten(1000);
+        FOnQuit();
+    }
 }
 
 } // namespace pelto::gui

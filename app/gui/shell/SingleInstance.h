@@ -14,6 +14,9 @@ namespace pelto::gui {
 
 // The restore request a second start sends to the running copy, answered with 1.
 constexpr int RestoreRequest = 1124;
+// The request of "--quit" (the menu entry's Quit action): the running copy ends as Exit
+// does, after answering 1.
+constexpr int QuitRequest = 1125;
 
 // Where the lock and the restore socket live: the user's runtime folder, or without one
 // (XDG_RUNTIME_DIR unset, or not the user's own) the folder "pelto-updater" in the user's
@@ -36,17 +39,23 @@ class TInstanceLock {
     std::unique_ptr<QLockFile> FLock;
 };
 
-// Asks the running copy to show its window and waits up to TimeoutMs for the answer. True
-// when it answered 1; a copy that is still starting (no socket yet) gets nothing.
-bool SendRestoreRequest(int TimeoutMs = 5000);
+// Sends Request to the running copy and waits up to TimeoutMs for the answer. True when it
+// answered 1; a copy that is still starting (no socket yet) gets nothing.
+bool SendRequest(int Request, int TimeoutMs = 5000);
+// Asks the running copy to show its window.
+inline bool SendRestoreRequest(int TimeoutMs = 5000) {
+    return SendRequest(RestoreRequest, TimeoutMs);
+}
 
 // The running copy's side: a per-user local socket named after "PELTOTRAYWINDOW". The
-// request 1124 runs OnRestore on this thread and is answered with 1; anything else with 0.
+// request 1124 runs OnRestore, 1125 OnQuit, on this thread, each answered with 1; anything
+// else is answered with 0.
 class TRestoreServer : public QObject {
     Q_OBJECT
 
   public:
-    explicit TRestoreServer(std::function<void()> OnRestore, QObject* Parent = nullptr);
+    TRestoreServer(std::function<void()> OnRestore, std::function<void()> OnQuit,
+                   QObject* Parent = nullptr);
     ~TRestoreServer() override;
     bool Listening() const;
 
@@ -55,6 +64,7 @@ class TRestoreServer : public QObject {
     void Answer(QLocalSocket* Socket);
 
     std::function<void()> FOnRestore;
+    std::function<void()> FOnQuit;
     QLocalServer* FServer;
 };
 

@@ -26,6 +26,9 @@ class PeltoCliActiveSyncTest : public test::TempDataFolderTest {
     test::CliResult Run(const std::string& Arguments,
                         std::map<std::string, std::string> Environment = {}) {
         Environment.insert({{"XDG_DATA_HOME", FTemp.Path()},
+                            {"XDG_CONFIG_HOME", FTemp.Path()},
+                            {"XDG_STATE_HOME", FTemp.Path()},
+                            {"XDG_CACHE_HOME", FTemp.Path()},
                             {"PELTO_RAPI_LIBRARY", test::RapiEmulatorPath()},
                             {"PELTO_RAPI_EMU_ROOT", FDevice.Flash()}});
         return test::RunPeltoCli(Arguments, FTemp.Path(), FServer.Url(), FNoDrives.Path(),

@@ -33,20 +33,20 @@ TEST(PeltoCliLateMountTest, MountedMediumIsReportedAndItsUnmountToo) {
             GTEST_SKIP() << "mounting needs root; the late mount is not tested here";
     }
     test::VendorServer server;
+    server.OfferProgramVersion("2.4");
     test::CliProcess cli({"--no-download", "--interval", "600"},
                          {{"XDG_DATA_HOME", temp.Path() + "/data"},
+                          {"XDG_CONFIG_HOME", temp.Path() + "/data"},
+                          {"XDG_STATE_HOME", temp.Path() + "/data"},
+                          {"XDG_CACHE_HOME", temp.Path() + "/data"},
                           {"PELTO_VENDOR_URL", server.Url()},
                           {"PELTO_DRIVES", mountPoint.Path()},
                           {"PELTO_RAPI_LIBRARY", "/nonexistent"}},
                          temp.Path());
     ASSERT_TRUE(cli.WaitForOutput("Looking for Pelto devices", 10s)) << cli.Output();
-    // The first pass has ended once the program's own update was asked for; the loop then
-    // sleeps ten minutes.
-    test::WaitUntil([&] {
-        const auto requests = server.Requests();
-        return std::find(requests.begin(), requests.end(),
-                         "GET /PeltoUpdater/2.4/pelto-updater.deb -") != requests.end();
-    });
+    // The first pass has ended once the newer program was reported; the loop then sleeps
+    // ten minutes.
+    ASSERT_TRUE(cli.WaitForOutput("A newer Pelto Updater is published: 2.4", 20s)) << cli.Output();
 
     test::ScopedMount mounted = test::ScopedMount::Bind(medium.Path(), mountPoint.Path());
     ASSERT_TRUE(mounted.Mounted());

@@ -37,7 +37,12 @@ class PeltoCliReportTest : public ::testing::Test {
 
     CliResult Run(const std::vector<std::string>& Arguments,
                   const std::string& Input = "/dev/null") {
-        CliProcess cli(Arguments, {{"XDG_DATA_HOME", FHome.Path() + "/data"}}, FHome.Path(), Input);
+        CliProcess cli(Arguments,
+                       {{"XDG_DATA_HOME", FHome.Path() + "/data"},
+                        {"XDG_CONFIG_HOME", FHome.Path() + "/data"},
+                        {"XDG_STATE_HOME", FHome.Path() + "/data"},
+                        {"XDG_CACHE_HOME", FHome.Path() + "/data"}},
+                       FHome.Path(), Input);
         const auto status = cli.Wait(std::chrono::minutes(2));
         return {status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1, cli.Output(),
                 cli.Errors()};

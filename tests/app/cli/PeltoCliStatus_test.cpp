@@ -66,7 +66,8 @@ TEST_F(PeltoCliStatusTest, HelpNamesEveryStatus) {
     const test::CliResult help = Run("--help", "", FServer.Url());
     EXPECT_EQ(help.Status, 0);
     for (const char* line : {"  0  done", "  1  an update", "  2  the command line",
-                             "  3  no device", "  4  updates available", "  5  could not check"})
+                             "  3  no device", "  4  updates available", "  5  could not check",
+                             "  7  a newer Pelto Updater is published"})
         EXPECT_NE(help.Output.find(line), std::string::npos) << line;
 }
 

@@ -37,6 +37,9 @@ TEST(PeltoCliStopTest, InterruptDuringASlowInstallerDownloadEndsCleanly) {
         server.AddFault("/pelto/UpdatePelto.exe", "stall_ms=30000");
         test::CliProcess cli(arguments,
                              {{"XDG_DATA_HOME", temp.Path() + "/data"},
+                              {"XDG_CONFIG_HOME", temp.Path() + "/data"},
+                              {"XDG_STATE_HOME", temp.Path() + "/data"},
+                              {"XDG_CACHE_HOME", temp.Path() + "/data"},
                               {"PELTO_VENDOR_URL", server.Url()},
                               {"PELTO_DRIVES", drive.Path()},
                               {"PELTO_RAPI_LIBRARY", "/nonexistent"}},

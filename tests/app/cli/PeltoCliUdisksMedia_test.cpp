@@ -52,6 +52,7 @@ TEST(PeltoCliUdisksMediaTest, DesktopMountedCardIsFoundAndItsUnmountNoticed) {
 
     const test::TempFolder temp;
     test::VendorServer server;
+    server.OfferProgramVersion("2.4");
     test::CliProcess cli({"--no-download", "--interval", "600"},
                          {{"XDG_DATA_HOME", temp.Path() + "/data"},
                           {"PELTO_VENDOR_URL", server.Url()},
@@ -61,13 +62,9 @@ TEST(PeltoCliUdisksMediaTest, DesktopMountedCardIsFoundAndItsUnmountNoticed) {
                           {"PELTO_RAPI_LIBRARY", "/nonexistent"}},
                          temp.Path());
     ASSERT_TRUE(cli.WaitForOutput("Looking for Pelto devices", 10s)) << cli.Output();
-    // The first pass has ended once the program's own update was asked for; the loop then
-    // sleeps ten minutes, and only the mount wakes it.
-    test::WaitUntil([&] {
-        const auto requests = server.Requests();
-        return std::find(requests.begin(), requests.end(),
-                         "GET /PeltoUpdater/2.4/pelto-updater.deb -") != requests.end();
-    });
+    // The first pass has ended once the newer program was reported; the loop then sleeps
+    // ten minutes, and only the mount wakes it.
+    ASSERT_TRUE(cli.WaitForOutput("A newer Pelto Updater is published: 2.4", 20s)) << cli.Output();
 
     const std::string diskPoint = desktop.Mount(disk);
     const std::string cardPoint = desktop.Mount(card);

@@ -71,7 +71,8 @@ TEST_F(PeltoCliTest, OncePassUpdatesEverythingAndSaysSo) {
                               "flarm: up to date, maps: up to date"),
               std::string::npos)
         << run.Output;
-    EXPECT_NE(run.Output.find("not started"), std::string::npos) << run.Output;
+    // The demo content names this build's own version: nothing to say about the program.
+    EXPECT_EQ(run.Output.find("A newer Pelto Updater"), std::string::npos) << run.Output;
 }
 
 // Two devices that need the same airspace and FlarmNet files: each file is fetched once,

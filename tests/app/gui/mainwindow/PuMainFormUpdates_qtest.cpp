@@ -4,13 +4,9 @@
 #include "app/gui/shell/QtDispatcher.h"
 #include "foundation/PeltoInfo.h"
 #include "foundation/PeltoUpdateInfo.h"
-#include "tests/app/gui/DialogTestSupport.h"
 #include "tests/support/PeltoDrives.h"
-#include "tests/support/TestCertificate.h"
 #include "tests/support/VendorServer.h"
 
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -22,26 +18,11 @@
 using namespace pelto;
 using namespace pelto::gui;
 
-namespace {
-
-// Receives the addresses the window hands to the desktop.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-
-  public:
-    QList<QUrl> Urls;
-
-  public slots:
-    void Open(const QUrl& Url) { Urls.append(Url); }
-};
-
-} // namespace
-
 class PuMainFormUpdatesTest : public QObject {
     Q_OBJECT
 
   private:
-    std::unique_ptr<test::ScopedDataFolder> FTemp;
+    std::unique_ptr<test::TempFolder> FTemp;
     std::unique_ptr<TQtDispatcher> FDispatcher;
 
     void Environment(const std::string& VendorUrl, const std::string& CaFile) {
@@ -85,8 +66,9 @@ class PuMainFormUpdatesTest : public QObject {
 
   private slots:
     void init() {
-        FTemp = std::make_unique<test::ScopedDataFolder>();
-        ::setenv("PELTO_DRIVES", (FTemp->Temp().Path() + "/no-device").c_str(), 1);
+        FTemp = std::make_unique<test::TempFolder>();
+        test::SetAppHomes(FTemp->Path());
+        ::setenv("PELTO_DRIVES", (FTemp->Path() + "/no-device").c_str(), 1);
         FDispatcher = std::make_unique<TQtDispatcher>();
     }
 
@@ -147,32 +129,41 @@ class PuMainFormUpdatesTest : public QObject {
 
     // The program's own setup goes to the desktop when the window goes, and only when it
     // came over verified https.
-    void TheSetupIsOpenedOnlyWhenTrusted_data() {
-        QTest::addColumn<bool>("https");
-        QTest::newRow("https") << true;
-        QTest::newRow("http") << false;
+    // Without PackageKit, or without the vendor's repository configured, the window says
+    // which version is available and how to get it, fetches nothing for it and never ends.
+    void ANewerVersionItCannotInstallIsOnlyAdvised_data() {
+        QTest::addColumn<bool>("repositoryConfigured");
+        QTest::newRow("no PackageKit") << true;
+        QTest::newRow("no repository") << false;
     }
 
-    void TheSetupIsOpenedOnlyWhenTrusted() {
-        QFETCH(bool, https);
-        test::TestCertificate certificate;
-        test::VendorServer server(certificate);
-        Environment(https ? server.TlsUrl() : server.Url(), https ? certificate.CertFile() : "");
-        UrlCatcher catcher;
-        QDesktopServices::setUrlHandler("file", &catcher, "Open");
+    void ANewerVersionItCannotInstallIsOnlyAdvised() {
+        QFETCH(bool, repositoryConfigured);
+        test::VendorServer server;
+        server.OfferProgramVersion("2.4");
+        Environment(server.Url(), "");
+        const std::string sources = FTemp->Path() + "/pelto-updater.sources";
+        if (repositoryConfigured)
+            FTemp->WriteFile("pelto-updater.sources", "Types: deb\n");
+        ::setenv("PELTO_APT_SOURCES", sources.c_str(), 1);
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + FTemp->Path() + "/no-bus").c_str(), 1);
         auto form = Form();
-        // Downloaded at the first pass; AutoUpdateApp is on, so the window asks to end.
-        QTRY_VERIFY_WITH_TIMEOUT(form->DoUpdate(), 60000);
+        auto* button = form->findChild<QPushButton*>("ButtonAppUpdate");
+        QVERIFY(button);
+        // AutoUpdateApp is on: the window tries by itself, and can only advise.
+        QTRY_VERIFY_WITH_TIMEOUT(button->isVisibleTo(form.get()), 30000);
+        QVERIFY(button->toolTip().contains("Pelto Updater 2.4 is available"));
+        QVERIFY(button->toolTip().contains("sudo apt update && sudo apt install pelto-updater"));
+        QVERIFY(!form->DoUpdate());
+        // Clicking tries again, with the same answer.
+        button->click();
+        QVERIFY(!form->DoUpdate());
+        QVERIFY(!form->SelfUpdate()->Running());
+        QVERIFY2(!Requests(server).contains("PeltoUpdater") && !Requests(server).contains(".deb"),
+                 qPrintable(Requests(server)));
         form.reset();
-        QDesktopServices::unsetUrlHandler("file");
-        QVERIFY(QFileInfo::exists(QString::fromStdString(TConnectThread::AppSetupPath())));
-        if (https) {
-            QCOMPARE(catcher.Urls.size(), 1);
-            QCOMPARE(catcher.Urls[0],
-                     QUrl::fromLocalFile(QString::fromStdString(TConnectThread::AppSetupPath())));
-        } else {
-            QVERIFY(catcher.Urls.isEmpty());
-        }
+        ::unsetenv("PELTO_APT_SOURCES");
+        ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
     }
 };
 

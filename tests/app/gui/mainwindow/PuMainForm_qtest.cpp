@@ -7,7 +7,6 @@
 #include "foundation/PeltoUpdateInfo.h"
 #include "settings/PuSettings.h"
 #include "settings/Translation.h"
-#include "tests/app/gui/DialogTestSupport.h"
 #include "tests/support/PeltoDrives.h"
 #include "tests/support/VendorServer.h"
 
@@ -17,6 +16,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 #include <cstdlib>
@@ -69,7 +69,7 @@ class PuMainFormTest : public QObject {
 
   private:
     std::unique_ptr<test::VendorServer> FServer;
-    std::unique_ptr<test::ScopedDataFolder> FTemp;
+    std::unique_ptr<test::TempFolder> FTemp;
     std::unique_ptr<TQtDispatcher> FDispatcher;
     std::unique_ptr<TPuMainForm> FForm;
 
@@ -98,8 +98,9 @@ class PuMainFormTest : public QObject {
     }
 
     void init() {
-        FTemp = std::make_unique<test::ScopedDataFolder>();
-        ::setenv("PELTO_DRIVES", (FTemp->Temp().Path() + "/no-device").c_str(), 1);
+        FTemp = std::make_unique<test::TempFolder>();
+        test::SetAppHomes(FTemp->Path());
+        ::setenv("PELTO_DRIVES", (FTemp->Path() + "/no-device").c_str(), 1);
         FDispatcher = std::make_unique<TQtDispatcher>();
         AppTranslation().SelectLanguage("en");
     }
@@ -349,30 +350,45 @@ class PuMainFormTest : public QObject {
     void BalloonsOnlyInTheTray_data() {
         QTest::addColumn<QList<int>>("updates");
         QTest::addColumn<bool>("inTray");
+        QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("balloon");
-        QTest::newRow("one") << QList<int>{utAirspace} << true
+        QTest::newRow("one") << QList<int>{utAirspace} << true << ""
                              << "Click here to update items: airspace";
-        QTest::newRow("two") << QList<int>{utMaps, utVersion} << true
+        QTest::newRow("two") << QList<int>{utMaps, utVersion} << true << ""
                              << "Click here to update items: version and maps";
-        QTest::newRow("three") << QList<int>{utVersion, utAirspace, utMaps} << true
+        QTest::newRow("three") << QList<int>{utVersion, utAirspace, utMaps} << true << ""
                                << "Click here to update items: version, airspace and maps";
-        QTest::newRow("FlarmNet only") << QList<int>{utFlarm} << true << "";
-        QTest::newRow("window shown") << QList<int>{utVersion} << false << "";
+        // Each language orders the list in its own words.
+        QTest::newRow("three, German")
+            << QList<int>{utVersion, utAirspace, utMaps} << true << "de"
+            << "Hier klicken, um zu aktualisieren: Version, Luftraum und Karten";
+        QTest::newRow("FlarmNet only") << QList<int>{utFlarm} << true << ""
+                                       << "";
+        QTest::newRow("window shown") << QList<int>{utVersion} << false << ""
+                                      << "";
     }
 
     void BalloonsOnlyInTheTray() {
         QFETCH(QList<int>, updates);
         QFETCH(bool, inTray);
+        QFETCH(QString, language);
         QFETCH(QString, balloon);
         TestDevice device("/media/anna/PELTO");
         for (int type : updates)
             device.Offer(static_cast<TUpdateType>(type));
         Form();
+        if (!language.isEmpty()) {
+            AppSettings()->BeginUpdate();
+            AppSettings()->SetString(SettingAppLanguage, language.toStdString(), true);
+            AppSettings()->EndUpdate();
+        }
         if (inTray)
             FForm->SendToTray();
         QCOMPARE(FForm->Tray().Visible(), inTray);
         FForm->DeviceConnected(nullptr, {&device.Dev});
         QCOMPARE(FForm->Tray().BalloonText(), balloon);
+        if (!language.isEmpty())
+            return;
         QCOMPARE(FForm->Tray().BalloonTitle(),
                  balloon.isEmpty() ? QString() : "Updates for Pelto available");
         // The hint names the device whether or not a balloon was shown.
@@ -387,19 +403,68 @@ class PuMainFormTest : public QObject {
         Form();
         QVERIFY(FForm->isVisible());
         QVERIFY(!FForm->Tray().Visible());
+        QVERIFY(!Shown("SideButtonExit"));
         QVERIFY(!FForm->close()); // closing goes to the tray
         QVERIFY(FForm->Tray().Visible());
         QVERIFY(!FForm->isVisible());
+        QVERIFY(!FForm->Ending());
         FForm->ShowFromTray();
         QVERIFY(FForm->isVisible());
         QVERIFY(!FForm->Tray().Visible());
 
-        // Without a notification area the window stays reachable on the taskbar.
+        // Without a notification area closing ends the program, and the drawer offers Exit.
         Form({}, false);
-        QVERIFY(!FForm->close());
-        QVERIFY(!FForm->Tray().Visible());
-        QVERIFY(FForm->isMinimized());
+        QVERIFY(Shown("SideButtonExit"));
+        QCOMPARE(Control<QPushButton>("SideButtonExit")->text(), "Exit");
+        QVERIFY(FForm->close());
+        QVERIFY(FForm->Ending());
+        Form({}, false);
+        Control<QPushButton>("SideButtonExit")->click();
+        QVERIFY(FForm->Ending());
+    }
+
+    // A click on the icon, single as StatusNotifierItem panels send it or double, opens the
+    // window; the middle button does not.
+    void ClicksOnTheIcon_data() {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("single") << int(QSystemTrayIcon::Trigger) << true;
+        QTest::newRow("double") << int(QSystemTrayIcon::DoubleClick) << true;
+        QTest::newRow("middle") << int(QSystemTrayIcon::MiddleClick) << false;
+    }
+
+    void ClicksOnTheIcon() {
+        QFETCH(int, reason);
+        QFETCH(bool, opens);
+        Form();
+        FForm->SendToTray();
+        auto* icon = FForm->Tray().findChild<QSystemTrayIcon*>();
+        QVERIFY(icon);
+        emit icon->activated(static_cast<QSystemTrayIcon::ActivationReason>(reason));
+        QCOMPARE(FForm->isVisible(), opens);
+        QCOMPARE(FForm->Tray().Visible(), !opens);
+    }
+
+    // A notification area that goes away brings the window back; one that appears takes in
+    // a window that started without one, and closing then goes to the tray again.
+    void TheTrayComesAndGoes() {
+        Form();
+        FForm->SendToTray();
+        FForm->Tray().SetAvailable(false);
         QVERIFY(FForm->isVisible());
+        QVERIFY(!FForm->Tray().Visible());
+        QVERIFY(Shown("SideButtonExit"));
+
+        Form({"-startup"}, false);
+        QVERIFY(!FForm->isVisible());
+        FForm->Tray().SetAvailable(true);
+        QVERIFY(FForm->Tray().Visible());
+        QVERIFY(!FForm->isVisible());
+        QVERIFY(!Shown("SideButtonExit"));
+        FForm->ShowFromTray();
+        QVERIFY(!FForm->close());
+        QVERIFY(FForm->Tray().Visible());
+        QVERIFY(!FForm->Ending());
     }
 
     void StartInTheTray() {
@@ -412,9 +477,12 @@ class PuMainFormTest : public QObject {
         FForm->ShowFromTray();
         QVERIFY(FForm->isVisible());
 
+        // Without a notification area: no window at all until a second start asks for it.
         Form({"-startup"}, false);
-        QVERIFY(FForm->isMinimized());
-        QVERIFY(!FForm->Tray().Visible());
+        QVERIFY(!FForm->isVisible());
+        QVERIFY(!FForm->Ending());
+        FForm->ShowFromTray();
+        QVERIFY(FForm->isVisible());
     }
 
     void TrayMenuFollowsTheLanguage() {
@@ -433,33 +501,34 @@ class PuMainFormTest : public QObject {
         AppSettings()->BeginUpdate();
         AppSettings()->SetString(SettingAppLanguage, "de", true);
         AppSettings()->EndUpdate();
-        QCOMPARE(captions().first(), "Öffnen Pelto Updater");
-        QCOMPARE(captions().last(), "Beenden Pelto Updater");
+        QCOMPARE(captions().first(), "Pelto Updater öffnen");
+        QCOMPARE(captions().last(), "Pelto Updater beenden");
         QCOMPARE(Control<QPushButton>("ButtonVersion")->text(), "Pelto aktualisieren");
         QCOMPARE(captions().size(), english.size());
     }
 
+    // The program never ends for its own update; it offers it unless it installs it by itself.
     void AppUpdateReady_data() {
         QTest::addColumn<bool>("postInstall");
         QTest::addColumn<bool>("autoUpdate");
-        QTest::addColumn<bool>("ends");
-        QTest::newRow("automatic") << false << true << true;
-        QTest::newRow("after an install") << true << true << false;
-        QTest::newRow("ask first") << false << false << false;
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("automatic") << false << true << false;
+        QTest::newRow("after an install") << true << true << true;
+        QTest::newRow("ask first") << false << false << true;
     }
 
     void AppUpdateReady() {
         QFETCH(bool, postInstall);
         QFETCH(bool, autoUpdate);
-        QFETCH(bool, ends);
+        QFETCH(bool, offered);
         Form(postInstall ? QStringList{"-PostInst"} : QStringList{});
         AppSettings()->SetBoolean(SettingAutoUpdateApp, autoUpdate, true);
         FForm->SendToTray();
         FForm->AppUpdateReady(nullptr);
-        QCOMPARE(FForm->DoUpdate(), ends);
-        QCOMPARE(Shown("ButtonAppUpdate"), !ends);
+        QVERIFY(!FForm->DoUpdate());
+        QCOMPARE(Shown("ButtonAppUpdate"), offered);
         QCOMPARE(FForm->Tray().BalloonText(),
-                 ends ? QString() : QString("New Pelto Updater available"));
+                 offered ? QString("New Pelto Updater available") : QString());
     }
 
     // Nine right-button releases in the lower right quarter do nothing; the tenth and every

@@ -60,7 +60,7 @@ class NewsPanelTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void init() { ::setenv("XDG_DATA_HOME", FTemp.Path().c_str(), 1); }
+    void init() { pelto::test::SetAppHomes(FTemp.Path()); }
 
     // Five items: 1, 2, 3, 1, 2, never 4 or 5; each with 1 s fade in, shown until 5 s,
     // 1 s fade out and hidden until 1.5 s after it began.

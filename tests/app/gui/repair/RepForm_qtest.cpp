@@ -43,7 +43,7 @@ constexpr int RepairTimeoutMs = 60000;
 class Rig {
   public:
     Rig() {
-        ::setenv("XDG_DATA_HOME", FData.Path().c_str(), 1);
+        test::SetAppHomes(FData.Path());
         FServer.UseAsVendor();
         FConn = std::make_unique<TConnectThread>(600000, false);
         FConn->OnDeviceConnected = [this](pelto::TObject*, const TPeltoInfoList& Devices) {

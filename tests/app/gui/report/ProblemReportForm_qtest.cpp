@@ -89,21 +89,20 @@ class CrashSubmitFormTest : public QObject {
     std::unique_ptr<test::TempFolder> FData;
     std::unique_ptr<test::ReportEnvironment> FEnvironment;
     std::unique_ptr<test::TestCertificate> FCertificate;
-    QByteArray FSavedXdg;
+    std::unique_ptr<test::ScopedAppHomes> FHomes;
 
   private slots:
     void init() {
-        FSavedXdg = qgetenv("XDG_DATA_HOME");
         FData = std::make_unique<test::TempFolder>();
-        qputenv("XDG_DATA_HOME", FData->Path().c_str());
+        FHomes = std::make_unique<test::ScopedAppHomes>(FData->Path());
         FEnvironment = std::make_unique<test::ReportEnvironment>();
         FCertificate = std::make_unique<test::TestCertificate>();
     }
 
     void cleanup() {
         FEnvironment.reset();
+        FHomes.reset();
         FData.reset();
-        qputenv("XDG_DATA_HOME", FSavedXdg);
     }
 
     void AnAddressThatIsNoAddressGetsTheMessageBoxAndNothingIsSent() {

@@ -125,8 +125,9 @@ class DialogKeyboardTest : public QObject {
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<QStringList>("chain");
         QTest::newRow("settings") << "settings"
-                                  << QStringList{"ComboLanguage", "ComboAutoUpdateApp",
-                                                 "ButtonDefaults", "ButtonOK", "ButtonCancel"};
+                                  << QStringList{"ComboLanguage",   "ComboAutoUpdateApp",
+                                                 "CheckLoginStart", "ButtonDefaults",
+                                                 "ButtonOK",        "ButtonCancel"};
         QTest::newRow("report") << "report"
                                 << QStringList{"Memo1",      "EditName",   "EditEmail",
                                                "ButtonLogs", "ButtonSend", "ButtonCancel"};

@@ -5,7 +5,9 @@
 #include "settings/Translation.h"
 #include "tests/app/gui/DialogTestSupport.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -49,6 +51,10 @@ class SettingFormTest : public QObject {
 
   private slots:
     void init() {
+        // The autostart entries the dialog reads are the test's own.
+        FHome = std::make_unique<test::TempFolder>();
+        ::setenv("XDG_CONFIG_HOME", (FHome->Path() + "/config").c_str(), 1);
+        ::setenv("XDG_CONFIG_DIRS", (FHome->Path() + "/xdg").c_str(), 1);
         FSettings = std::make_unique<TPuSettings>();
         FSettings->InitEmpty();
         FSettings->CheckDefaults();
@@ -65,17 +71,26 @@ class SettingFormTest : public QObject {
         SetAppLanguageManager(nullptr);
         FSettings.reset();
         FLanguages.reset();
+        FHome.reset();
     }
 
     void LayoutAndEntries() {
-        QCOMPARE(FLanguages->Codes, (std::vector<std::string>{"", "de", "en", "sl_si"}));
+        // Every language of the table, each by the name the table gives it.
+        QCOMPARE(FLanguages->Codes,
+                 (std::vector<std::string>{"",   "bg", "cz", "de", "dk", "en", "es",
+                                           "fi", "fr", "gr", "hr", "hu", "it", "nl",
+                                           "no", "pl", "po", "ro", "ru", "se", "sl_si"}));
         TSettingForm form;
         QCOMPARE(form.windowTitle(), QString("Settings"));
         QCOMPARE(form.size(), QSize(391, 204));
         QCOMPARE(Combo(form, "ComboLanguage")->geometry(), QRect(20, 50, 197, 22));
         QCOMPARE(Combo(form, "ComboAutoUpdateApp")->geometry(), QRect(20, 98, 197, 22));
         QCOMPARE(Entries(Combo(form, "ComboLanguage")),
-                 (QStringList{"<Default>", "Deutsch", "English", "Slovenščina"}));
+                 (QStringList{"<Default>",  "Bulgarian", "Cestina",  "Deutsch",    "Dansk",
+                              "English",    "Espanol",   "Suomi",    "Français",   "Ellinika",
+                              "Hrvatski",   "Magyar",    "Italiano", "Nederlands", "Norsk",
+                              "Polski",     "Portugues", "Romana",   "Russkiy",    "Svenska",
+                              "Slovenščina"}));
         QCOMPARE(Entries(Combo(form, "ComboAutoUpdateApp")),
                  (QStringList{"Ask before update", "Automatically update"}));
         for (const char* name : {"ButtonDefaults", "ButtonOK", "ButtonCancel"})
@@ -112,9 +127,9 @@ class SettingFormTest : public QObject {
                                    << "Ask before update"
                                    << "Slovenščina" << -1 << "" << false << "sl_SI" << 0;
         QTest::newRow("stored code without a catalogue is kept")
-            << true << "ru"
+            << true << "pt_BR"
             << "Automatically update"
-            << "" << -1 << "" << true << "ru" << 0;
+            << "" << -1 << "" << true << "pt_BR" << 0;
     }
     void OkStoresTheChoices() {
         QFETCH(bool, AutoUpdate);
@@ -231,7 +246,63 @@ class SettingFormTest : public QObject {
         QCOMPARE(form.result(), int(QDialog::Accepted));
     }
 
+    // "Start Pelto Updater at login": the user's own autostart entry is written, turned off
+    // with Hidden=true over the package's system-wide one, or removed; Cancel writes nothing.
+    void StartAtLogin_data() {
+        QTest::addColumn<bool>("systemEntry");
+        QTest::addColumn<bool>("userHidden");
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<bool>("tick");
+        QTest::addColumn<QString>("userEntry"); // "-" none, "hidden", "start"
+        QTest::newRow("package entry, turned off") << true << false << true << false << "hidden";
+        QTest::newRow("package entry, on again") << true << true << false << true << "-";
+        QTest::newRow("no package entry, turned on") << false << false << false << true << "start";
+        QTest::newRow("no package entry, unchanged") << false << false << false << false << "-";
+    }
+
+    void StartAtLogin() {
+        QFETCH(bool, systemEntry);
+        QFETCH(bool, userHidden);
+        QFETCH(bool, checked);
+        QFETCH(bool, tick);
+        QFETCH(QString, userEntry);
+        test::TempFolder temp;
+        const std::string user = temp.Path() + "/config/autostart/com.halvane.PeltoUpdater.desktop";
+        ::setenv("XDG_CONFIG_HOME", (temp.Path() + "/config").c_str(), 1);
+        ::setenv("XDG_CONFIG_DIRS", (temp.Path() + "/xdg").c_str(), 1);
+        if (systemEntry)
+            temp.WriteFile("xdg/autostart/com.halvane.PeltoUpdater.desktop",
+                           "[Desktop Entry]\nType=Application\nExec=pelto-updater -startup\n");
+        if (userHidden)
+            temp.WriteFile("config/autostart/com.halvane.PeltoUpdater.desktop",
+                           "[Desktop Entry]\nType=Application\nHidden=true\n");
+        {
+            TSettingForm form;
+            auto* box = form.findChild<QCheckBox*>("CheckLoginStart");
+            QVERIFY(box);
+            QCOMPARE(box->text(), "Start Pelto Updater at login");
+            QCOMPARE(box->isChecked(), checked);
+            box->setChecked(tick);
+            Click(form, "ButtonCancel");
+            QCOMPARE(QFile::exists(QString::fromStdString(user)), userHidden);
+        }
+        TSettingForm form;
+        form.findChild<QCheckBox*>("CheckLoginStart")->setChecked(tick);
+        Click(form, "ButtonOK");
+        const QString written = QString::fromStdString(test::ReadFile(user));
+        if (userEntry == "-")
+            QVERIFY2(!QFile::exists(QString::fromStdString(user)), qPrintable(written));
+        else if (userEntry == "hidden")
+            QVERIFY2(written.contains("\nHidden=true\n"), qPrintable(written));
+        else
+            QVERIFY2(written.contains("\nExec=pelto-updater -startup\n") &&
+                         !written.contains("Hidden"),
+                     qPrintable(written));
+        QCOMPARE(TSettingForm().findChild<QCheckBox*>("CheckLoginStart")->isChecked(), tick);
+    }
+
   private:
+    std::unique_ptr<test::TempFolder> FHome;
     std::unique_ptr<TPuSettings> FSettings;
     std::unique_ptr<TLanguageManager> FLanguages;
     TLanguageListener FListener;

@@ -39,9 +39,6 @@ class PeltoUpdaterAutostartTest : public ::testing::Test {
         ASSERT_TRUE(FDesktop.Start(FTemp.Path() + "/desktop.txt"))
             << ReadFile(FTemp.Path() + "/desktop.txt");
         FServer.UseAsVendor();
-        // The entry's command has no "-postinst": the newer program that the demo content
-        // offers would be installed at once, ending the program under test.
-        FServer.AddFault("/PeltoUpdater/*", "status=404");
         std::filesystem::create_directories(LogFolder());
         std::filesystem::create_directories(FTemp.Path() + "/run");
         ::chmod((FTemp.Path() + "/run").c_str(), 0700);
@@ -69,6 +66,9 @@ class PeltoUpdaterAutostartTest : public ::testing::Test {
                 {"PATH", FTemp.Path() + "/bin:" + (path ? path : "/usr/bin:/bin")},
                 {"QT_QPA_PLATFORM", "xcb"},
                 {"XDG_DATA_HOME", FTemp.Path() + "/data"},
+                {"XDG_CONFIG_HOME", FTemp.Path() + "/data"},
+                {"XDG_STATE_HOME", FTemp.Path() + "/data"},
+                {"XDG_CACHE_HOME", FTemp.Path() + "/data"},
                 {"XDG_RUNTIME_DIR", FTemp.Path() + "/run"},
                 {"PELTO_DRIVES", ""}},
             FTemp.Path() + "/app.txt");

@@ -42,10 +42,13 @@ class PeltoUpdaterDesktopTest : public ::testing::Test {
 
     std::unique_ptr<GuiProcess> Start() {
         return std::make_unique<GuiProcess>(
-            // "-postinst": the demo server offers a newer program, which would end this one.
+            // "-postinst": a newer program a server may offer is never installed from a test.
             std::vector<std::string>{GuiProcess::PeltoUpdater(), "-postinst"},
             std::map<std::string, std::string>{{"QT_QPA_PLATFORM", "xcb"},
                                                {"XDG_DATA_HOME", FTemp.Path() + "/data"},
+                                               {"XDG_CONFIG_HOME", FTemp.Path() + "/data"},
+                                               {"XDG_STATE_HOME", FTemp.Path() + "/data"},
+                                               {"XDG_CACHE_HOME", FTemp.Path() + "/data"},
                                                {"XDG_RUNTIME_DIR", FTemp.Path() + "/run"},
                                                {"PELTO_DRIVES", FDrive.Path()}},
             FTemp.Path() + "/app.txt");

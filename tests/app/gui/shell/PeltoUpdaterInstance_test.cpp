@@ -42,7 +42,7 @@ class PeltoUpdaterInstanceTest : public ::testing::Test {
         return count;
     }
 
-    // "-postinst": the demo server offers a newer program, which would end this one.
+    // "-postinst": a newer program a server may offer is never installed from a test.
     // Without RuntimeDir, XDG_RUNTIME_DIR is unset (empty), as in a session without one.
     std::unique_ptr<GuiProcess> Start(const std::vector<std::string>& Arguments = {"-postinst"},
                                       bool RuntimeDir = true) {
@@ -53,6 +53,8 @@ class PeltoUpdaterInstanceTest : public ::testing::Test {
             std::map<std::string, std::string>{
                 {"QT_QPA_PLATFORM", "offscreen"},
                 {"XDG_DATA_HOME", FTemp.Path() + "/data"},
+                {"XDG_CONFIG_HOME", FTemp.Path() + "/data"},
+                {"XDG_STATE_HOME", FTemp.Path() + "/data"},
                 {"XDG_RUNTIME_DIR", RuntimeDir ? RuntimeFolder() : ""},
                 {"XDG_CACHE_HOME", CacheFolder()},
                 {"HOME", FTemp.Path() + "/home"},
