@@ -26,6 +26,20 @@ namespace {
 constexpr int LoopStepMs = 100;
 constexpr std::chrono::seconds StopLimit{10};
 
+// The words --repair takes: one word, for scripts that read the events.
+const char* KindName(TPeltoType Kind) {
+    switch (Kind) {
+    case otRegular:
+        return "regular";
+    case otPara3:
+        return "para3";
+    case otIGC:
+        return "igc";
+    default:
+        return "unknown";
+    }
+}
+
 bool Applies(const TPeltoInfo& Dev, TUpdateType Kind) {
     return !(Kind == utFlarm && Dev.SoftwareType == otPara3);
 }
@@ -74,7 +88,7 @@ TStationEvent TStation::DeviceEvent(const TPeltoInfo& Dev, const char* What) con
     TStationEvent event;
     event.Set("PELTO_EVENT", What)
         .Set("PELTO_DEVICE", Dev.DriveLetter == "0" ? "ActiveSync" : Dev.DriveLetter)
-        .Set("PELTO_KIND", GetPeltoTypeName(Dev.SoftwareType))
+        .Set("PELTO_KIND", KindName(Dev.SoftwareType))
         .Set("PELTO_VERSION", FormatVersion(Dev.SoftwareVersion));
     return event;
 }

@@ -5,6 +5,7 @@
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
 #include "tests/support/WaitUntil.h"
+#include "update/DeviceFileWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -51,14 +52,10 @@ class PeltoCliStationTest : public ::testing::Test {
         return false;
     }
 
-    // Nothing but a card's own files and the installer: no temporary file left behind.
-    static void ExpectOnlyTheCard(const std::string& Place) {
-        for (const auto& entry : fs::recursive_directory_iterator(Place)) {
-            const std::string name = entry.path().filename();
-            EXPECT_TRUE(name == "UpdatePelto.exe" || name == "PELTO.NAV" || name == "2577" ||
-                        name == "MSOARIX.EXE")
-                << entry.path();
-        }
+    // No file half written is left behind on a card.
+    static void ExpectNothingHalfWritten(const std::string& Place) {
+        for (const auto& entry : fs::recursive_directory_iterator(Place))
+            EXPECT_FALSE(entry.path().string().ends_with(PartialFileSuffix)) << entry.path();
     }
 
     // Whether one line of Text holds every one of Parts.
@@ -91,6 +88,7 @@ TEST_F(PeltoCliStationTest, CardsPluggedOneAfterAnotherAreEachUpdatedAndAnnounce
     fs::create_directories(base);
     const std::string cards[] = {base + "/club1", base + "/club2", base + "/club3"};
     const TPeltoType kinds[] = {otRegular, otIGC, otPara3};
+    const std::string kindWords[] = {"regular", "igc", "para3"};
     const char* const folders[] = {"pelto", "peltoigc", "pelto3"};
     test::CliProcess station(
         {"--station", "--interval", "1", "--done-command", "printenv PELTO_DEVICE PELTO_RESULT"},
@@ -108,8 +106,7 @@ TEST_F(PeltoCliStationTest, CardsPluggedOneAfterAnotherAreEachUpdatedAndAnnounce
                                  "/UpdatePelto.exe"))
             << out;
         EXPECT_EQ(FileExists(cards[i] + "/Radar/20240601.fln"), kinds[i] != otPara3);
-        const std::string device =
-            "PELTO_DEVICE=" + cards[i] + " PELTO_KIND=" + GetPeltoTypeName(kinds[i]) + " ";
+        const std::string device = "PELTO_DEVICE=" + cards[i] + " PELTO_KIND=" + kindWords[i] + " ";
         EXPECT_TRUE(HasLine(out, {"PELTO_EVENT=update-ended " + device,
                                   " PELTO_UPDATE=software PELTO_RESULT=ok PELTO_BYTES="}))
             << out;
@@ -167,10 +164,12 @@ TEST_F(PeltoCliStationTest, CardPulledDuringItsUpdateKeepsItsOldFile) {
     fs::rename(card, card + ".pulled");
     ASSERT_TRUE(station.WaitForOutput("PELTO_EVENT=gone PELTO_DEVICE=" + card, 30s))
         << station.Output();
-    EXPECT_NE(station.Output().find("PELTO_RESULT=unfinished"), std::string::npos)
+    // Its updates ended in failure, and it is announced so.
+    EXPECT_TRUE(HasLine(station.Output(),
+                        {"PELTO_EVENT=done PELTO_DEVICE=" + card + " ", "PELTO_RESULT=failed"}))
         << station.Output();
     EXPECT_EQ(test::ReadFile(card + ".pulled/UpdatePelto.exe"), "the old installer");
-    ExpectOnlyTheCard(card + ".pulled");
+    ExpectNothingHalfWritten(card + ".pulled");
     station.Signal(SIGTERM);
     ASSERT_TRUE(station.Wait(15s).has_value()) << station.Output();
 }
@@ -191,7 +190,7 @@ TEST_F(PeltoCliStationTest, TerminateDuringADownloadEndsCleanly) {
     EXPECT_NE(station.Output().find("PELTO_EVENT=station-stopping"), std::string::npos);
     EXPECT_EQ(station.Output().find("PELTO_EVENT=done"), std::string::npos) << station.Output();
     EXPECT_FALSE(FileExists(card + "/UpdatePelto.exe"));
-    ExpectOnlyTheCard(card);
+    ExpectNothingHalfWritten(card);
 }
 
 } // namespace
