@@ -1,8 +1,11 @@
 // Measures the transfers against the standard tools on the same machine, in the same run:
 //   download: DownloadFile of a 200 MB file from the local vendor server vs. curl -o
 //   resume:   bytes fetched again after a download cut at random points
-//   copy:     CopyFileWithProgress of 100 MB with a hand-over per block vs. cp
-// Usage: pelto_bench_transfer [download_mb] [copy_mb]
+//   copy:     CopyFileWithProgress with its progress handed to a user-interface thread, then
+//             fsync, vs. dd bs=1M conv=fsync onto the same folder (ext4 here; pass the mount
+//             of an exFAT image to measure a card's file system)
+// Usage: pelto_bench_transfer [download_mb] [copy_mb,copy_mb...] [target_folder...]
+//        (defaults: 200, 100,1024, a temporary folder)
 #include "tests/support/DispatcherThread.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
@@ -14,9 +17,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -143,41 +148,56 @@ void BenchResume(const test::TempFolder& Temp) {
                 4 * 8192, allIdentical ? "yes" : "NO");
 }
 
-void BenchCopy(const test::TempFolder& Temp, size_t Megabytes) {
+// Forces Path's data onto its medium, as dd's conv=fsync does.
+bool SyncFile(const std::string& Path) {
+    const int handle = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0)
+        return false;
+    const bool ok = ::fsync(handle) == 0;
+    ::close(handle);
+    return ok;
+}
+
+// The copy onto a device with a progress handler on a user-interface thread, against
+// dd bs=1M conv=fsync onto the same folder; both end with the data on the medium.
+void BenchCopy(const test::TempFolder& Temp, size_t Megabytes, const std::string& TargetFolder) {
     const size_t bytes = Megabytes << 20;
     const std::string source = Temp.Path() + "/copy-source.bin";
-    const std::string target = Temp.Path() + "/copy-target.bin";
+    const std::string target = TargetFolder + "/copy-target.bin";
     WriteRandomFile(source, bytes, 4);
-    double cpTime = 0, ourTime = 0, cpTime2 = 0, bareTime = 0;
-    const auto cp = [&] { return Run("cp '" + source + "' '" + target + "'"); };
+    double ddTime = 0, ourTime = 0;
     test::DispatcherThread ui;
     int64_t steps = 0;
-    const bool ourOk = BestOfBoth(
-        cp,
+    const bool ok = BestOfBoth(
+        [&] {
+            return Run("dd if='" + source + "' of='" + target + "' bs=1M conv=fsync status=none");
+        },
         [&] {
             steps = 0;
             return CopyFileWithProgress(
-                source, target, [&](TObject*, uint8_t, double, double) { ++steps; }, nullptr);
+                       source, target, [&](TObject*, uint8_t, double, double) { ++steps; },
+                       nullptr) &&
+                   SyncFile(target);
         },
-        cpTime, ourTime);
-    const bool bareOk = BestOfBoth(
-        cp, [&] { return CopyFileWithProgress(source, target, nullptr, nullptr); }, cpTime2,
-        bareTime);
-    const bool cpOk = true;
+        ddTime, ourTime);
+    ::unlink(target.c_str());
+    ::unlink(source.c_str());
     const double mb = static_cast<double>(bytes) / 1e6;
-    std::printf("copy %zu MB: cp %.0f MB/s, CopyFileWithProgress %.0f MB/s, ratio %.2f%s\n",
-                Megabytes, mb / cpTime, mb / ourTime, cpTime / ourTime,
-                cpOk && ourOk && bareOk ? "" : " (A RUN FAILED)");
-    std::printf("  hand-overs: %lld per copy, %.0f per second; without a progress handler "
-                "%.0f MB/s\n",
-                static_cast<long long>(steps), static_cast<double>(steps) / ourTime, mb / bareTime);
+    std::printf("copy %zu MB to %s: dd %.0f MB/s, CopyFileWithProgress %.0f MB/s, ratio %.2f%s\n",
+                Megabytes, TargetFolder.c_str(), mb / ddTime, mb / ourTime, ddTime / ourTime,
+                ok ? "" : " (A RUN FAILED)");
+    std::printf("  progress hand-overs: %lld in the last copy, %.1f per second\n",
+                static_cast<long long>(steps), static_cast<double>(steps) / ourTime);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     const size_t downloadMb = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200;
-    const size_t copyMb = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 100;
+    std::vector<size_t> copySizes;
+    std::istringstream sizes(argc > 2 ? argv[2] : "100,1024");
+    for (std::string size; std::getline(sizes, size, ',');)
+        copySizes.push_back(std::strtoul(size.c_str(), nullptr, 10));
     pelto::test::TempFolder temp;
     // The log and its echo on standard error stay out of the figures.
     ::setenv("XDG_DATA_HOME", temp.Path().c_str(), 1);
@@ -186,6 +206,13 @@ int main(int argc, char** argv) {
         return 1;
     BenchDownload(temp, downloadMb);
     BenchResume(temp);
-    BenchCopy(temp, copyMb);
+    std::vector<std::string> targets;
+    for (int i = 3; i < argc; ++i)
+        targets.emplace_back(argv[i]);
+    if (targets.empty())
+        targets.push_back(temp.Path());
+    for (const std::string& folder : targets)
+        for (const size_t megabytes : copySizes)
+            BenchCopy(temp, megabytes, folder);
     return 0;
 }

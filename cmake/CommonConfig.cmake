@@ -3,6 +3,11 @@ add_library(pelto_common INTERFACE)
 target_compile_features(pelto_common INTERFACE cxx_std_20)
 target_compile_options(pelto_common INTERFACE -Wall -Wextra -Wpedantic)
 target_include_directories(pelto_common INTERFACE ${PROJECT_SOURCE_DIR})
+# Shadowed names and implicit conversions that may change a value. Every library and
+# program holds them; the tests do not take them (the test frameworks' macros compare and
+# convert freely), so they come as a target of their own, linked privately.
+add_library(pelto_strict_warnings INTERFACE)
+target_compile_options(pelto_strict_warnings INTERFACE -Wshadow -Wconversion)
 # GCC 12 reports -Wrestrict on ordinary std::string concatenation at -O2 (GCC bug 105329).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     target_compile_options(pelto_common INTERFACE -Wno-restrict)

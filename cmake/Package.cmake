@@ -2,7 +2,16 @@
 # dependencies are computed from the binaries by dpkg-shlibdeps.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME pelto-updater)
-set(CPACK_PACKAGE_VERSION 1.6.0)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# The package's changelog and the metainfo name the version too: they must agree with it.
+file(STRINGS ${PROJECT_SOURCE_DIR}/app/desktop/debian/changelog changelog_top LIMIT_COUNT 1)
+if(NOT changelog_top MATCHES "^pelto-updater \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "app/desktop/debian/changelog does not begin with version ${PROJECT_VERSION}")
+endif()
+file(READ ${PROJECT_SOURCE_DIR}/app/desktop/com.halvane.PeltoUpdater.metainfo.xml metainfo)
+if(NOT metainfo MATCHES "<release version=\"${PROJECT_VERSION_MAJOR}\\.${PROJECT_VERSION_MINOR}\" date=\"${PELTO_BUILD_DATE}\"")
+    message(FATAL_ERROR "the metainfo's releases do not name ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR} of ${PELTO_BUILD_DATE}")
+endif()
 set(CPACK_PACKAGE_VENDOR Halvane)
 set(CPACK_PACKAGE_CONTACT "Halvane <support@halvane.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keeps Pelto flight computers up to date")

@@ -7,7 +7,10 @@
 #include "device/RapiFiles.h"
 #include "device/VersionInfo.h"
 #include "foundation/AppFolder.h"
+#include "foundation/ApplicationException.h"
 #include "foundation/FileUtils.h"
+#include "foundation/Format.h"
+#include "foundation/Log.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -55,6 +58,7 @@ bool CopyDeviceExecutable(const std::string& LocalCopy) {
 bool ReadDeviceVersionInfo(double& Version, TPeltoType& Kind) {
     Version = 0;
     Kind = otUnknown;
+    std::string reason;
     try {
         std::vector<uint8_t> block;
         {
@@ -62,13 +66,15 @@ bool ReadDeviceVersionInfo(double& Version, TPeltoType& Kind) {
             if (!OpenDeviceExecutable(file))
                 return false;
             TRapiFileSource source(file);
-            if (!ReadPeVersionBlock(source, TPeMachineCheck::DeviceOnly, block))
-                return false;
+            if (ReadPeVersionBlock(source, TPeMachineCheck::DeviceOnly, block, &reason) &&
+                ParseVersionBlock(block, Version, Kind, &reason))
+                return true;
         }
-        return ParseVersionBlock(block, Version, Kind);
     } catch (...) {
-        return false;
+        reason = ExceptionMessage(std::current_exception());
     }
+    WriteLog(Format("Version information of the device's executable refused: %s", reason));
+    return false;
 }
 
 bool ReadDeviceVersionInfoByCopy(double& Version, TPeltoType& Kind) {
@@ -86,6 +92,8 @@ bool ReadDeviceVersionInfoByCopy(double& Version, TPeltoType& Kind) {
         std::filesystem::remove(localCopy, error);
         return result;
     } catch (...) {
+        WriteLog(Format("Version information of the device's executable not read: %s",
+                        ExceptionMessage(std::current_exception())));
         std::filesystem::remove(localCopy, error);
         return false;
     }

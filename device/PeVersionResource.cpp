@@ -1,8 +1,11 @@
 #include "device/PeVersionResource.h"
 
+#include "foundation/ApplicationException.h"
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string>
 
 namespace pelto {
 namespace {
@@ -206,20 +209,24 @@ bool FindVersionDataEntry(IRandomAccessSource& Source, const TRegion& Root, uint
 }
 
 bool ReadVersionBlock(IRandomAccessSource& Source, TPeMachineCheck Check,
-                      std::vector<uint8_t>& Block) {
+                      std::vector<uint8_t>& Block, std::string& Reason) {
+    const auto refuse = [&Reason](const char* Why) {
+        Reason = Why;
+        return false;
+    };
     TFileHeader header;
     if (!ReadFileHeader(Source, header))
-        return false;
+        return refuse("no PE file header");
     const bool deviceOnly = Check == TPeMachineCheck::DeviceOnly;
     if (deviceOnly && header.Machine != MachineArmThumb && header.Machine != MachineI386)
-        return false;
+        return refuse("built for a machine no Pelto has");
 
     // In place on a device only the ".rsrc" section is known and all addresses are taken
     // relative to it; a local file is read as the system reads it, through the optional
     // header's data directory and the whole section table.
     std::vector<TSection> sections;
     if (!ReadSections(Source, header, deviceOnly, sections))
-        return false;
+        return refuse("unreadable section table");
     if (deviceOnly)
         sections.erase(sections.begin(), sections.end() - 1);
     std::optional<TRegion> root;
@@ -228,30 +235,36 @@ bool ReadVersionBlock(IRandomAccessSource& Source, TPeMachineCheck Check,
     if (!root)
         root = ResourceRootBySectionName(sections);
     if (!root)
-        return false;
+        return refuse("no resource section");
 
     uint32_t address = 0;
     uint32_t size = 0;
     if (!FindVersionDataEntry(Source, *root, address, size) || size == 0)
-        return false;
+        return refuse("no version resource");
     const std::optional<TRegion> data = MapAddress(sections, address);
     if (!data)
-        return false;
+        return refuse("version resource outside the sections");
     Block.resize(std::min({size, data->Size, MaxBlockSize}));
-    return Source.ReadAt(data->FileOffset, Block.data(), Block.size());
+    if (!Source.ReadAt(data->FileOffset, Block.data(), Block.size()))
+        return refuse("version resource cannot be read");
+    return true;
 }
 
 } // namespace
 
 bool ReadPeVersionBlock(IRandomAccessSource& Source, TPeMachineCheck Check,
-                        std::vector<uint8_t>& Block) {
+                        std::vector<uint8_t>& Block, std::string* Reason) {
     Block.clear();
+    std::string reason;
     try {
-        if (ReadVersionBlock(Source, Check, Block))
+        if (ReadVersionBlock(Source, Check, Block, reason))
             return true;
     } catch (...) {
         // A source may throw (a broken connection); that is a failed read like any other.
+        reason = ExceptionMessage(std::current_exception());
     }
+    if (Reason)
+        *Reason = reason.empty() ? std::string("unreadable") : reason;
     Block.clear();
     return false;
 }

@@ -3,6 +3,7 @@
 #include "device/RandomAccessSource.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace pelto {
@@ -15,7 +16,8 @@ enum class TPeMachineCheck {
 // Walks the PE headers and the resource directory to the version resource (type 16) and
 // returns its raw VS_VERSIONINFO block. Every offset, count and length taken from the
 // file is checked; a malformed, truncated, looping or oversized structure gives false.
+// Reason, when given, gets why a file was refused.
 bool ReadPeVersionBlock(IRandomAccessSource& Source, TPeMachineCheck Check,
-                        std::vector<uint8_t>& Block);
+                        std::vector<uint8_t>& Block, std::string* Reason = nullptr);
 
 } // namespace pelto

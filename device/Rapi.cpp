@@ -47,7 +47,7 @@ bool RapiConnect(int TimeoutMs) {
     return false;
 }
 
-bool RapiDisconnect() {
+bool RapiDisconnect() noexcept {
     if (!RapiLoaded() || !GFunctions.CeRapiUninit)
         return false;
     return GFunctions.CeRapiUninit() != RAPI_E_FAIL;

@@ -15,7 +15,7 @@ const TRapiFunctions& RapiFunctions();
 // Opens a Remote API session for this thread, waiting at most TimeoutMs for the device.
 bool RapiConnect(int TimeoutMs);
 // Closes this thread's session.
-bool RapiDisconnect();
+bool RapiDisconnect() noexcept;
 
 // The Connect flag of the remote operations: when asked, opens a session with
 // RapiConnect (1000 ms unless told) and closes it again at the end of the scope.

@@ -3,8 +3,10 @@
 #include "device/Rapi.h"
 #include "device/RapiFile.h"
 #include "device/RapiFiles.h"
+#include "foundation/ApplicationException.h"
 #include "foundation/CopyProgress.h"
-#include "foundation/Dispatcher.h"
+#include "foundation/Format.h"
+#include "foundation/Log.h"
 #include "foundation/Utf8.h"
 
 #include <cstdio>
@@ -28,15 +30,16 @@ void CopyBlocks(std::FILE* Source, TRapiFile& Destination, TCopyProgressState& P
     std::vector<uint8_t> buffer(BlockSize);
     while (!Terminated) {
         const size_t read = std::fread(buffer.data(), 1, buffer.size(), Source);
-        if (read == 0)
+        if (read == 0) {
+            FinishCopyProgress(Progress);
             break;
+        }
         Progress.Position += static_cast<int64_t>(read);
         uint32_t written = 0;
         Destination.Write(buffer.data(), static_cast<uint32_t>(read), written);
         if (written < read)
             break;
-        if (Progress.ProgressEvent)
-            Synchronize([&Progress] { RunCopyProgressStep(Progress); });
+        HandOverCopyProgress(Progress);
         if (TerminatedQuery)
             TerminatedQuery(nullptr, Terminated);
     }
@@ -75,6 +78,8 @@ bool CopyFileWithProgressViaActiveSync(const std::string& Source, const std::str
                 deleteFile(Utf8ToUtf16(destination).c_str());
         }
     } catch (...) {
+        WriteLog(Format("Copy to %s through ActiveSync failed: %s", Destination,
+                        ExceptionMessage(std::current_exception())));
         success = false;
     }
     return success && !terminated;

@@ -7,9 +7,10 @@
 namespace pelto {
 
 // Copies a desktop file onto the device in 65536-byte blocks. ProgressEvent runs on the
-// user-interface thread after each block, TerminatedQuery on the calling thread; either
-// may be unassigned. A stopped copy removes its destination; a copy that fails otherwise
-// leaves what it wrote on the device. Destination is device-relative or a device path.
+// user-interface thread at most every CopyProgressInterval and after the last block,
+// TerminatedQuery on the calling thread after every block; either may be unassigned. A stopped copy
+// removes its destination; a copy that fails otherwise leaves what it wrote on the device.
+// Destination is device-relative or a device path.
 bool CopyFileWithProgressViaActiveSync(const std::string& Source, const std::string& Destination,
                                        bool Connect, const TOnProgressEvent& ProgressEvent,
                                        const TTerminatedQueryEvent& TerminatedQuery);

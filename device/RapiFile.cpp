@@ -28,7 +28,7 @@ bool TRapiFile::Open(const std::string& DevicePath, uint32_t Access, uint32_t Sh
     return IsOpen();
 }
 
-void TRapiFile::Close() {
+void TRapiFile::Close() noexcept {
     if (!IsOpen())
         return;
     RapiFunctions().CeCloseHandle(FHandle);

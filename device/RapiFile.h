@@ -21,7 +21,7 @@ class TRapiFile {
     bool Open(const std::string& DevicePath, uint32_t Access, uint32_t ShareMode,
               uint32_t Disposition);
     bool IsOpen() const { return FHandle != RAPI_INVALID_HANDLE; }
-    void Close();
+    void Close() noexcept;
 
     // Up to Length bytes at the file position; false when the call fails.
     bool Read(void* Buffer, uint32_t Length, uint32_t& BytesRead);

@@ -2,6 +2,9 @@
 
 #include "device/Rapi.h"
 #include "device/RapiFile.h"
+#include "foundation/ApplicationException.h"
+#include "foundation/Format.h"
+#include "foundation/Log.h"
 #include "foundation/Utf8.h"
 
 #include <algorithm>
@@ -108,6 +111,8 @@ std::vector<std::string> RapiListFiles(std::string_view Folder, std::string_view
         for (uint32_t i = 0; entries && i < count; ++i)
             list.push_back(folder + EntryName(entries[i]));
     } catch (...) {
+        WriteLog(Format("Listing %s on the device failed: %s", folder,
+                        ExceptionMessage(std::current_exception())));
         list.clear();
     }
     return list;

@@ -2,6 +2,10 @@
 
 #include "device/LocalFileSource.h"
 #include "device/PeVersionResource.h"
+#include "foundation/ApplicationException.h"
+#include "foundation/Format.h"
+#include "foundation/Log.h"
+#include "foundation/PrintableText.h"
 #include "foundation/Utf8.h"
 
 #include <charconv>
@@ -130,33 +134,51 @@ bool QueryVersionStrings(const std::vector<uint8_t>& Block, TVersionStrings& Str
     return Strings.HasProductVersion;
 }
 
-bool ParseVersionBlock(const std::vector<uint8_t>& Block, double& Version, TPeltoType& Kind) {
+bool ParseVersionBlock(const std::vector<uint8_t>& Block, double& Version, TPeltoType& Kind,
+                       std::string* Reason) {
     Version = 0;
     Kind = otUnknown;
+    const auto refuse = [Reason](const std::string& Why) {
+        if (Reason)
+            *Reason = Why;
+        return false;
+    };
     TVersionStrings strings;
     try {
         if (!QueryVersionStrings(Block, strings))
-            return false;
+            return refuse("no product version in the version resource");
     } catch (...) {
-        return false;
+        return refuse(ExceptionMessage(std::current_exception()));
     }
     Version = VersionTextToNumber(strings.ProductVersion);
     Kind = KindFromInternalName(strings.InternalName);
-    return Version > 0 && Kind != otUnknown;
+    if (Version <= 0)
+        return refuse("product version \"" + PrintableText(strings.ProductVersion) +
+                      "\" is no version number");
+    if (Kind == otUnknown)
+        return refuse("internal name \"" + PrintableText(strings.InternalName) +
+                      "\" names no Pelto");
+    return true;
 }
 
 bool ReadFileVersionInfo(const std::string& FileName, double& Version, TPeltoType& Kind) {
     Version = 0;
     Kind = otUnknown;
     std::vector<uint8_t> block;
+    std::string reason;
+    bool result = false;
     try {
         TLocalFileSource source(FileName);
-        if (!source.IsOpen() || !ReadPeVersionBlock(source, TPeMachineCheck::AnyMachine, block))
-            return false;
+        if (!source.IsOpen())
+            reason = "cannot be opened";
+        else if (ReadPeVersionBlock(source, TPeMachineCheck::AnyMachine, block, &reason))
+            result = ParseVersionBlock(block, Version, Kind, &reason);
     } catch (...) {
-        return false;
+        reason = ExceptionMessage(std::current_exception());
     }
-    return ParseVersionBlock(block, Version, Kind);
+    if (!result)
+        WriteLog(Format("Version information of %s refused: %s", FileName, reason));
+    return result;
 }
 
 double VersionTextToNumber(std::string_view Text) {

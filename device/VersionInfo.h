@@ -22,7 +22,8 @@ bool QueryVersionStrings(const std::vector<uint8_t>& Block, TVersionStrings& Str
 
 // True when the block identifies a Pelto (version > 0 and a known kind). Version and Kind
 // keep what was found even when the result is false.
-bool ParseVersionBlock(const std::vector<uint8_t>& Block, double& Version, TPeltoType& Kind);
+bool ParseVersionBlock(const std::vector<uint8_t>& Block, double& Version, TPeltoType& Kind,
+                       std::string* Reason = nullptr);
 
 // The same for a local executable.
 bool ReadFileVersionInfo(const std::string& FileName, double& Version, TPeltoType& Kind);

@@ -1,8 +1,19 @@
 #include "foundation/CopyProgress.h"
 
+#include "foundation/Dispatcher.h"
+
 #include <algorithm>
 
 namespace pelto {
+namespace {
+
+void HandOver(TCopyProgressState& State, std::chrono::steady_clock::time_point Now) {
+    State.HandedOverPosition = State.Position;
+    State.dtHandedOver = Now;
+    Synchronize([&State] { RunCopyProgressStep(State); });
+}
+
+} // namespace
 
 void RunCopyProgressStep(TCopyProgressState& State) {
     State.dtNow = std::chrono::steady_clock::now();
@@ -19,6 +30,20 @@ void RunCopyProgressStep(TCopyProgressState& State) {
     if (State.ProgressEvent)
         State.ProgressEvent(nullptr, static_cast<uint8_t>(std::clamp<int64_t>(percent, 0, 100)),
                             State.dTimeLeft, State.dRate);
+}
+
+void HandOverCopyProgress(TCopyProgressState& State) {
+    if (!State.ProgressEvent)
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    const auto since = State.HandedOverPosition > 0 ? State.dtHandedOver : State.dtStart;
+    if (now - since >= CopyProgressInterval)
+        HandOver(State, now);
+}
+
+void FinishCopyProgress(TCopyProgressState& State) {
+    if (State.ProgressEvent && State.Position != State.HandedOverPosition)
+        HandOver(State, std::chrono::steady_clock::now());
 }
 
 } // namespace pelto

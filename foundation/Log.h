@@ -11,7 +11,7 @@ namespace pelto {
 inline constexpr size_t MaxLogLineSize = 4096;
 // A log file that would grow beyond this is first renamed with OlderLogSuffix, replacing
 // the older one; so the logs never take more than twice this.
-inline constexpr size_t MaxLogFileSize = 4 * 1024 * 1024;
+inline constexpr size_t MaxLogFileSize = size_t{4} * 1024 * 1024;
 inline constexpr const char* OlderLogSuffix = ".1";
 
 enum TLogCategory : int { lcConThrd = 0, lcUsbWait = 1 };

@@ -7,8 +7,12 @@ namespace {
 
 constexpr char Replacement = '.';
 
+// C0, DEL and C1; the line and paragraph separators, which break lines as LF does; and the
+// bidirectional embeddings, overrides and isolates, which reorder what follows them on
+// screen (a name that reads as one file type and is another).
 bool IsControl(char32_t C) {
-    return C < 0x20 || (C >= 0x7F && C <= 0x9F);
+    return C < 0x20 || (C >= 0x7F && C <= 0x9F) || C == 0x2028 || C == 0x2029 ||
+           (C >= 0x202A && C <= 0x202E) || (C >= 0x2066 && C <= 0x2069);
 }
 
 } // namespace

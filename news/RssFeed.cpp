@@ -1,6 +1,9 @@
 #include "news/RssFeed.h"
 
+#include "foundation/ApplicationException.h"
 #include "foundation/Dispatcher.h"
+#include "foundation/Format.h"
+#include "foundation/Log.h"
 #include "news/RssParse.h"
 #include "update/ConnectionSettings.h"
 #include "update/ServerConfig.h"
@@ -13,27 +16,30 @@ namespace pelto {
 namespace {
 
 // One GET of the feed; nothing when it failed or the body passed the limit.
-std::optional<std::string> FetchOnce(const std::string& URL) {
+std::optional<std::string> FetchOnce(const std::string& URL, std::chrono::milliseconds Limit) {
     try {
         THttpClient http;
         ApplyConnectionSettings(http);
         TMemoryStream stream(RssSizeLimit);
         http.URL = URL;
+        http.TotalTimeout = Limit;
         http.RcvdStream = &stream;
         http.Get();
         return stream.Data();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        WriteLog(Format("News feed not fetched: %s", error.what()));
     }
     return std::nullopt;
 }
 
 void FetchAndDeliver(const std::shared_ptr<TRssRequest>& Request, const std::string& URL,
-                     std::chrono::milliseconds AttemptDelay) {
+                     std::chrono::milliseconds AttemptDelay,
+                     std::chrono::milliseconds AttemptLimit) {
     std::optional<std::string> body;
     for (int attempt = 0; attempt < RssAttempts && !body && !Request->Forgotten(); ++attempt) {
         if (attempt > 0)
             std::this_thread::sleep_for(AttemptDelay);
-        body = FetchOnce(URL);
+        body = FetchOnce(URL, AttemptLimit);
     }
     if (!body)
         return;
@@ -77,18 +83,22 @@ std::string RssFeedUrl() {
 }
 
 std::shared_ptr<TRssRequest> GetRSSFeed(const std::string& URL, TRssCallback ARssCallback,
-                                        std::chrono::milliseconds AttemptDelay) {
+                                        std::chrono::milliseconds AttemptDelay,
+                                        std::chrono::milliseconds AttemptLimit) {
     auto request = std::make_shared<TRssRequest>(std::move(ARssCallback));
     try {
-        std::thread([request, URL, AttemptDelay] {
+        std::thread([request, URL, AttemptDelay, AttemptLimit] {
             try {
-                FetchAndDeliver(request, URL, AttemptDelay);
+                FetchAndDeliver(request, URL, AttemptDelay, AttemptLimit);
             } catch (...) {
                 // The news are a courtesy: a failure anywhere shows none.
+                WriteLog(
+                    Format("News feed not shown: %s", ExceptionMessage(std::current_exception())));
             }
             request->SetDone();
         }).detach();
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        WriteLog(Format("News feed not fetched: %s", error.what()));
         request->SetDone(); // no thread: no news
     }
     return request;

@@ -14,9 +14,12 @@
 namespace pelto {
 
 // Largest feed body accepted; a longer one fails the attempt.
-constexpr size_t RssSizeLimit = 4 * 1024 * 1024;
+constexpr size_t RssSizeLimit = size_t{4} * 1024 * 1024;
 constexpr int RssAttempts = 3;
 constexpr std::chrono::milliseconds RssAttemptDelay{5000};
+// Longest one attempt may take in all: a server that drips its feed must not keep the
+// worker for ever.
+constexpr std::chrono::milliseconds RssAttemptLimit{60000};
 
 // Called on the user-interface thread with no sender; the items live for the call only.
 using TRssCallback = std::function<void(TObject* Sender, const TRssItems& RssItems)>;
@@ -47,11 +50,12 @@ class TRssRequest {
 std::string RssFeedUrl();
 
 // Fetches the feed at URL on a worker thread of its own and returns at once: up to
-// RssAttempts requests, AttemptDelay apart, through the configured proxy and certificate
-// authorities. When one succeeds and its body is XML, ARssCallback gets the items on the
-// user-interface thread (through the dispatcher), unless the request was forgotten first.
-// Every failure is silent: nothing is called.
+// RssAttempts requests, AttemptDelay apart and AttemptLimit long at most, through the
+// configured proxy and certificate authorities. When one succeeds and its body is XML, ARssCallback
+// gets the items on the user-interface thread (through the dispatcher), unless the request was
+// forgotten first. Every failure is silent: nothing is called.
 std::shared_ptr<TRssRequest> GetRSSFeed(const std::string& URL, TRssCallback ARssCallback,
-                                        std::chrono::milliseconds AttemptDelay = RssAttemptDelay);
+                                        std::chrono::milliseconds AttemptDelay = RssAttemptDelay,
+                                        std::chrono::milliseconds AttemptLimit = RssAttemptLimit);
 
 } // namespace pelto

@@ -1,6 +1,10 @@
 #include "news/RssParse.h"
 
+#include "foundation/PrintableText.h"
+
 #include <pugixml.hpp>
+
+#include <algorithm>
 
 namespace pelto {
 namespace {
@@ -21,8 +25,13 @@ bool IsItemName(std::string_view Name) {
     return true;
 }
 
+// A feed's text as anything from a server is shown: its layout's line breaks and tabs as
+// blanks, and no control character that could reach a label or a terminal.
 std::string ChildText(const pugi::xml_node& Item, const char* Name) {
-    return Item.child(Name).text().get();
+    std::string text = Item.child(Name).text().get();
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+    return PrintableText(text);
 }
 
 } // namespace

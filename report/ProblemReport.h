@@ -9,7 +9,7 @@ class TSmtpSender;
 
 // The most a user's description may hold, in bytes of UTF-8: the report window's text box
 // takes no more, and pelto-cli refuses a longer message.
-inline constexpr std::size_t MaxDescriptionSize = 64 * 1024;
+inline constexpr std::size_t MaxDescriptionSize = std::size_t{64} * 1024;
 
 enum TReportResult {
     rrSent,

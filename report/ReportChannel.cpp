@@ -17,7 +17,7 @@
 namespace pelto {
 namespace {
 
-constexpr size_t MaxReportConfigSize = 64 * 1024;
+constexpr size_t MaxReportConfigSize = size_t{64} * 1024;
 
 // A host name, an IPv4 address or a bracketed IPv6 address; nothing that could change
 // the relay's address into another scheme, path or login.
@@ -33,17 +33,18 @@ bool IsRelayHost(const std::string& Host) {
     return true;
 }
 
-bool ParsePort(const std::string& Text, int& Port) {
+bool ParseNumber(const std::string& Text, int Least, int Most, int& Number) {
     int value = 0;
     const auto [end, error] = std::from_chars(Text.data(), Text.data() + Text.size(), value);
-    if (error != std::errc() || end != Text.data() + Text.size() || value < 1 || value > 65535)
+    if (error != std::errc() || end != Text.data() + Text.size() || value < Least || value > Most)
         return false;
-    Port = value;
+    Number = value;
     return true;
 }
 
 bool IsKey(const std::string& Key) {
-    for (const char* known : {"relay", "port", "user", "password", "support", "second", "cafile"})
+    for (const char* known :
+         {"relay", "port", "user", "password", "support", "second", "cafile", "timeout"})
         if (Key == known)
             return true;
     return false;
@@ -58,7 +59,9 @@ bool Assign(TReportChannel& Channel, const std::string& Key, const std::string& 
         return true;
     }
     if (Key == "port")
-        return ParsePort(Value, Channel.RelayPort);
+        return ParseNumber(Value, 1, 65535, Channel.RelayPort);
+    if (Key == "timeout")
+        return ParseNumber(Value, 1, ReportTimeLimit, Channel.TimeLimit);
     if (Key == "support" || Key == "second") {
         if (!IsSafeMailAddress(Value))
             return false;
@@ -123,7 +126,7 @@ void ApplyEnvironment(TReportChannel& Channel) {
         {"PELTO_REPORT_RELAY", "relay"},     {"PELTO_REPORT_PORT", "port"},
         {"PELTO_REPORT_USER", "user"},       {"PELTO_REPORT_PASSWORD", "password"},
         {"PELTO_REPORT_SUPPORT", "support"}, {"PELTO_REPORT_SECOND", "second"},
-        {"PELTO_REPORT_CA_FILE", "cafile"}};
+        {"PELTO_REPORT_CA_FILE", "cafile"},  {"PELTO_REPORT_TIMEOUT", "timeout"}};
     for (const auto& [variable, key] : variables)
         if (const char* value = std::getenv(variable); value && *value)
             if (!Assign(Channel, key, TrimBlanks(value)))

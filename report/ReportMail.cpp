@@ -1,9 +1,9 @@
 #include "report/ReportMail.h"
 
+#include "foundation/AppVersion.h"
 #include "foundation/Format.h"
 #include "report/MailEncoding.h"
 #include "report/MailText.h"
-#include "settings/AppVersion.h"
 
 namespace pelto {
 namespace {
@@ -23,7 +23,8 @@ std::string MailDate(std::time_t Now) {
 } // namespace
 
 std::string ReportSubject() {
-    return Format("Pelto Updater %s %d.%d.%d Usage Report", AppVersionText, 2014, 12, 5);
+    return Format("Pelto Updater %s %d.%d.%d Usage Report", AppVersionText, AppBuildYear,
+                  AppBuildMonth, AppBuildDay);
 }
 
 std::vector<std::string> ReportBodyLines(std::string_view Name, std::string_view Email,

@@ -1,21 +1,25 @@
 #include "report/SmtpSender.h"
 
+#include "foundation/Format.h"
 #include "foundation/PrintableText.h"
 #include "foundation/platform/DebugOutput.h"
+#include "report/RelayAnswerText.h"
 #include "report/SmtpSteps.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace pelto {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr long ConnectTimeoutMs = 30000;
-// A safety net only: Cancel is the user's way out of a relay that stalls.
-constexpr long ExchangeTimeoutMs = 120000;
 
 void InitCurlOnce() {
     static std::once_flag once;
@@ -40,9 +44,12 @@ struct TSmtpSender::TExchange {
     TSmtpSteps Steps;
     TSmtpSender* Owner;
     const std::string* Message;
+    std::vector<std::string> Secrets; // the login, never to be shown
+    Clock::time_point Deadline;
     size_t Sent = 0;
     int Shown = 0; // the last step handed to OnProgress
-    std::string LastAnswer;
+    std::string LastAnswer{};
+    bool TimedOut = false;
 
     void Progress(int Step) {
         if (Step < 0 || Step == Shown)
@@ -70,7 +77,9 @@ struct TSmtpSender::TExchange {
                 self->Steps.CommandSent(line);
                 platform::DebugOutput("SMTP > " + PrintableText(shown));
             } else {
-                self->LastAnswer = PrintableText(line);
+                self->LastAnswer = PrintableText(self->Steps.InLogin()
+                                                     ? LoginAnswerText(line)
+                                                     : AnswerWithoutSecrets(line, self->Secrets));
                 platform::DebugOutput("SMTP < " + self->LastAnswer);
                 self->Progress(self->Steps.AnswerRead(line));
             }
@@ -86,8 +95,12 @@ struct TSmtpSender::TExchange {
         return length;
     }
 
+    // Also called while libcurl waits for an answer on its own (the end of DATA, QUIT).
     static int OnTransferInfo(void* User, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-        return static_cast<TExchange*>(User)->Owner->FCancelled.load() ? 1 : 0;
+        auto* self = static_cast<TExchange*>(User);
+        if (Clock::now() >= self->Deadline)
+            self->TimedOut = true;
+        return self->Owner->FCancelled.load() || self->TimedOut ? 1 : 0;
     }
 };
 
@@ -109,7 +122,12 @@ void TSmtpSender::Cancel() {
 
 TSmtpResult TSmtpSender::Send(const TReportChannel& Channel, const TReportMail& Mail,
                               std::string& Reason) {
-    TExchange exchange{TSmtpSteps(Mail.Recipients.size()), this, &Mail.Message, 0, 0, {}};
+    const auto limit = std::chrono::seconds(std::max(1, Channel.TimeLimit));
+    TExchange exchange{TSmtpSteps(Mail.Recipients.size()),
+                       this,
+                       &Mail.Message,
+                       {Channel.AccountName, Channel.AccountPassword},
+                       Clock::now() + limit};
     struct TOver {
         TExchange& Exchange;
         ~TOver() { Exchange.Progress(0); }
@@ -167,8 +185,15 @@ TSmtpResult TSmtpSender::Send(const TReportChannel& Channel, const TReportMail& 
     // The QUIT goes out as soon as the mail is through, not when the client goes.
     curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, ExchangeTimeoutMs);
+    // The limit holds for the whole exchange: libcurl waits for the answer to QUIT after its
+    // own time limit has passed, so that wait is bounded apart and kept out of the rest.
+    const auto answerWait = std::max<std::chrono::seconds>(std::chrono::seconds(1), limit / 4);
+    const auto beforeQuit = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::max<std::chrono::seconds>(std::chrono::seconds(1), limit - answerWait));
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                     std::min<long>(ConnectTimeoutMs, static_cast<long>(beforeQuit.count())));
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(beforeQuit.count()));
+    curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(answerWait.count()));
 
     if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
         Reason = "the mail client could not start";
@@ -181,9 +206,17 @@ TSmtpResult TSmtpSender::Send(const TReportChannel& Channel, const TReportMail& 
         ~TRemove() { curl_multi_remove_handle(Multi, Easy); }
     } remove{multi, easy};
 
+    const auto timedOut = [&] {
+        Reason = Format("the relay did not finish within %d seconds", limit.count());
+        if (!exchange.LastAnswer.empty())
+            Reason += "; its last answer: " + exchange.LastAnswer;
+        return smFailed;
+    };
     for (;;) {
         if (FCancelled.load())
             return smCancelled;
+        if (exchange.TimedOut || Clock::now() >= exchange.Deadline)
+            return timedOut();
         int running = 0;
         if (curl_multi_perform(multi, &running) != CURLM_OK) {
             Reason = "the mail client failed";
@@ -198,12 +231,17 @@ TSmtpResult TSmtpSender::Send(const TReportChannel& Channel, const TReportMail& 
                 return smSent;
             if (result == CURLE_ABORTED_BY_CALLBACK && FCancelled.load())
                 return smCancelled;
+            if (exchange.TimedOut || result == CURLE_OPERATION_TIMEDOUT)
+                return timedOut();
             Reason = curl_easy_strerror(result);
             if (!exchange.LastAnswer.empty())
                 Reason += "; the relay's last answer: " + exchange.LastAnswer;
             return smFailed;
         }
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(exchange.Deadline - Clock::now());
+        curl_multi_poll(multi, nullptr, 0,
+                        static_cast<int>(std::clamp<int64_t>(left.count() + 1, 1, 1000)), nullptr);
     }
 }
 

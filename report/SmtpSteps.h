@@ -22,6 +22,8 @@ class TSmtpSteps {
     std::string ShownCommand(std::string_view Line) const;
 
     int Step() const { return FStep; }
+    // From the AUTH command to the login's last answer.
+    bool InLogin() const { return FPhase == phAuth; }
 
   private:
     enum TPhase {

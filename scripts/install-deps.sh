@@ -3,11 +3,11 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev
+    build-essential cmake ninja-build pkg-config clang clang-format clang-tidy libclang-rt-14-dev
     libssl-dev libcurl4-openssl-dev libpugixml-dev libudev-dev libsystemd-dev libfmt-dev
     libboost-locale-dev libgtest-dev libbenchmark-dev libcpp-httplib-dev
     gcc-mingw-w64-i686 binutils-mingw-w64-i686 gettext
-    curl python3 python3-aiosmtpd openssl
+    curl python3 python3-aiosmtpd openssl tinyproxy
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev xvfb openbox tint2 x11-utils xdotool imagemagick
     dpkg-dev desktop-file-utils appstream lintian
     udisks2 dbus udev exfatprogs exfat-fuse dosfstools fusefat e2fsprogs

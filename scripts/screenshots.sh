@@ -2,7 +2,8 @@
 # Screenshots of the windowed program on a virtual X display (Xvfb, openbox, tint2): the
 # real program against the local vendor server, with folders that play Pelto devices.
 # Writes PNG files into a new folder and prints its name. Uses the build in ./build (or
-# BUILD=<folder>); builds what it needs there.
+# BUILD=<folder>); builds what it needs there. With --languages it takes only the windows of
+# every language.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build}
@@ -48,6 +49,7 @@ device "$work/PELTO" mSoarix.exe
 device "$work/PELTO3" mSoarixPARA.exe
 
 app_pid=
+app_env=()
 # Starts the program with a fresh data folder; PELTO_DRIVES as given. "-postinst": the
 # demo server offers a newer program, which would otherwise end this one at once.
 start() {
@@ -55,8 +57,9 @@ start() {
     rm -rf "$work/data" "$work/run"
     mkdir -p "$work/data/Halvane/Pelto Updater/Logs" "$work/run"
     chmod 700 "$work/run"
-    XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" PELTO_VENDOR_URL="$url" \
-        PELTO_DRIVES="$1" "$build/app/gui/PeltoUpdater" -postinst "${@:2}" >"$work/app.out" 2>&1 &
+    env "${app_env[@]}" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" \
+        PELTO_VENDOR_URL="$url" PELTO_DRIVES="$1" "$build/app/gui/PeltoUpdater" -postinst "${@:2}" \
+        >"$work/app.out" 2>&1 &
     app_pid=$!
     for _ in $(seq 100); do window >/dev/null && break; sleep 0.1; done
 }
@@ -101,7 +104,45 @@ click_at() {
     xdotool mousemove --window "$id" "$1" "$2" click "${3:-1}"
 }
 
+# The drawer's buttons, at the middle of each (the drawer holds them 15 from its left edge).
+drawer_click() {
+    xdotool mousemove --window "$(window)" 5 240
+    sleep 1
+    click_at 65 "$1"
+}
+settings_y=$((96 + 11 - 1)) help_y=$((128 + 11 - 1)) about_y=$((160 + 11 - 1))
+
+# Every language of the table, chosen as the system's language (the names the system gives
+# them): the main window with a device, the drawer, Settings and the problem report.
+every_language() {
+    local pair code
+    for pair in en:en sl_SI:sl de:de it:it fr:fr es:es nl:nl cz:cs pl:pl hu:hu po:pt gr:el \
+        dk:da se:sv fi:fi no:nb hr:hr bg:bg ro:ro ru:ru; do
+        code=${pair%%:*}
+        app_env=(LANGUAGE="${pair#*:}" LANG=C.UTF-8 LC_ALL= LC_MESSAGES=)
+        start "$work/PELTO"
+        sleep 5
+        shot "$code-main"
+        xdotool mousemove --window "$(window)" 5 240
+        sleep 1
+        shot "$code-drawer"
+        click_at 65 $settings_y
+        shot_dialog "$code-settings"
+        xdotool key Escape
+        drawer_click $help_y
+        shot_dialog "$code-report"
+        xdotool key Escape
+    done
+    app_env=()
+    stop
+}
+
 echo "Screenshots in $out:"
+if [[ ${1:-} == --languages ]]; then
+    every_language
+    echo "$out"
+    exit 0
+fi
 start ""
 sleep 3
 shot no-device
@@ -132,14 +173,6 @@ xdotool key Escape
 xdotool mousemove --window "$(window)" 5 240
 sleep 1
 shot drawer-open
-
-# The drawer's buttons, at the middle of each (the drawer holds them 15 from its left edge).
-drawer_click() {
-    xdotool mousemove --window "$(window)" 5 240
-    sleep 1
-    click_at 65 "$1"
-}
-settings_y=$((96 + 11 - 1)) help_y=$((128 + 11 - 1)) about_y=$((160 + 11 - 1))
 
 drawer_click $settings_y
 shot_dialog settings-en
@@ -191,4 +224,5 @@ shot news
 for _ in $(seq 10); do click_at 350 350 3; done
 shot_dialog crash
 stop
+every_language
 echo "$out"

@@ -8,7 +8,8 @@ std::vector<std::string> DefaultLocaleFolders() {
     const std::string program = platform::ProgramFolder();
     if (program.empty())
         return {};
-    return {program + "/locale", program + "/../locale", program + "/../share/pelto-updater/locale",
+    return {program + "/locale", program + "/../locale", program + "/../../locale",
+            program + "/../share/pelto-updater/locale",
             program + "/../../share/pelto-updater/locale"};
 }
 

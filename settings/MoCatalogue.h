@@ -6,7 +6,7 @@
 namespace pelto {
 
 // Catalogues larger than this are refused unread.
-inline constexpr std::size_t MaxMoCatalogueSize = 16 * 1024 * 1024;
+inline constexpr std::size_t MaxMoCatalogueSize = std::size_t{16} * 1024 * 1024;
 
 // Whether Data is a GNU gettext message catalogue (.mo) whose tables and strings all lie
 // inside it, each string ending in its zero byte, the header entry (the translation that

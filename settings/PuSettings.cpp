@@ -1,8 +1,8 @@
 #include "settings/PuSettings.h"
 
 #include "foundation/AppFolder.h"
+#include "foundation/AppVersion.h"
 #include "foundation/FileUtils.h"
-#include "settings/AppVersion.h"
 
 #include <array>
 #include <string_view>

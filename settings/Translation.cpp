@@ -1,6 +1,8 @@
 #include "settings/Translation.h"
 
 #include "foundation/FileUtils.h"
+#include "foundation/Format.h"
+#include "foundation/Log.h"
 #include "foundation/Translate.h"
 #include "settings/AsciiCase.h"
 #include "settings/LocaleFolders.h"
@@ -64,15 +66,22 @@ constexpr std::pair<std::string_view, std::string_view> OwnCodes[] = {
     {"sv", "se"}, {"nb", "no"}, {"nn", "no"},
 };
 
+// The language part of a code or locale name: "sl" of "sl_SI".
+std::string_view LanguageOf(std::string_view Name) {
+    return Name.substr(0, Name.find('_'));
+}
+
 // Codes to try, best first, for a system locale name such as "cs_CZ.UTF-8": the name, its
-// language, and the program's own code for that language. A system's "se" is Northern
-// Sami, never the program's Swedish.
-std::vector<std::string> CodesOfLocaleName(std::string_view Name) {
+// language, the program's own code for that language, and then any catalogue of that
+// language for a region (a bare "sl" finds "sl_SI"). A system's "se" is Northern Sami,
+// never the program's Swedish.
+std::vector<std::string> CodesOfLocaleName(std::string_view Name,
+                                           const std::vector<std::string>& Catalogues) {
     Name = Name.substr(0, Name.find_first_of(".@"));
     std::vector<std::string> codes;
     if (Name.empty())
         return codes;
-    const std::string_view language = Name.substr(0, Name.find('_'));
+    const std::string_view language = LanguageOf(Name);
     const auto own =
         std::find_if(std::begin(OwnCodes), std::end(OwnCodes),
                      [language](const auto& entry) { return entry.first == language; });
@@ -81,8 +90,13 @@ std::vector<std::string> CodesOfLocaleName(std::string_view Name) {
     codes.emplace_back(Name);
     if (!language.empty() && language.size() < Name.size())
         codes.emplace_back(language);
-    if (own != std::end(OwnCodes))
-        codes.emplace_back(own->second);
+    const std::string_view ownLanguage = own != std::end(OwnCodes) ? own->second : language;
+    if (ownLanguage != language)
+        codes.emplace_back(ownLanguage);
+    for (const std::string& catalogue : Catalogues)
+        if (catalogue.size() > ownLanguage.size() &&
+            SameTextAscii(LanguageOf(catalogue), ownLanguage))
+            codes.push_back(catalogue);
     return codes;
 }
 
@@ -132,8 +146,10 @@ TTranslation::FindCatalogue(std::string_view Code) const {
                 catalogue->Domain = facet->domain(CatalogueDomain);
                 if (catalogue->Domain >= 0)
                     return catalogue;
-            } catch (const std::exception&) {
+            } catch (const std::exception& error) {
                 // Character set unknown, text not in it, plural rule unreadable: refused.
+                WriteLog(
+                    Format("Catalogue %s refused: %s", CatalogueFile(folder, name), error.what()));
             }
         }
     }
@@ -145,8 +161,9 @@ bool TTranslation::SelectLanguage(std::string_view Code) {
     if (!Code.empty()) {
         catalogue = FindCatalogue(Code);
     } else {
+        const std::vector<std::string> catalogues = ListLanguages();
         for (const std::string& name : platform::SystemLanguageNames()) {
-            for (const std::string& code : CodesOfLocaleName(name))
+            for (const std::string& code : CodesOfLocaleName(name, catalogues))
                 if ((catalogue = FindCatalogue(code)))
                     break;
             if (catalogue)
@@ -177,7 +194,8 @@ std::string TTranslation::Translate(std::string_view Text) const {
     try {
         const char* translated = catalogue->Facet->get(catalogue->Domain, nullptr, key.c_str());
         return translated && *translated ? std::string(translated) : key;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        WriteLog(Format("Translation of \"%s\" failed: %s", key, error.what()));
         return key;
     }
 }

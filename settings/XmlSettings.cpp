@@ -1,5 +1,7 @@
 #include "settings/XmlSettings.h"
 
+#include "foundation/Format.h"
+#include "foundation/Log.h"
 #include "settings/AsciiCase.h"
 #include "settings/ValueText.h"
 #include "settings/platform/ReplaceFile.h"
@@ -17,7 +19,7 @@ namespace pelto {
 namespace {
 
 // Far beyond any real settings file; a larger one is not ours and would only cost memory.
-constexpr std::streamsize MaxDocumentSize = 8 * 1024 * 1024;
+constexpr std::streamsize MaxDocumentSize = std::streamsize{8} * 1024 * 1024;
 
 // Layout is kept: whitespace between elements, comments and the declaration survive a
 // load and save.
@@ -134,7 +136,8 @@ bool TXMLSettings::LoadFromStream(std::istream& Stream) {
         FXMLDoc = std::move(doc);
         FIndent = false;
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        WriteLog(Format("Settings not read: %s", error.what()));
         return false;
     }
 }

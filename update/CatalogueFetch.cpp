@@ -3,14 +3,19 @@
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "update/ConnectionSettings.h"
+#include "update/ServerConfig.h"
 #include "update/http/HttpClient.h"
 #include "update/http/Url.h"
+
+#include <algorithm>
 
 namespace pelto {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 thread_local TCatalogueCancel* threadCancel = nullptr;
-std::atomic<int64_t> timeLimitMs{CatalogueTimeLimit.count()};
+thread_local std::optional<Clock::time_point> threadDeadline;
 
 // Keeps Client attached to the thread's cancel for the length of one request.
 class TAttachment {
@@ -32,7 +37,7 @@ class TAttachment {
 
 } // namespace
 
-void TCatalogueCancel::Cancel() {
+void TCatalogueCancel::Cancel() noexcept {
     FCancelled.store(true);
     // The flag ends a request that has not started yet; Abort wakes one that waits.
     std::lock_guard guard(FLock);
@@ -51,8 +56,13 @@ void TCatalogueCancel::Detach() {
     FClient = nullptr;
 }
 
-void SetCatalogueTimeLimit(std::chrono::milliseconds Limit) {
-    timeLimitMs.store(Limit.count());
+TCatalogueDeadline::TCatalogueDeadline(std::chrono::milliseconds Limit) : FOuter(threadDeadline) {
+    const Clock::time_point deadline = Clock::now() + Limit;
+    threadDeadline = FOuter ? std::min(*FOuter, deadline) : deadline;
+}
+
+TCatalogueDeadline::~TCatalogueDeadline() {
+    threadDeadline = FOuter;
 }
 
 void SetCatalogueCancel(TCatalogueCancel* Cancel) {
@@ -61,13 +71,22 @@ void SetCatalogueCancel(TCatalogueCancel* Cancel) {
 
 bool FetchCatalogue(const std::string& URL, std::string& Body) {
     Body.clear();
+    std::chrono::milliseconds limit = std::chrono::seconds(GetServerConfig().RefreshLimit);
+    if (threadDeadline) {
+        limit = std::chrono::ceil<std::chrono::milliseconds>(*threadDeadline - Clock::now());
+        if (limit.count() <= 0) {
+            WriteLog(Format("Fetch of %s not started: the catalogue refresh is out of time",
+                            UrlWithoutLogin(URL)));
+            return false;
+        }
+    }
     try {
         THttpClient http;
         TAttachment attachment(http);
         ApplyConnectionSettings(http);
         TMemoryStream stream(CatalogueSizeLimit);
         http.URL = URL;
-        http.TotalTimeout = std::chrono::milliseconds(timeLimitMs.load());
+        http.TotalTimeout = limit;
         http.RcvdStream = &stream;
         http.Get();
         Body = stream.Data();

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace pelto {
@@ -10,21 +11,29 @@ namespace pelto {
 class THttpClient;
 
 // Largest catalogue body accepted; a longer one fails the fetch.
-constexpr size_t CatalogueSizeLimit = 4 * 1024 * 1024;
+constexpr size_t CatalogueSizeLimit = size_t{4} * 1024 * 1024;
 
-// Longest a catalogue fetch may take in all, beside the client's idle limit: a server that
-// drips its answer must not hold up the pass and with it the detection of devices.
-constexpr std::chrono::milliseconds CatalogueTimeLimit = std::chrono::minutes(3);
+// One deadline for the catalogue fetches of one refresh on the calling thread, from its
+// creation on while it lives: a server that drips its answers must not hold up the pass,
+// and with it the detection of devices, once per catalogue. A fetch outside any deadline
+// has the configured refresh limit to itself.
+class TCatalogueDeadline {
+  public:
+    explicit TCatalogueDeadline(std::chrono::milliseconds Limit);
+    ~TCatalogueDeadline();
+    TCatalogueDeadline(const TCatalogueDeadline&) = delete;
+    TCatalogueDeadline& operator=(const TCatalogueDeadline&) = delete;
 
-// Replaces CatalogueTimeLimit for every later fetch, on any thread (tests).
-void SetCatalogueTimeLimit(std::chrono::milliseconds Limit);
+  private:
+    std::optional<std::chrono::steady_clock::time_point> FOuter;
+};
 
 // Lets another thread end the catalogue fetches of a thread that installed it: the one
 // running and every later one. A thread that is told to stop must not sit out a stalled
 // server once per catalogue.
 class TCatalogueCancel {
   public:
-    void Cancel();
+    void Cancel() noexcept;
 
     // Used by the fetch around its request; Client stops as soon as Cancel is called.
     void Attach(THttpClient* Client);
@@ -39,8 +48,9 @@ class TCatalogueCancel {
 // Catalogue fetches on the calling thread obey Cancel from now on (nullptr: none).
 void SetCatalogueCancel(TCatalogueCancel* Cancel);
 
-// One GET of URL into Body on a client of its own, with the system proxy. False when no
-// complete answer arrived or the thread's fetches were cancelled; never raises.
+// One GET of URL into Body on a client of its own, with the system proxy, within the
+// thread's deadline. False when no complete answer arrived in time or the thread's fetches
+// were cancelled; never raises.
 bool FetchCatalogue(const std::string& URL, std::string& Body);
 
 } // namespace pelto

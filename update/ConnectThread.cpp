@@ -1,8 +1,10 @@
 #include "update/ConnectThread.h"
 
+#include "device/ActiveSyncArrival.h"
 #include "device/ActiveSyncIdentification.h"
 #include "device/ComponentUSB.h"
 #include "device/DeviceNames.h"
+#include "foundation/ApplicationException.h"
 #include "foundation/Dispatcher.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
@@ -16,7 +18,8 @@ namespace pelto {
 namespace {
 
 constexpr int ProbeTimeoutMs = 1000;
-constexpr int SleepStepMs = 1000;
+// While a device is on ActiveSync, how often the sleep asks whether it is still there.
+constexpr int ProbeIntervalMs = 1000;
 // How often Destroy looks whether the loop has returned while it serves hand-overs.
 constexpr int StopPollMs = 10;
 
@@ -74,31 +77,28 @@ void TConnectThread::Start() {
         FThread = std::thread([this] { Run(); });
 }
 
-void TConnectThread::Terminate() {
+void TConnectThread::Terminate() noexcept {
     {
         std::lock_guard guard(FSleepLock);
         FTerminated = true;
     }
     FWake.notify_all();
+    FWakeEvent.Signal();
     FCatalogueCancel.Cancel();
     AbortRequestInProgress();
 }
 
-void TConnectThread::AbortRequestInProgress() {
+void TConnectThread::AbortRequestInProgress() noexcept {
     std::lock_guard guard(FHttpLock);
-    if (FHttp && FHttp->IsRequestInProgress()) {
-        try {
-            FHttp->Abort();
-        } catch (...) {
-        }
-    }
+    if (FHttp && FHttp->IsRequestInProgress())
+        FHttp->Abort();
 }
 
 void TConnectThread::Run() {
     try {
         Execute();
     } catch (...) {
-        WriteLog(lcConThrd, "Exception: unknown error");
+        WriteLog(lcConThrd, Format("Exception: %s", ExceptionMessage(std::current_exception())));
     }
     {
         std::lock_guard guard(FSleepLock);
@@ -108,16 +108,30 @@ void TConnectThread::Run() {
 }
 
 void TConnectThread::ThreadSleep(int32_t Time) {
-    while (Time > 0 && !Terminated() && !FUSBInterrupt.load()) {
-        {
-            std::unique_lock guard(FSleepLock);
-            FWake.wait_for(guard, std::chrono::milliseconds(SleepStepMs),
-                           [this] { return Terminated() || FUSBInterrupt.load(); });
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(Time);
+    // After a request that completed without a connection, the next one waits a while.
+    bool retryLater = false;
+    while (!Terminated() && !FUSBInterrupt.load()) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            break;
+        bool connected = false;
+        if (FPeltoConnectedViaActiveSync.load() || retryLater) {
+            // A device leaving ActiveSync sends nothing, so it is asked after for at times.
+            FWakeEvent.Wait(static_cast<int>(std::min<int64_t>(left, ProbeIntervalMs)));
+            if (Terminated() || FUSBInterrupt.load())
+                break;
+            connected = IsActiveSyncConnected(ProbeTimeoutMs);
+            retryLater = false;
+        } else {
+            const TActiveSyncArrival arrival;
+            if (!FWakeEvent.Wait(static_cast<int>(left), arrival.Event()))
+                continue;
+            connected = arrival.Connected();
+            retryLater = !connected;
         }
-        Time -= SleepStepMs;
-        const bool connected = IsActiveSyncConnected(ProbeTimeoutMs);
-        if (!connected)
-            Time -= ProbeTimeoutMs; // the probe's own wait
         if (connected != FPeltoConnectedViaActiveSync.load()) {
             FPeltoConnectedViaActiveSync = connected;
             FUSBInterrupt = false;
@@ -137,6 +151,7 @@ void TConnectThread::RequestDetection() {
         FDetectionsLeft = QuickPasses;
     }
     FWake.notify_all();
+    FWakeEvent.Signal();
     AbortRequestInProgress();
 }
 

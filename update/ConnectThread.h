@@ -1,10 +1,12 @@
 #pragma once
 
+#include "foundation/AppVersion.h"
 #include "foundation/Object.h"
 #include "foundation/PeltoInfo.h"
 #include "foundation/PeltoTypes.h"
 #include "foundation/PeltoUpdateInfo.h"
 #include "foundation/TransferEvents.h"
+#include "foundation/WakeEvent.h"
 #include "update/CatalogueFetch.h"
 #include "update/UpdateChecks.h"
 #include "update/UpdateThread.h"
@@ -47,7 +49,7 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
 
     void Start();
     // Asks the loop to stop at its next step; does not wait.
-    void Terminate();
+    void Terminate() noexcept;
     bool Terminated() const { return FTerminated.load(); }
     // True once the loop has returned (stopped, or ended by an error).
     bool Finished() const { return FFinished.load(); }
@@ -81,7 +83,7 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     TExceptionEvent OnException;
 
     // The program's own version, compared with the published one.
-    static constexpr double OwnVersion = 1.6;
+    static constexpr double OwnVersion = AppVersionNumber;
     static constexpr int QuickPasses = 10;
     static constexpr int QuickPassMs = 500;
 
@@ -105,7 +107,7 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
 
     void Run();
     // Ends the loop's HTTP request, if one runs, so that a wake-up is not held up by it.
-    void AbortRequestInProgress();
+    void AbortRequestInProgress() noexcept;
     void Pass(TLoopState& State);
     void FetchCatalogues(TLoopState& State);
     void ReleaseGoneDevices(TPeltoInfoList& GoneDevices);
@@ -167,6 +169,8 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     std::atomic<uint64_t> FCompletedPasses{0};
     std::mutex FSleepLock;
     std::condition_variable FWake;
+    // Ends the long sleep: a USB or mount change, a stop.
+    TWakeEvent FWakeEvent;
     std::thread FThread;
 };
 

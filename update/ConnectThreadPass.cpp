@@ -15,6 +15,7 @@
 #include "update/MapCatalogue.h"
 #include "update/MergeDevices.h"
 #include "update/ServerConfig.h"
+#include "update/UpdateRules.h"
 #include "update/VersionList.h"
 #include "update/http/HttpClient.h"
 #include "update/platform/AppSetupFile.h"
@@ -123,7 +124,7 @@ void TConnectThread::Pass(TLoopState& State) {
     for (TPeltoInfo* dev : State.NewDevices) {
         dev->Unchecked[utVersion] = !CheckVersionUpdate(State.Versions, State.Updates, *dev);
         dev->Unchecked[utAirspace] = !CheckAirspaceUpdate(State.Airspaces, State.Updates, *dev);
-        if (dev->SoftwareType != otPara3)
+        if (HasUpdate(dev->SoftwareType, utFlarm))
             dev->Unchecked[utFlarm] = !CheckFlarmUpdate(State.LatestFlarm, State.Updates, *dev);
     }
     if (!State.NewDevices.empty())
@@ -159,6 +160,7 @@ void TConnectThread::Pass(TLoopState& State) {
 
 void TConnectThread::FetchCatalogues(TLoopState& State) {
     const auto start = Clock::now();
+    const TCatalogueDeadline deadline(std::chrono::seconds(GetServerConfig().RefreshLimit));
     State.Versions = {};
     State.Airspaces.clear();
     State.Maps.clear();

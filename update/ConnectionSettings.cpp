@@ -8,7 +8,10 @@ namespace pelto {
 
 void ApplyConnectionSettings(THttpClient& Http) {
     ApplySystemProxy(Http);
-    Http.CaFile = GetServerConfig().CaFile;
+    const TServerConfig config = GetServerConfig();
+    Http.CaFile = config.CaFile;
+    Http.LowSpeedLimit = config.SlowRate;
+    Http.LowSpeedTime = std::chrono::seconds(config.SlowTime);
 }
 
 } // namespace pelto

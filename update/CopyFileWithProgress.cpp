@@ -1,72 +1,84 @@
 #include "update/CopyFileWithProgress.h"
 
 #include "foundation/CopyProgress.h"
-#include "foundation/Dispatcher.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 
-#include <cstdio>
+#include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace pelto {
 namespace {
 
-// A file of the copy, read and written in 2048-byte blocks through a larger buffer so that
-// a block costs no system call of its own.
-class TBufferedFile {
+// A file of the copy, read and written with plain system calls in blocks of CopyBlockSize:
+// each call is one request to the medium (a FUSE request on an exFAT card), so the blocks
+// are large.
+class TCopyFile {
   public:
-    static constexpr size_t BufferSize = 64 * 1024;
+    TCopyFile(const std::string& Path, bool ForWriting)
+        : FHandle(ForWriting ? ::open(Path.c_str(),
+                                      O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644)
+                             : ::open(Path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~TCopyFile() { Close(); }
+    TCopyFile(const TCopyFile&) = delete;
+    TCopyFile& operator=(const TCopyFile&) = delete;
 
-    TBufferedFile(const std::string& Path, bool ForWriting) {
-        const int handle =
-            ForWriting
-                ? ::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644)
-                : ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (handle < 0)
-            return;
-        FFile = ::fdopen(handle, ForWriting ? "wb" : "rb");
-        if (!FFile) {
-            ::close(handle);
-            return;
+    bool Valid() const { return FHandle >= 0; }
+    // Fills Buffer as far as the file goes: 0 at its end or on an error.
+    size_t Read(char* Buffer, size_t Size) {
+        size_t done = 0;
+        while (done < Size) {
+            const ssize_t got = ::read(FHandle, Buffer + done, Size - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += static_cast<size_t>(got);
         }
-        std::setvbuf(FFile, nullptr, _IOFBF, BufferSize);
+        return done;
     }
-    ~TBufferedFile() { Close(); }
-    TBufferedFile(const TBufferedFile&) = delete;
-    TBufferedFile& operator=(const TBufferedFile&) = delete;
-
-    bool Valid() const { return FFile != nullptr; }
-    size_t Read(char* Buffer, size_t Size) { return std::fread(Buffer, 1, Size, FFile); }
-    size_t Write(const char* Buffer, size_t Size) { return std::fwrite(Buffer, 1, Size, FFile); }
-    bool Flush() { return std::fflush(FFile) == 0; }
-    int64_t Size() {
+    // The bytes written before the first error.
+    size_t Write(const char* Buffer, size_t Size) {
+        size_t done = 0;
+        while (done < Size) {
+            const ssize_t put = ::write(FHandle, Buffer + done, Size - done);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                break;
+            done += static_cast<size_t>(put);
+        }
+        return done;
+    }
+    int64_t Size() const {
         struct stat st {};
-        return ::fstat(::fileno(FFile), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+        return ::fstat(FHandle, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
     }
-    // False when buffered data could not be written.
+    // False when the medium reported a late write error.
     bool Close() {
-        if (!FFile)
+        if (FHandle < 0)
             return true;
-        const bool ok = std::fclose(FFile) == 0;
-        FFile = nullptr;
+        const bool ok = ::close(FHandle) == 0;
+        FHandle = -1;
         return ok;
     }
 
   private:
-    std::FILE* FFile = nullptr;
+    int FHandle;
 };
 
 // Steps 2 to 7: the copy itself. Terminated and Success are set as the copy goes.
 void CopyBlocks(const std::string& Source, const std::string& Destination,
                 const TOnProgressEvent& ProgressEvent, const TTerminatedQueryEvent& TerminatedQuery,
                 bool& Terminated, bool& Success) {
-    TBufferedFile source(Source, false);
+    TCopyFile source(Source, false);
     if (!source.Valid())
         return;
     WriteLog("Src handle created");
-    TBufferedFile destination(Destination, true);
+    TCopyFile destination(Destination, true);
     if (!destination.Valid()) {
         source.Close();
         WriteLog("Src handle closed");
@@ -77,29 +89,23 @@ void CopyBlocks(const std::string& Source, const std::string& Destination,
     state.ProgressEvent = ProgressEvent;
     state.FileLengthSrc = source.Size();
     state.dtStart = std::chrono::steady_clock::now();
-    const std::function<void()> progressStep = [&state] { RunCopyProgressStep(state); };
-    char buffer[CopyBlockSize];
-    bool writeFailed = false;
+    const std::unique_ptr<char[]> buffer(new char[CopyBlockSize]);
     while (!Terminated) {
-        const size_t got = source.Read(buffer, sizeof buffer);
+        const size_t got = source.Read(buffer.get(), CopyBlockSize);
         if (got == 0) {
             WriteLog("Read block failed");
+            FinishCopyProgress(state);
             break;
         }
         state.Position += static_cast<int64_t>(got);
-        if (destination.Write(buffer, got) != got) {
-            writeFailed = true;
+        if (destination.Write(buffer.get(), got) != got) {
             WriteLog("Write block failed");
             break;
         }
-        if (ProgressEvent)
-            Synchronize(progressStep);
+        HandOverCopyProgress(state);
         if (TerminatedQuery)
             TerminatedQuery(nullptr, Terminated);
     }
-    // The last blocks may still sit in the buffer.
-    if (!destination.Flush() && !writeFailed)
-        WriteLog("Write block failed");
     Success = destination.Size() == state.FileLengthSrc;
     WriteLog(Format("Success=%d", Success ? 1 : 0));
     // A failed close may mean lost data.

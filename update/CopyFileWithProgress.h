@@ -6,13 +6,14 @@
 
 namespace pelto {
 
-// Bytes moved per step of a local copy.
-constexpr int CopyBlockSize = 2048;
+// Bytes moved per step of a local copy: one read and one write each.
+constexpr size_t CopyBlockSize = 1 << 20;
 
-// Copies Source to Destination block by block. After every block the progress step runs on
-// the user-interface thread (this thread waits for it) and TerminatedQuery is asked, on this
-// thread, whether to stop. True when the destination ends with the length of the source;
-// a stopped or failed copy leaves no destination.
+// Copies Source to Destination block by block. After a block the progress step runs on the
+// user-interface thread (this thread waits for it) when CopyProgressInterval has passed
+// since the last one, and always after the last block; TerminatedQuery is asked after every
+// block, on this thread, whether to stop. True when the destination ends with the length of the
+// source; a stopped or failed copy leaves no destination.
 bool CopyFileWithProgress(const std::string& Source, const std::string& Destination,
                           const TOnProgressEvent& ProgressEvent,
                           const TTerminatedQueryEvent& TerminatedQuery);

@@ -2,8 +2,11 @@
 #include "update/UpdateThread.h"
 
 #include "device/DeviceNames.h"
+#include "foundation/ApplicationException.h"
 #include "foundation/Dispatcher.h"
 #include "foundation/FileUtils.h"
+#include "foundation/Format.h"
+#include "foundation/Log.h"
 #include "placeholder/PlaceholderResources.h"
 #include "update/DeviceStorage.h"
 
@@ -86,6 +89,8 @@ bool TUpdateThread::Repair() {
         }
         return result;
     } catch (...) {
+        WriteLog(Format("Repair of %s failed: %s", FDev->GetName(),
+                        ExceptionMessage(std::current_exception())));
         return false;
     }
 }

@@ -35,6 +35,12 @@ void GetInto(THttpClient& Http, TFileStream& File, TDownloadDummy& Tracker,
             tracked(Sender);
         answer.Check();
     };
+    Http.OnDocData = [&answer, tracked = Http.OnDocData](TObject* Sender, const char* Buffer,
+                                                         size_t Len) {
+        answer.CheckBody(Buffer, Len);
+        if (tracked && !answer.Refused())
+            tracked(Sender, Buffer, Len);
+    };
     answer.RangeStart = RangeStart;
     for (int attempt = 0; attempt < 2; ++attempt) {
         answer.Reset();
@@ -95,6 +101,7 @@ bool DownloadFileWithLists(THttpClient& Http, const std::string& URL, const std:
                 Http.ContentRangeEnd.clear();
                 Http.RcvdStream = nullptr;
                 Http.Head();
+                CheckFileHead(Http);
                 Http.ContentRangeEnd = std::to_string(tracker.FBytesTotal);
                 Http.OnHeaderEnd = nullptr;
                 Http.ContentRangeBegin = std::to_string(validSize);

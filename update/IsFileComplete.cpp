@@ -5,6 +5,7 @@
 #include "foundation/Log.h"
 #include "foundation/Md5.h"
 #include "update/ConnectionSettings.h"
+#include "update/DownloadAnswer.h"
 #include "update/DownloadDummy.h"
 #include "update/StreamToText.h"
 #include "update/http/HttpClient.h"
@@ -74,6 +75,7 @@ bool IsFileComplete(THttpClient& Http, const std::string& URL, const std::string
     Http.OnDocData = nullptr;
     Http.RcvdStream = nullptr;
     Http.Head();
+    CheckFileHead(Http);
     if (!tracker.FNewURL.empty())
         Http.URL = tracker.FNewURL;
 

@@ -6,6 +6,7 @@
 #include "foundation/SettingLines.h"
 #include "foundation/SmallFile.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -30,8 +31,31 @@ std::string BaseAddress(const std::string& Value) {
     return value;
 }
 
-// Sets the server(s) that Key names; false for an unknown key or a bad address.
+// A whole number from Least to a day's seconds; nothing otherwise.
+std::optional<long> WholeNumber(const std::string& Value, long Least) {
+    const std::string text = TrimBlanks(Value);
+    long number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+        number < Least || number > 86400)
+        return std::nullopt;
+    return number;
+}
+
+// Sets the server(s) or the bound that Key names; false for an unknown key or a bad value.
 bool Assign(TServerConfig& Config, const std::string& Key, const std::string& Value) {
+    const std::pair<const char*, long TServerConfig::*> bounds[] = {
+        {"refresh_limit", &TServerConfig::RefreshLimit},
+        {"slow_rate", &TServerConfig::SlowRate},
+        {"slow_time", &TServerConfig::SlowTime}};
+    for (const auto& [name, field] : bounds) {
+        if (Key != name)
+            continue;
+        const std::optional<long> number = WholeNumber(Value, Key == "slow_rate" ? 0 : 1);
+        if (number)
+            Config.*field = *number;
+        return number.has_value();
+    }
     if (Key == "cafile") {
         Config.CaFile = TrimBlanks(Value);
         return !Config.CaFile.empty();
@@ -40,7 +64,7 @@ bool Assign(TServerConfig& Config, const std::string& Key, const std::string& Va
     if (address.empty())
         return false;
     if (Key == "vendor") {
-        Config = {address, address, address, address, address, Config.CaFile};
+        Config.Web = Config.Cache = Config.Download = Config.Download2 = Config.FlarmNet = address;
         return true;
     }
     std::string* const targets[] = {&Config.Web, &Config.Cache, &Config.Download, &Config.Download2,
@@ -62,9 +86,13 @@ struct TFileConfig {
 };
 
 TServerConfig Defaults() {
-    return {"https://www.halvane.com",      "https://cache.halvane.com",
-            "https://download.halvane.com", "https://download2.halvane.com",
-            "https://www.flarmnet.org",     {}};
+    TServerConfig config;
+    config.Web = "https://www.halvane.com";
+    config.Cache = "https://cache.halvane.com";
+    config.Download = "https://download.halvane.com";
+    config.Download2 = "https://download2.halvane.com";
+    config.FlarmNet = "https://www.flarmnet.org";
+    return config;
 }
 
 void ApplyFileText(const std::string& Text, const std::string& Path, TFileConfig& Out) {
@@ -122,7 +150,8 @@ void ReadEnvironment(TServerConfig& Config) {
         {"PELTO_VENDOR_URL", "vendor"},       {"PELTO_WEB_URL", "web"},
         {"PELTO_CACHE_URL", "cache"},         {"PELTO_DOWNLOAD_URL", "download"},
         {"PELTO_DOWNLOAD2_URL", "download2"}, {"PELTO_FLARMNET_URL", "flarmnet"},
-        {"PELTO_CA_FILE", "cafile"}};
+        {"PELTO_CA_FILE", "cafile"},          {"PELTO_REFRESH_LIMIT", "refresh_limit"},
+        {"PELTO_SLOW_RATE", "slow_rate"},     {"PELTO_SLOW_TIME", "slow_time"}};
     for (const auto& [variable, key] : variables)
         if (const char* value = std::getenv(variable); value && *value)
             if (!Assign(Config, key, value))

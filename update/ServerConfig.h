@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace pelto {
@@ -13,13 +14,20 @@ namespace pelto {
 // PELTO_FLARMNET_URL). Values that are not http or https addresses are ignored.
 // "cafile" (PELTO_CA_FILE) names a PEM file of certificate authorities that https servers
 // are verified against instead of the system's, for a mirror with a private authority.
+// Bounds on slow servers, in whole numbers: "refresh_limit" (PELTO_REFRESH_LIMIT), seconds
+// for all catalogue fetches of a pass together; "slow_rate" (PELTO_SLOW_RATE, 0: none)
+// and "slow_time" (PELTO_SLOW_TIME): a request whose rate stays below slow_rate bytes per
+// second for slow_time seconds fails.
 struct TServerConfig {
-    std::string Web;       // version list, news feed
-    std::string Cache;     // airspace catalogue and files
-    std::string Download;  // installers
-    std::string Download2; // map files
-    std::string FlarmNet;  // FlarmNet page and files
-    std::string CaFile;    // empty: the system's certificate authorities
+    std::string Web;         // version list, news feed
+    std::string Cache;       // airspace catalogue and files
+    std::string Download;    // installers
+    std::string Download2;   // map files
+    std::string FlarmNet;    // FlarmNet page and files
+    std::string CaFile;      // empty: the system's certificate authorities
+    long RefreshLimit = 180; // seconds
+    long SlowRate = 100;     // bytes per second
+    long SlowTime = 60;      // seconds
 };
 
 constexpr const char* ServerConfigFileName = "Servers.conf";
@@ -33,6 +41,6 @@ TServerConfig GetServerConfig();
 // at most MaxServerConfigSize bytes counts as absent, and says so once in the log.
 void ReloadServerConfig();
 
-constexpr size_t MaxServerConfigSize = 64 * 1024;
+constexpr size_t MaxServerConfigSize = size_t{64} * 1024;
 
 } // namespace pelto

@@ -49,7 +49,7 @@ void TUpdateThread::Start() {
         FThread = std::thread([this] { Run(); });
 }
 
-void TUpdateThread::Terminate() {
+void TUpdateThread::Terminate() noexcept {
     {
         std::lock_guard guard(FStateLock);
         FTerminated = true;
@@ -66,14 +66,10 @@ THttpClient* TUpdateThread::Http() const {
     return FHttp.get();
 }
 
-void TUpdateThread::AbortRequest() {
+void TUpdateThread::AbortRequest() noexcept {
     std::lock_guard guard(FHttpLock);
-    if (FHttp && FHttp->IsRequestInProgress()) {
-        try {
-            FHttp->Abort();
-        } catch (...) {
-        }
-    }
+    if (FHttp && FHttp->IsRequestInProgress())
+        FHttp->Abort();
 }
 
 void TUpdateThread::SleepUnlessTerminated(int Ms) {
@@ -86,11 +82,17 @@ void TUpdateThread::Run() {
     try {
         Execute();
     } catch (...) {
+        WriteLog(Format("Update thread of %s ended by an error: %s",
+                        GetUpdateTypeName(FUpt->UpdateType),
+                        ExceptionMessage(std::current_exception())));
     }
     if (OnTerminate) {
         try {
             Synchronize([this] { OnTerminate(this); });
         } catch (...) {
+            WriteLog(Format("Update thread of %s: its end handler failed: %s",
+                            GetUpdateTypeName(FUpt->UpdateType),
+                            ExceptionMessage(std::current_exception())));
         }
     }
     // Read before the end is announced: from then on the owner may free this object.
@@ -133,6 +135,9 @@ void TUpdateThread::Execute() {
     try {
         UpdateFinished(this, result);
     } catch (...) {
+        WriteLog(Format("Update of %s for %s: reporting its end failed: %s",
+                        GetUpdateTypeName(FUpt->UpdateType), FDev->GetName(),
+                        ExceptionMessage(std::current_exception())));
     }
     {
         std::lock_guard guard(FHttpLock);
@@ -201,9 +206,18 @@ void TUpdateThread::DownloadProgress(TObject*, uint8_t PercentDone, double TimeL
 void TUpdateThread::UpdateFinished(TObject*, bool Success) {
     Synchronize([&] {
         Progress().State = Success ? usUpToDate : usAvailable;
-        FDev->UpdateFinished(this, FUpt->UpdateType, Success);
+        // The owner hears of the end whatever the device's change handler does: a repair
+        // wizard or pelto-cli --once waits for it.
+        std::exception_ptr changedError;
+        try {
+            FDev->UpdateFinished(this, FUpt->UpdateType, Success);
+        } catch (...) {
+            changedError = std::current_exception();
+        }
         if (OnFinished)
             OnFinished(this, Success);
+        if (changedError)
+            std::rethrow_exception(changedError);
     });
 }
 

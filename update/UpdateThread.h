@@ -44,7 +44,7 @@ class TUpdateThread : public TObject {
     TUpdateThread& operator=(const TUpdateThread&) = delete;
 
     void Start();
-    void Terminate();
+    void Terminate() noexcept;
     bool Terminated() const { return FTerminated.load(); }
     // Turned off by an owner that frees the thread itself; only while the thread is still
     // in its pool, that is before OnTerminate has run.
@@ -70,6 +70,8 @@ class TUpdateThread : public TObject {
     bool UpdateAirspace();
     bool UpdateFlarm();
     bool UpdateMaps();
+    bool ReplacementProved(const std::string& Name, const std::string& Local,
+                           const std::string& Target);
     bool UpdateApp();
     bool Repair();
 
@@ -96,7 +98,7 @@ class TUpdateThread : public TObject {
     // Makes the software folders and finds what a repair must write; false when the
     // software folder cannot be made.
     bool CheckForRepair(TPeltoType Kind, bool& NeedMarker, bool& NeedExecutable);
-    void AbortRequest();
+    void AbortRequest() noexcept;
     // Waits up to Ms, ending early when the thread is told to stop.
     void SleepUnlessTerminated(int Ms);
     TOnProgressEvent Bound(void (TUpdateThread::*Handler)(TObject*, uint8_t, double, double));

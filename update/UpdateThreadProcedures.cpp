@@ -2,20 +2,25 @@
 #include "update/UpdateThread.h"
 
 #include "device/DeviceNames.h"
+#include "foundation/ApplicationException.h"
 #include "foundation/Dispatcher.h"
 #include "foundation/FileUtils.h"
+#include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "update/DeviceContent.h"
 #include "update/DeviceStorage.h"
 #include "update/DownloadAddresses.h"
 #include "update/DownloadFile.h"
 #include "update/MapCatalogue.h"
+#include "update/RangeProof.h"
 #include "update/ServerFileName.h"
+#include "update/SharedDownloads.h"
 #include "update/http/HttpClient.h"
 #include "update/platform/AppSetupFile.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <system_error>
 
@@ -23,6 +28,9 @@ namespace fs = std::filesystem;
 
 namespace pelto {
 namespace {
+
+// A map online that is less than the device's by this factor needs a proof.
+constexpr int64_t MapShrinkFactor = 2;
 
 // A download folder of the device, which must exist for anything to be stored.
 std::string MadeFolder(const std::string& Folder) {
@@ -35,18 +43,20 @@ std::string Joined(const std::string& Folder, const std::string& Name) {
     return Folder + "/" + Name;
 }
 
-// A download whose progress and end go to the device's handlers of its kind.
+// A download whose progress and end go to the device's handlers of its kind; shared with
+// the other update threads that need the same file.
 bool DownloadForDevice(THttpClient& Http, TPeltoInfo* Dev, const std::string& Url,
                        const std::string& Local,
                        void (TPeltoInfo::*Progress)(TObject*, uint8_t, double, double),
-                       void (TPeltoInfo::*Finished)(TObject*, bool), bool Resume) {
-    return DownloadFile(
+                       void (TPeltoInfo::*Finished)(TObject*, bool), bool Resume,
+                       const std::function<bool()>& Terminated) {
+    return TSharedDownloads::Download(
         Http, Url, Local,
         [Dev, Progress](TObject* Sender, uint8_t Percent, double TimeLeft, double Rate) {
             (Dev->*Progress)(Sender, Percent, TimeLeft, Rate);
         },
         [Dev, Finished](TObject* Sender, bool Success) { (Dev->*Finished)(Sender, Success); },
-        Resume);
+        Resume, Terminated);
 }
 
 // Only a file itself: a link is left, and so is whatever it points to.
@@ -93,7 +103,8 @@ bool TUpdateThread::UpdateAirspace() {
             const std::string local = Joined(folder, files[i]);
             DeleteLocalFile(local);
             if (ok)
-                ok = DownloadFile(*Http(), GetAirspaceUrl(files[i]), local, {}, {}, false);
+                ok = TSharedDownloads::Download(*Http(), GetAirspaceUrl(files[i]), local, {}, {},
+                                                false, [this] { return Terminated(); });
         }
         DownloadProgress(this, static_cast<uint8_t>(i * 100 / count), 0, 0);
     }
@@ -144,7 +155,7 @@ bool TUpdateThread::UpdateFlarm() {
     const std::string local = Joined(MadeFolder(FDev->GetDownloadFolder(utFlarm)), name);
     if (!DownloadForDevice(*Http(), FDev, GetFlarmFileUrl(name), local,
                            &TPeltoInfo::DownloadFlarmProgress, &TPeltoInfo::DownloadFlarmFinished,
-                           false))
+                           false, [this] { return Terminated(); }))
         return false;
 
     const std::vector<std::string> oldFiles = Storage().List(RadarFolder, "*.fln");
@@ -182,6 +193,9 @@ bool TUpdateThread::UpdateMaps() {
                 storage.Delete(file);
         }
     } catch (...) {
+        // The clean-up is a courtesy: the maps are installed all the same.
+        WriteLog(Format("Clean-up of the maps of %s failed: %s", FDev->GetName(),
+                        ExceptionMessage(std::current_exception())));
     }
 
     bool result = true;
@@ -200,11 +214,15 @@ bool TUpdateThread::UpdateMaps() {
         Synchronize([&] { FDev->UpdProgress[utMaps].FileIndex = static_cast<int32_t>(i); });
         if (!DownloadForDevice(*Http(), FDev, GetMapUrl(name), local,
                                &TPeltoInfo::DownloadMapsProgress, &TPeltoInfo::DownloadMapsFinished,
-                               true)) {
+                               true, [this] { return Terminated(); })) {
             result = false;
             continue;
         }
         const std::string target = DeviceRelativePath(MapsFolder, name);
+        if (!ReplacementProved(name, local, target)) {
+            result = false;
+            continue;
+        }
         // A combined file that this map completes goes once it is in place.
         const bool fits = storage.Fits(MapsFolder, [&] {
             std::vector<std::string> after = listMaps();
@@ -229,6 +247,23 @@ bool TUpdateThread::UpdateMaps() {
             storage.Delete(storage.PathOf(combined));
     }
     return result;
+}
+
+// A map far smaller than the one it would replace (a portal's page, a cut answer that a
+// server passed off as the whole) is taken only when the server shows that it is the map.
+bool TUpdateThread::ReplacementProved(const std::string& Name, const std::string& Local,
+                                      const std::string& Target) {
+    if (FDev->ConType() == ctAS)
+        return true; // the size on the device cannot be read
+    const int64_t onDevice = FileSizeOf(Storage().PathOf(Target));
+    const int64_t fetched = FileSizeOf(Local);
+    if (onDevice <= 0 || fetched >= onDevice / MapShrinkFactor ||
+        RangeConfirmsLength(*Http(), GetMapUrl(Name), fetched))
+        return true;
+    WriteLog(Format("Map %s not replaced: the download (%d bytes) is much smaller than the map on "
+                    "the device (%d bytes) and the server does not show that it is the whole map",
+                    Name, fetched, onDevice));
+    return false;
 }
 
 bool TUpdateThread::UpdateApp() {

@@ -1,5 +1,7 @@
 #include "update/VersionTemplate.h"
 
+#include "foundation/Format.h"
+#include "foundation/Log.h"
 #include "update/TextLines.h"
 
 #include <charconv>
@@ -25,8 +27,9 @@ std::string GetTemplateValue(std::istream& Stream, const std::string& Key) {
             const size_t close = rest.find('"');
             return close == std::string::npos ? "" : rest.substr(0, close);
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // an unreadable stream leaves "0"
+        WriteLog(Format("Version list not read: %s", error.what()));
     }
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/Format.h"
 #include "foundation/VersionText.h"
+#include "update/UpdateRules.h"
 
 #include <cmath>
 
@@ -76,15 +77,14 @@ std::string StatesLine(const TPeltoInfo& Dev) {
     std::string line;
     for (int kind = 0; kind < DeviceUpdateCount; ++kind) {
         const auto type = static_cast<TUpdateType>(kind);
-        if (type == utFlarm && Dev.SoftwareType == otPara3)
+        if (!HasUpdate(Dev.SoftwareType, type))
             continue;
         if (!line.empty())
             line += ", ";
         const TUpdateState state = Dev.UpdProgress[kind].State;
         line += KindWord(type) + ": " + RowText(Dev, type);
         const TPeltoUpdateInfo* record = Dev.Update[kind];
-        if (type == utVersion && record && record->UpdateVersion > 0 &&
-            (state == usAvailable || state == usReady || state == usDownloading))
+        if (type == utVersion && record && record->UpdateVersion > 0 && IsPending(state))
             line += " (" + FormatVersion(record->UpdateVersion) + ")";
     }
     return line;

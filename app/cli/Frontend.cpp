@@ -5,6 +5,7 @@
 #include "device/ComponentUSB.h"
 #include "foundation/Format.h"
 #include "foundation/PrintableText.h"
+#include "update/UpdateRules.h"
 
 #include <algorithm>
 #include <poll.h>
@@ -13,7 +14,9 @@
 namespace pelto::cli {
 namespace {
 
-constexpr int LoopStepMs = 100;
+// A run with --once looks every so often whether its work is done (the end of a pass
+// hands nothing over); otherwise the loop sleeps until something happens.
+constexpr int OnceStepMs = 100;
 // Stopping joins the connection thread and its update threads, which notice a stop within
 // a block of a transfer; a call that has not returned by then never will.
 constexpr std::chrono::seconds StopLimit{10};
@@ -22,10 +25,6 @@ constexpr int ProgressSteps = 4;
 
 // A state no device has: the first report of a device always shows its states.
 constexpr auto NotShown = static_cast<TUpdateState>(0xFF);
-
-bool InProgress(TUpdateState State) {
-    return State == usDownloading || State == usUpdating;
-}
 
 } // namespace
 
@@ -79,7 +78,7 @@ int TFrontend::Run() {
         StartRepair();
     FConn->Start();
 
-    while (FLoop.RunOnce(LoopStepMs)) {
+    while (FLoop.RunOnce(FOptions.Once ? OnceStepMs : -1)) {
         if (FOptions.Once && WorkDone())
             break;
         if (FLoopError && FRunning == 0)
@@ -111,11 +110,10 @@ int TFrontend::ExitStatus() const {
             continue;
         for (int kind = 0; kind < DeviceUpdateCount; ++kind) {
             const auto type = static_cast<TUpdateType>(kind);
-            if (type == utFlarm && shown.Dev->SoftwareType == otPara3)
+            if (!HasUpdate(shown.Dev->SoftwareType, type))
                 continue;
-            const TUpdateState state = shown.Dev->UpdProgress[kind].State;
             unchecked = unchecked || RowUnchecked(*shown.Dev, type);
-            pending = pending || state == usAvailable || state == usReady || state == usDownloading;
+            pending = pending || IsPending(shown.Dev->UpdProgress[kind].State);
         }
     }
     if (unchecked)
@@ -166,16 +164,14 @@ bool TFrontend::Wanted(const TPeltoInfo& Dev, TUpdateType Kind) const {
         return false;
     if (!Concerns(Dev))
         return false;
-    return !(Kind == utFlarm && Dev.SoftwareType == otPara3);
+    return HasUpdate(Dev.SoftwareType, Kind);
 }
 
 void TFrontend::StartWanted(TShown& Shown) {
     for (int kind = 0; kind < DeviceUpdateCount; ++kind) {
         const auto type = static_cast<TUpdateType>(kind);
         const TUpdateState state = Shown.Dev->UpdProgress[kind].State;
-        // The software installer must be on this computer first (the automatic download).
-        const bool startable = type == utVersion ? state == usReady : state == usAvailable;
-        if (!Shown.Started[kind] && startable && Shown.Dev->Update[kind] &&
+        if (!Shown.Started[kind] && CanStartUnattended(type, state) && Shown.Dev->Update[kind] &&
             Wanted(*Shown.Dev, type))
             StartUpdate(Shown, type);
     }
@@ -186,9 +182,11 @@ void TFrontend::StartUpdate(TShown& Shown, TUpdateType Kind) {
     ++FRunning;
     TPeltoInfo* dev = Shown.Dev;
     Print(Format("Updating %s of %s", KindWord(Kind), dev->GetName()));
-    FConn->UpdatePelto(dev, dev->Update[Kind], [this, dev, Kind](TObject*, bool Success) {
+    pelto::StartUpdate(*FConn, *dev, Kind, [this, dev, Kind](TObject*, bool Success) {
         UpdateEnded(dev, Kind, Success);
     });
+    // The start is no change to report.
+    Shown.Last[Kind] = dev->UpdProgress[Kind].State;
 }
 
 void TFrontend::UpdateEnded(TPeltoInfo* Dev, TUpdateType Kind, bool Success) {
@@ -239,7 +237,7 @@ void TFrontend::DeviceChanged(TObject* Sender) {
     for (int kind = 0; kind < DeviceUpdateCount; ++kind) {
         const auto type = static_cast<TUpdateType>(kind);
         const TUpdateState state = shown->Dev->UpdProgress[kind].State;
-        if (InProgress(state)) {
+        if (IsTransferring(state)) {
             ShowProgress(*shown, type);
         } else if (state != shown->Last[kind]) {
             Print(Format("  %s: %s %s", shown->Dev->GetName(), KindWord(type), StateText(state)));

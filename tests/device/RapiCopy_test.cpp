@@ -1,10 +1,12 @@
 #include "device/Rapi.h"
 #include "device/RapiCopy.h"
+#include "foundation/CopyProgress.h"
 #include "tests/support/DispatcherThread.h"
 #include "tests/support/RapiEmulator.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -46,27 +48,48 @@ TEST_F(RapiCopyTest, CopiesWholeFilesWithProgressOnTheUserInterfaceThread) {
     test::DispatcherThread ui;
     fs::create_directories(OnDevice("Maps"));
     // Sizes around the 65536-byte block; an exact multiple ends on an empty read.
-    const struct {
-        size_t Size;
-        size_t Steps;
-    } cases[] = {{0, 0}, {1, 1}, {65535, 1}, {65536, 1}, {65537, 2}, {3 * 65536, 3}};
-    for (const auto& c : cases) {
+    for (const size_t size : std::initializer_list<size_t>{0, 1, 65535, 65536, 65537, 3 * 65536}) {
         std::vector<int> percents;
         bool offThread = false;
         const TOnProgressEvent progress = [&](TObject*, uint8_t Percent, double, double) {
             offThread = offThread || !ui.IsDispatcherThread();
             percents.push_back(Percent);
         };
-        ASSERT_TRUE(CopyFileWithProgressViaActiveSync(Source(c.Size), "Maps\\europe.map", true,
+        ASSERT_TRUE(CopyFileWithProgressViaActiveSync(Source(size), "Maps\\europe.map", true,
                                                       progress, nullptr))
-            << c.Size;
-        EXPECT_EQ(test::ReadFile(OnDevice("Maps/europe.map")), Pattern(c.Size)) << c.Size;
-        EXPECT_EQ(percents.size(), c.Steps) << c.Size;
-        if (!percents.empty()) {
-            EXPECT_EQ(percents.back(), 100) << c.Size;
+            << size;
+        EXPECT_EQ(test::ReadFile(OnDevice("Maps/europe.map")), Pattern(size)) << size;
+        // Nothing to show for an empty source; the end is always shown otherwise.
+        if (size == 0) {
+            EXPECT_TRUE(percents.empty());
+        } else {
+            ASSERT_FALSE(percents.empty()) << size;
+            EXPECT_EQ(percents.back(), 100) << size;
         }
         EXPECT_FALSE(offThread);
     }
+}
+
+TEST_F(RapiCopyTest, ASlowCopyShowsProgressAtIntervalsNotPerBlock) {
+    test::DispatcherThread ui;
+    constexpr int Blocks = 24;
+    std::vector<int> percents;
+    int queries = 0;
+    const auto start = std::chrono::steady_clock::now();
+    // A slow connection: every block takes a while, and the stop is asked after each one.
+    ASSERT_TRUE(CopyFileWithProgressViaActiveSync(
+        Source(Blocks * 65536), "slow.bin", true,
+        [&](TObject*, uint8_t Percent, double, double) { percents.push_back(Percent); },
+        [&](TObject*, bool&) {
+            ++queries;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(queries, Blocks);
+    ASSERT_GT(percents.size(), 1u) << "progress shows during the copy, not only at its end";
+    EXPECT_EQ(percents.back(), 100);
+    EXPECT_LT(percents.size(), static_cast<size_t>(Blocks));
+    EXPECT_LE(percents.size(), static_cast<size_t>(elapsed / CopyProgressInterval) + 1);
 }
 
 TEST_F(RapiCopyTest, OverwritesAndWorksWithoutEventsInsideTheCallersSession) {

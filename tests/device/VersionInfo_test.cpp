@@ -247,5 +247,29 @@ TEST(ReadFileVersionInfoTest, FilesWithoutAVersionResource) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
+class ReadFileVersionInfoLogTest : public test::TempDataFolderTest {};
+
+// A drive whose executable is refused must say why in the log.
+TEST_F(ReadFileVersionInfoLogTest, SaysWhyAFileWasRefused) {
+    EnableLog();
+    const struct {
+        std::string File;
+        const char* Reason;
+    } cases[] = {
+        {FTemp.Path() + "/missing.exe", "cannot be opened"},
+        {FTemp.WriteFile("text.exe", "MZ is not enough"), "no PE file header"},
+        {std::string(PELTO_TEST_DATA_DIR) + "/pe/distlib-t64.exe",
+         "no product version in the version resource"},
+    };
+    for (const auto& c : cases) {
+        double version = -1;
+        TPeltoType kind = otIGC;
+        EXPECT_FALSE(ReadFileVersionInfo(c.File, version, kind)) << c.File;
+        EXPECT_NE(LogText().find("Version information of " + c.File + " refused: " + c.Reason),
+                  std::string::npos)
+            << LogText();
+    }
+}
+
 } // namespace
 } // namespace pelto

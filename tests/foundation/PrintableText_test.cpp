@@ -25,12 +25,22 @@ TEST(PrintableTextTest, ControlsAndBrokenUtf8BecomeDotsValidTextStays) {
          ".31m"}, // C1 CSI, well encoded
         {"\x9B"
          "31m",
-         ".31m"},                     // C1 CSI as a raw byte
-        {"\xC3", "."},                // cut short
-        {"\xC3(", ".("},              // continuation missing
-        {"\xC0\xAF", ".."},           // overlong '/'
-        {"\xED\xA0\x80", "..."},      // surrogate
-        {"\xF4\x90\x80\x80", "...."}, // beyond U+10FFFF
+         ".31m"},                                    // C1 CSI as a raw byte
+        {"news\xE2\x80\xAEtxt.exe", "news.txt.exe"}, // U+202E right-to-left override
+        {"a\xE2\x80\xAA"
+         "b\xE2\x81\xA6"
+         "c\xE2\x81\xA9"
+         "d\xE2\x80\xAC"
+         "e",
+         "a.b.c.d.e"}, // embed, isolate
+        {"line\xE2\x80\xA8sep\xE2\x80\xA9para", "line.sep.para"},
+        {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xE2\x80\x8F",
+         "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xE2\x80\x8F"}, // RLM stays
+        {"\xC3", "."},                                     // cut short
+        {"\xC3(", ".("},                                   // continuation missing
+        {"\xC0\xAF", ".."},                                // overlong '/'
+        {"\xED\xA0\x80", "..."},                           // surrogate
+        {"\xF4\x90\x80\x80", "...."},                      // beyond U+10FFFF
         {"\xFF\xFE", ".."},
         {"", ""},
     };

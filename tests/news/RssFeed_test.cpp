@@ -89,6 +89,13 @@ TEST(RssParse, TableOfFeeds) {
          "</channel>\n</rss>\n",
          TRssItems{TRssItem{"Mon, 04 Nov 2024", "Winter service", "https://example.org/winter/",
                             "<p>Send your Pelto in.</p>"}}},
+        {"control characters of every kind become dots, layout breaks blanks",
+         Feed("<item><title>Alert\x1B[2J\x07 \xC2\x9B"
+              "31m\xE2\x80\xAEtxt.exe</title>"
+              "<link>https://example.org/\x1B]8;;x</link><pubDate>Sat,\n 01 Jun\t2024</pubDate>"
+              "<description>two\r\nlines</description></item>"),
+         TRssItems{TRssItem{"Sat,  01 Jun 2024", "Alert.[2J. .31m.txt.exe",
+                            "https://example.org/.]8;;x", "two lines"}}},
         {"not XML", "<html><body>Not found", std::nullopt},
         {"empty body", "", std::nullopt},
         {"no channel", "<rss version=\"2.0\">" + Item("A") + "</rss>", TRssItems{}},
@@ -226,6 +233,16 @@ TEST_F(RssFetch, NotXmlCallsNothing) {
     const auto request = GetRSSFeed(server.Url("/feed/"), receiver.Callback(), 10ms);
     EXPECT_FALSE(receiver.Wait(*request).has_value());
     EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+// A feed that drips is abandoned after each attempt's limit: the worker ends, with nothing.
+TEST_F(RssFetch, DrippingFeedEndsWithinTheLimit) {
+    test::VendorServer server;
+    server.AddFault("/feed/", "drip_ms=200");
+    Receiver receiver;
+    const auto request = GetRSSFeed(server.Url("/feed/"), receiver.Callback(), 10ms, 1s);
+    EXPECT_FALSE(receiver.Wait(*request).has_value());
+    EXPECT_EQ(server.Requests().size(), 3u);
 }
 
 // A forgotten request delivers nothing, and stops trying.

@@ -245,17 +245,43 @@ TEST_F(ProblemReportTest, ACancelBeforeTheSendSendsNothing) {
     EXPECT_TRUE(relay.Events().empty());
 }
 
+// The debugger output, shown on standard error into a file while it lives.
+class DebugCapture {
+  public:
+    explicit DebugCapture(std::string Path) : FPath(std::move(Path)) {
+        const int file = ::open(FPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        EXPECT_GE(file, 0);
+        FSaved = ::dup(STDERR_FILENO);
+        ::dup2(file, STDERR_FILENO);
+        ::close(file);
+        FWasShown = platform::IsDebugOutputShown();
+        platform::ShowDebugOutput(true);
+    }
+    ~DebugCapture() { Stop(); }
+    DebugCapture(const DebugCapture&) = delete;
+    DebugCapture& operator=(const DebugCapture&) = delete;
+
+    // Ends the capture; what was written.
+    std::string Stop() {
+        if (FSaved >= 0) {
+            platform::ShowDebugOutput(FWasShown);
+            ::dup2(FSaved, STDERR_FILENO);
+            ::close(FSaved);
+            FSaved = -1;
+        }
+        return test::ReadFile(FPath);
+    }
+
+  private:
+    std::string FPath;
+    int FSaved = -1;
+    bool FWasShown = false;
+};
+
 // The password reaches neither the log, nor the crash log, nor the debugger output, though
 // the exchange with its login is shown there.
 TEST_F(ProblemReportTest, ThePasswordStaysOutOfEveryLogAndTheDebugOutput) {
-    const std::string capture = FTemp.Path() + "/stderr.txt";
-    const int file = ::open(capture.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(file, 0);
-    const int saved = ::dup(STDERR_FILENO);
-    ::dup2(file, STDERR_FILENO);
-    ::close(file);
-    const bool wasShown = platform::IsDebugOutputShown();
-    platform::ShowDebugOutput(true);
+    DebugCapture capture(FTemp.Path() + "/stderr.txt");
     {
         test::SmtpRelay relay(FCertificate, ReportUser, ReportPassword);
         FEnvironment.UseRelay(relay, FCertificate.CertFile());
@@ -263,11 +289,7 @@ TEST_F(ProblemReportTest, ThePasswordStaysOutOfEveryLogAndTheDebugOutput) {
         FEnvironment.Set("PASSWORD", ReportPassword + "x");
         EXPECT_EQ(Send("Anna", "anna@example.org"), rrFailed);
     }
-    platform::ShowDebugOutput(wasShown);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-
-    const std::string debug = test::ReadFile(capture);
+    const std::string debug = capture.Stop();
     const size_t startTls = debug.find("SMTP > STARTTLS");
     const size_t auth = debug.find("SMTP > AUTH ");
     ASSERT_NE(startTls, std::string::npos) << debug;
@@ -279,6 +301,52 @@ TEST_F(ProblemReportTest, ThePasswordStaysOutOfEveryLogAndTheDebugOutput) {
             EXPECT_FALSE(Contains(text, secret)) << secret << " in:\n" << text;
     for (const std::string& secret : {ReportPassword + "x", Base64(ReportPassword + "x")})
         EXPECT_FALSE(Contains(debug + LogText(), secret));
+}
+
+// A relay that quotes the login back, in its refusal of it or in a later answer: the login
+// is in neither the log nor the debugger output, in any form.
+TEST_F(ProblemReportTest, ARelayThatQuotesTheLoginBackHasItHidden) {
+    const struct {
+        const char* Reflect;
+        TReportResult Result;
+        const char* Shown; // in the debugger output instead
+    } cases[] = {
+        {"auth", rrFailed, "SMTP < 535 (text hidden"},
+        {"mail", rrSent, "SMTP < 250 OK, sender of the session '(hidden) (hidden) (hidden)'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Reflect);
+        DebugCapture capture(FTemp.Path() + "/stderr.txt");
+        test::SmtpRelay::TOptions options;
+        options.Reflect = c.Reflect;
+        test::SmtpRelay relay(FCertificate, ReportUser, ReportPassword, options);
+        FEnvironment.UseRelay(relay, FCertificate.CertFile());
+        EXPECT_EQ(Send("Anna", "anna@example.org"), c.Result);
+        const std::string debug = capture.Stop();
+        EXPECT_TRUE(Contains(debug, c.Shown)) << debug;
+        std::vector<std::string> secrets = SecretForms();
+        secrets.insert(secrets.end(), {ReportUser, Base64(ReportUser)});
+        for (const std::string& text : {debug, LogText()})
+            for (const std::string& secret : secrets)
+                EXPECT_FALSE(Contains(text, secret)) << secret << " in:\n" << text;
+    }
+}
+
+// A relay that takes the message and then answers nothing, neither to its end nor to QUIT:
+// the whole exchange ends within the configured limit.
+TEST_F(ProblemReportTest, ARelayThatStallsAfterTheMessageIsLeftWithinTheTimeLimit) {
+    test::SmtpRelay::TOptions options;
+    options.StallOnce = "DATA";
+    options.StallSeconds = 600;
+    test::SmtpRelay relay(FCertificate, ReportUser, ReportPassword, options);
+    FEnvironment.UseRelay(relay, FCertificate.CertFile());
+    FEnvironment.Set("TIMEOUT", "4");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Send("Anna", "anna@example.org"), rrFailed);
+    const auto lasted = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(HasEventStartingWith(relay.Events(), "DATA stalled"));
+    EXPECT_LT(lasted, std::chrono::milliseconds(5500)); // 4 s, QUIT included, and some slack
+    EXPECT_TRUE(Contains(LogText(), "the relay did not finish within 4 seconds")) << LogText();
 }
 
 TEST_F(ProblemReportTest, WithoutARelayNothingIsSentAndTheLogSaysWhy) {

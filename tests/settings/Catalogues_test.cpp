@@ -1,9 +1,13 @@
 #include "foundation/TrFormat.h"
+#include "settings/AsciiCase.h"
+#include "settings/LanguageManager.h"
 #include "settings/Translation.h"
 #include "tests/settings/Catalogues.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 
@@ -11,7 +15,16 @@ namespace pelto {
 namespace {
 
 const std::string SourceLocale = std::string(PELTO_TEST_DATA_DIR) + "/../../locale";
-const char* const Shipped[] = {"en", "de", "sl_SI"};
+
+// The codes of the catalogues the sources hold (locale/<code>.po).
+std::vector<std::string> Shipped() {
+    std::vector<std::string> codes;
+    for (const auto& entry : std::filesystem::directory_iterator(SourceLocale))
+        if (entry.path().extension() == ".po")
+            codes.push_back(entry.path().stem().string());
+    std::sort(codes.begin(), codes.end());
+    return codes;
+}
 
 // The message ids of the template (one line each, as the template keeps them).
 std::vector<std::string> TemplateIds() {
@@ -26,10 +39,24 @@ std::vector<std::string> TemplateIds() {
 }
 
 TEST(Catalogues, EveryLanguageTranslatesEveryText) {
-    for (const char* code : Shipped) {
+    for (const std::string& code : Shipped()) {
         const std::string command =
             "msgcmp '" + SourceLocale + "/" + code + ".po' '" + SourceLocale + "/default.pot'";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
+}
+
+TEST(Catalogues, EveryLanguageOfTheTableHasOne) {
+    TTranslation translation({test::ShippedLocaleFolder()});
+    const TLanguageManager manager(translation);
+    const std::vector<std::string> shipped = Shipped();
+    for (int index = 1; !manager.CodeToIndex(index).empty(); ++index) {
+        const std::string code = manager.CodeToIndex(index);
+        EXPECT_NE(std::find(shipped.begin(), shipped.end(), code), shipped.end()) << code;
+        EXPECT_NE(std::find(manager.Codes.begin(), manager.Codes.end(), LowerAscii(code)),
+                  manager.Codes.end())
+            << code;
+        EXPECT_TRUE(translation.SelectLanguage(code)) << code;
     }
 }
 
@@ -37,7 +64,7 @@ TEST(Catalogues, TranslatedFormatsFitTheirOriginals) {
     const std::vector<std::string> ids = TemplateIds();
     ASSERT_GT(ids.size(), 50u);
     TTranslation translation({test::ShippedLocaleFolder()});
-    for (const char* code : Shipped) {
+    for (const std::string& code : Shipped()) {
         ASSERT_TRUE(translation.SelectLanguage(code));
         for (const std::string& id : ids) {
             const std::string text = translation.Translate(id);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace pelto {
 namespace {
 
@@ -60,7 +62,10 @@ TEST(LanguageManager, NoCataloguesLeaveOnlyTheEmptyCode) {
 
 TEST(LanguageManager, DefaultNameIsShownInTheCurrentLanguage) {
     const TLanguageManager manager; // the program's own catalogues
-    EXPECT_EQ(manager.Codes, (std::vector<std::string>{"", "de", "en", "sl_si"}));
+    ASSERT_FALSE(manager.Codes.empty());
+    EXPECT_EQ(manager.Codes.front(), "");
+    for (const char* code : {"de", "en", "sl_si"})
+        EXPECT_NE(std::find(manager.Codes.begin(), manager.Codes.end(), code), manager.Codes.end());
     ASSERT_TRUE(AppTranslation().SelectLanguage("de"));
     EXPECT_EQ(manager.NativeName("pt_br"), "<Standard>");
     EXPECT_EQ(manager.Code("<Standard>"), "");

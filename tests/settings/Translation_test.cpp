@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -47,7 +48,11 @@ class TScopedLanguageEnvironment {
 
 TEST(Translation, ListsTheShippedCataloguesInLowerCase) {
     TTranslation translation({ShippedLocaleFolder()});
-    EXPECT_EQ(translation.ListLanguages(), (std::vector<std::string>{"de", "en", "sl_si"}));
+    const std::vector<std::string> codes = translation.ListLanguages();
+    EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end()));
+    for (const char* code : {"de", "en", "sl_si", "cz", "gr", "ru"})
+        EXPECT_NE(std::find(codes.begin(), codes.end(), code), codes.end()) << code;
+    EXPECT_EQ(std::find(codes.begin(), codes.end(), "sl_SI"), codes.end());
 }
 
 TEST(Translation, SelectsACatalogueWhateverTheLetterCase) {
@@ -89,9 +94,9 @@ TEST(Translation, EmptyCodeFollowsTheEnvironment) {
         {"de_DE.UTF-8", {}, {}, {}, "de"},
         {{}, {}, "sl_SI.UTF-8", {}, "sl_SI"},
         {{}, "de_AT@euro", "sl_SI", {}, "de"},
-        {"fr_FR.UTF-8", {}, {}, "sl_SI:de", "sl_SI"},
-        {"fr_FR.UTF-8", {}, {}, "sl:it:de", "de"},
-        {"fr_FR.UTF-8", {}, {}, {}, ""},
+        {"ja_JP.UTF-8", {}, {}, "sl_SI:de", "sl_SI"},
+        {"ja_JP.UTF-8", {}, {}, "ja:zh:de", "de"},
+        {"ja_JP.UTF-8", {}, {}, {}, ""},
         {"C", {}, {}, "de", ""}, // "C" asks for untranslated texts
         {{}, {}, {}, "de", ""},
         {"C.UTF-8", {}, {}, {}, ""},
@@ -128,6 +133,32 @@ TEST(Translation, SystemLanguagesReachTheProgramsOwnCodes) {
         TScopedLanguageEnvironment::Set("LANGUAGE", c.Language);
         EXPECT_EQ(translation.SelectLanguage(""), *c.Folder != '\0') << c.Language;
         EXPECT_EQ(translation.CurrentLanguage(), c.Folder) << c.Language;
+    }
+}
+
+// A bare system language finds the program's catalogue of that language, whichever of the
+// variables names it.
+TEST(Translation, BareSystemLanguagesFindTheirCatalogue) {
+    TScopedLanguageEnvironment saved;
+    const struct {
+        const char* Language;
+        const char* Folder;
+    } cases[] = {
+        {"sl", "sl_SI"}, {"pt", "po"}, {"cs", "cz"}, {"el", "gr"},          {"da", "dk"},
+        {"sv", "se"},    {"nb", "no"}, {"nn", "no"}, {"pt_BR.UTF-8", "po"}, {"el_GR@euro", "gr"},
+    };
+    TTranslation translation({ShippedLocaleFolder()});
+    for (const char* variable : TScopedLanguageEnvironment::Names) {
+        for (const auto& c : cases) {
+            for (const char* name : TScopedLanguageEnvironment::Names)
+                TScopedLanguageEnvironment::Set(name, std::nullopt);
+            // LANGUAGE counts only beside a locale other than "C"; this one has no catalogue.
+            if (std::strcmp(variable, "LANGUAGE") == 0)
+                TScopedLanguageEnvironment::Set("LANG", "ja_JP.UTF-8");
+            TScopedLanguageEnvironment::Set(variable, std::string(c.Language));
+            EXPECT_TRUE(translation.SelectLanguage("")) << variable << "=" << c.Language;
+            EXPECT_EQ(translation.CurrentLanguage(), c.Folder) << variable << "=" << c.Language;
+        }
     }
 }
 

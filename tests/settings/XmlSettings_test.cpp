@@ -348,7 +348,8 @@ TEST(XmlSettingsLoad, RefusesWhatIsNotOurs) {
     std::string nested = "<ROOT>";
     for (int i = 0; i < 100000; ++i)
         nested += "<x>";
-    const std::string huge = "<ROOT><A>" + std::string(9 * 1024 * 1024, 'x') + "</A></ROOT>";
+    const std::string huge =
+        "<ROOT><A>" + std::string(size_t{9} * 1024 * 1024, 'x') + "</A></ROOT>";
     const struct {
         const char* Name;
         std::string File;

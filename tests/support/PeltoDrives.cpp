@@ -1,6 +1,7 @@
 #include "tests/support/PeltoDrives.h"
 
 #include <cstdlib>
+#include <stdexcept>
 
 namespace pelto::test {
 
@@ -31,6 +32,24 @@ void PeltoDriveFolder::WriteExecutable(TPeltoType Kind, bool LowerCase) const {
 void PeltoDriveFolder::Install(TPeltoType Kind, bool LowerCase) const {
     WriteMarker(LowerCase);
     WriteExecutable(Kind, LowerCase);
+}
+
+void PeltoDriveFolder::SetMajorVersion(char Major) const {
+    const std::string relative = "2577/MSOARIX.EXE";
+    std::string exe = ReadFile(Path() + "/" + relative);
+    std::string key;
+    for (const char c : std::string("ProductVersion")) {
+        key += c;
+        key += '\0';
+    }
+    // The value "1, 0, 0, 1" in UTF-16 follows its key.
+    const size_t at = exe.find(key);
+    const size_t digit =
+        at == std::string::npos ? at : exe.find(std::string("1\0", 2), at + key.size());
+    if (digit == std::string::npos)
+        throw std::runtime_error("no product version in " + relative);
+    exe[digit] = Major;
+    WriteFile(relative, exe);
 }
 
 ScopedPeltoDrives::ScopedPeltoDrives(const std::string& Value) {

@@ -18,6 +18,8 @@ class PeltoDriveFolder : public TempFolder {
     void WriteExecutable(TPeltoType Kind, bool LowerCase = false) const;
     // Marker and executable: a Pelto drive of that kind with version 1.0.
     void Install(TPeltoType Kind, bool LowerCase = false) const;
+    // Makes the installed executable's product version Major.0 (a digit).
+    void SetMajorVersion(char Major) const;
 };
 
 // Sets PELTO_DRIVES for the lifetime of the object.

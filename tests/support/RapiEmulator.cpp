@@ -70,6 +70,11 @@ void EmulatedDevice::Unplug() const {
     ::unsetenv("PELTO_RAPI_EMU_ROOT");
 }
 
+void EmulatedDevice::PlugIn() const {
+    ::setenv("PELTO_RAPI_EMU_ROOT", FFolder.Path().c_str(), 1);
+    CallHook("PeltoRapiEmuDeviceArrived");
+}
+
 void EmulatedDevice::SetConnectDelay(int DelayMs) const {
     ::setenv("PELTO_RAPI_EMU_CONNECT_DELAY_MS", std::to_string(DelayMs).c_str(), 1);
 }

@@ -39,6 +39,8 @@ class EmulatedDevice {
     void InstallExecutable(const std::string& LocalExecutable) const;
 
     void Unplug() const;
+    // Plugs the device in again; connection requests that wait for a device come up.
+    void PlugIn() const;
     void SetConnectDelay(int DelayMs) const;
     // "1" refuses at once, "late" accepts and then fails.
     void Refuse(const std::string& How) const;

@@ -46,7 +46,10 @@ SmtpRelay::SmtpRelay(const TestCertificate& Certificate, const std::string& User
     if (Options.NoStartTls)
         arguments.push_back("--no-starttls");
     if (!Options.StallOnce.empty())
-        arguments.insert(arguments.end(), {"--stall-once", Options.StallOnce});
+        arguments.insert(arguments.end(), {"--stall-once", Options.StallOnce, "--stall-seconds",
+                                           std::to_string(Options.StallSeconds)});
+    if (!Options.Reflect.empty())
+        arguments.insert(arguments.end(), {"--reflect", Options.Reflect});
     const StartedServer server = StartServer(arguments, 1, std::chrono::seconds(20));
     FPid = server.Pid;
     FPort = PortOf(server.Lines[0]);

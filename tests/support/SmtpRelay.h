@@ -17,7 +17,13 @@ class SmtpRelay {
   public:
     struct TOptions {
         bool NoStartTls = false; // offers no STARTTLS and takes the login in plain
-        std::string StallOnce;   // "MAIL": the first MAIL FROM gets no answer
+        // "MAIL": the first MAIL FROM gets no answer; "DATA": the end of the first message
+        // gets none, nor does anything after it on that connection (QUIT).
+        std::string StallOnce;
+        int StallSeconds = 120;
+        // "auth": refuses the login with an answer that quotes it (base64 and plain);
+        // "mail": takes it and quotes it so in the answer to MAIL FROM.
+        std::string Reflect{};
     };
     struct TMessage {
         std::string From;
@@ -36,7 +42,8 @@ class SmtpRelay {
     SmtpRelay& operator=(const SmtpRelay&) = delete;
 
     int Port() const { return FPort; }
-    // "AUTH tls=1 ok=1", "MAIL tls=1 ok=1", "RCPT ...", "DATA ...", "MAIL stalled", in order.
+    // "AUTH tls=1 ok=1", "MAIL tls=1 ok=1", "RCPT ...", "DATA ...", "MAIL stalled",
+    // "DATA stalled", in order.
     std::vector<std::string> Events() const;
     // The messages the relay accepted, in order.
     std::vector<TMessage> Messages() const;

@@ -11,6 +11,7 @@ PLAIN with --user/--password) unless told otherwise, and writes into --out:
 
 import argparse
 import asyncio
+import base64
 import email
 import email.policy
 import os
@@ -35,19 +36,32 @@ class Relay:
         if self.args.stall_once == command and not self.stalled:
             self.stalled = True
             self.event(command + " stalled")
-            await asyncio.sleep(120)
+            # Nothing more is answered on this connection meanwhile, QUIT included.
+            await asyncio.sleep(self.args.stall_seconds)
+
+    @staticmethod
+    def quoted(data):
+        # The client's responses to the login, as a careless relay quotes them back.
+        plain = base64.b64encode(b"\0" + data.login + b"\0" + data.password).decode()
+        return "%s %s %s" % (plain, base64.b64encode(data.password).decode(),
+                             data.password.decode())
 
     def authenticate(self, server, session, envelope, mechanism, data):
         ok = (isinstance(data, LoginPassword) and data.login.decode() == self.args.user
               and data.password.decode() == self.args.password)
         self.event("AUTH tls=%d ok=%d" % (session.ssl is not None, ok))
-        return AuthResult(success=ok, handled=False)
+        if self.args.reflect == "auth" and isinstance(data, LoginPassword):
+            return AuthResult(success=False, handled=False,
+                              message="535 5.7.8 Credentials rejected: " + self.quoted(data))
+        return AuthResult(success=ok, handled=False, auth_data=data)
 
     async def handle_MAIL(self, server, session, envelope, address, options):
         await self.stall("MAIL")
         self.event("MAIL tls=%d ok=1" % (session.ssl is not None))
         envelope.mail_from = address
         envelope.mail_options.extend(options)
+        if self.args.reflect == "mail" and isinstance(session.auth_data, LoginPassword):
+            return "250 OK, sender of the session '%s'" % self.quoted(session.auth_data)
         return "250 OK"
 
     async def handle_RCPT(self, server, session, envelope, address, options):
@@ -56,6 +70,7 @@ class Relay:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        await self.stall("DATA")
         self.event("DATA tls=%d ok=1" % (session.ssl is not None))
         self.count += 1
         base = os.path.join(self.args.out, str(self.count))
@@ -81,7 +96,13 @@ def main():
     parser.add_argument("--user", default="")
     parser.add_argument("--password", default="")
     parser.add_argument("--no-starttls", action="store_true")
-    parser.add_argument("--stall-once", default="", help="MAIL: the first MAIL FROM stalls")
+    parser.add_argument("--stall-once", default="",
+                        help="MAIL or DATA: the first MAIL FROM, or the end of the first "
+                             "message, gets no answer for --stall-seconds")
+    parser.add_argument("--stall-seconds", type=float, default=120)
+    parser.add_argument("--reflect", default="", choices=["", "auth", "mail"],
+                        help="auth: refuse the login, quoting it; mail: accept it and quote "
+                             "it in the answer to MAIL FROM")
     args = parser.parse_args()
 
     relay = Relay(args)

@@ -7,7 +7,10 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace pelto {
 namespace {
@@ -16,19 +19,31 @@ using namespace std::chrono_literals;
 
 class CatalogueFetchTest : public ::testing::Test {
   protected:
-    void TearDown() override { SetCatalogueTimeLimit(CatalogueTimeLimit); }
-
     test::VendorServer FServer;
     TCatalogueCancel FCancel;
 };
 
-// Runs one fetch of Url on a thread of its own that obeys FCancel.
-std::future<bool> FetchOnWorker(const std::string& Url, TCatalogueCancel& Cancel) {
-    return std::async(std::launch::async, [Url, &Cancel] {
+// Runs fetches of Urls on a thread of its own that obeys FCancel, within one deadline of
+// Limit when one is given; true when every fetch succeeded.
+std::future<bool> FetchOnWorker(const std::vector<std::string>& Urls, TCatalogueCancel& Cancel,
+                                std::optional<std::chrono::milliseconds> Limit = std::nullopt) {
+    return std::async(std::launch::async, [Urls, &Cancel, Limit] {
         SetCatalogueCancel(&Cancel);
-        std::string body;
-        return FetchCatalogue(Url, body);
+        std::optional<TCatalogueDeadline> deadline;
+        if (Limit)
+            deadline.emplace(*Limit);
+        bool all = true;
+        for (const std::string& url : Urls) {
+            std::string body;
+            all = FetchCatalogue(url, body) && all;
+        }
+        return all;
     });
+}
+
+std::future<bool> FetchOnWorker(const std::string& Url, TCatalogueCancel& Cancel,
+                                std::optional<std::chrono::milliseconds> Limit = std::nullopt) {
+    return FetchOnWorker(std::vector<std::string>{Url}, Cancel, Limit);
 }
 
 TEST_F(CatalogueFetchTest, CancelEndsAStalledFetchAndEveryLaterOne) {
@@ -51,9 +66,8 @@ TEST_F(CatalogueFetchTest, CancelEndsAStalledFetchAndEveryLaterOne) {
 constexpr const char* Drip = "drip_ms=300";
 
 TEST_F(CatalogueFetchTest, ADrippingServerIsAbandonedAfterTheTimeLimit) {
-    SetCatalogueTimeLimit(1s);
     FServer.AddFault("/current_versions.tmpl", Drip);
-    std::future<bool> dripping = FetchOnWorker(FServer.Url("/current_versions.tmpl"), FCancel);
+    std::future<bool> dripping = FetchOnWorker(FServer.Url("/current_versions.tmpl"), FCancel, 1s);
     ASSERT_EQ(dripping.wait_for(30s), std::future_status::ready); // a safety net only
     EXPECT_FALSE(dripping.get());
 
@@ -62,6 +76,20 @@ TEST_F(CatalogueFetchTest, ADrippingServerIsAbandonedAfterTheTimeLimit) {
     std::string body;
     EXPECT_TRUE(FetchCatalogue(FServer.Url("/current_versions.tmpl"), body));
     EXPECT_EQ(body.size(), 139u);
+}
+
+// Three dripping catalogues share one deadline: the refresh ends after it, not after three
+// times it.
+TEST_F(CatalogueFetchTest, OneDeadlineForAllFetchesOfARefresh) {
+    FServer.AddFault("/*", Drip);
+    const auto start = std::chrono::steady_clock::now();
+    std::future<bool> refresh =
+        FetchOnWorker({FServer.Url("/current_versions.tmpl"),
+                       FServer.Url("/airspace/airspaces.txt"), FServer.Url("/files/lxfile.php")},
+                      FCancel, 2s);
+    ASSERT_EQ(refresh.wait_for(60s), std::future_status::ready); // a safety net only
+    EXPECT_FALSE(refresh.get());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s); // one limit, not three
 }
 
 TEST_F(CatalogueFetchTest, CancelEndsADrippingFetchAtOnce) {

@@ -1,9 +1,11 @@
 #include "update/ConnectThread.h"
 
 #include "device/ComponentUSB.h"
+#include "device/Rapi.h"
 #include "foundation/FileUtils.h"
 #include "tests/support/DispatcherThread.h"
 #include "tests/support/PeltoDrives.h"
+#include "tests/support/RapiEmulator.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
 #include "tests/support/WaitUntil.h"
@@ -22,6 +24,9 @@ namespace pelto {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The Remote API is the emulator's; without a device its connection requests wait.
+const bool GEmulator = test::UseRapiEmulator();
 
 // What the connection thread reported, in order; written on the dispatcher thread.
 struct Reports {
@@ -217,6 +222,30 @@ TEST_F(ConnectThreadTest, UnpluggedDeviceIsReportedGoneWithinTwoSeconds) {
     ASSERT_TRUE(WaitFor("gone 1", 1, 5s));
     EXPECT_EQ(FReports.Gone, std::vector<TPeltoInfo*>{dev});
     EXPECT_NE(LogText().find("[ConThrd] USB disconnected"), std::string::npos);
+}
+
+TEST_F(ConnectThreadTest, ActiveSyncComingAndGoingEndsTheSleepWithoutAUsbNotice) {
+    ASSERT_TRUE(GEmulator);
+    LoadRapi();
+    test::EmulatedDevice device;
+    device.InstallExecutable(test::PlaceholderBuild("mSoarix"));
+    device.Unplug();
+    Start(false);
+    ASSERT_TRUE(WaitFor("refresh"));
+    EXPECT_EQ(FReports.Count("connected 1"), 0);
+    // The loop sleeps ten minutes between passes; the held connection request wakes it.
+    ASSERT_TRUE(WaitForLog("Checking for Pelto devices"));
+    device.PlugIn();
+    ASSERT_TRUE(WaitFor("connected 1", 1, 5s));
+    {
+        std::lock_guard guard(FReports.Lock);
+        ASSERT_EQ(FReports.Connected.size(), 1u);
+        EXPECT_EQ(FReports.Connected.front()->DriveLetter, "0");
+    }
+    // Leaving sends nothing: it is found by asking, within about two seconds.
+    device.Unplug();
+    ASSERT_TRUE(WaitFor("gone 1", 1, 5s));
+    EXPECT_EQ(LogText().find("USB connected"), std::string::npos);
 }
 
 TEST_F(ConnectThreadTest, DevicesOfOneKindShareOneDownload) {

@@ -1,5 +1,6 @@
 #include "update/CopyFileWithProgress.h"
 
+#include "foundation/CopyProgress.h"
 #include "foundation/FileUtils.h"
 #include "tests/support/DispatcherThread.h"
 #include "tests/support/TempDataFolder.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -34,9 +36,10 @@ class CopyFileWithProgressTest : public test::TempDataFolderTest {
     std::vector<std::string> LogLines() const { return test::LogMessages(LogText()); }
 };
 
-TEST_F(CopyFileWithProgressTest, CopiesEveryByteWithOneProgressStepPerBlock) {
+TEST_F(CopyFileWithProgressTest, CopiesEveryByteAndAlwaysShowsTheEnd) {
     test::DispatcherThread ui;
-    for (const size_t size : {size_t{0}, size_t{1}, size_t{2048}, size_t{2049}, size_t{20000}}) {
+    for (const size_t size :
+         {size_t{0}, size_t{1}, CopyBlockSize, CopyBlockSize + 1, 2 * CopyBlockSize + 20000}) {
         SCOPED_TRACE(size);
         const std::string source = Source(size);
         std::vector<int> percents;
@@ -53,13 +56,42 @@ TEST_F(CopyFileWithProgressTest, CopiesEveryByteWithOneProgressStepPerBlock) {
             nullptr);
         EXPECT_TRUE(ok);
         EXPECT_EQ(test::ReadFile(Destination()), test::ReadFile(source));
-        EXPECT_EQ(percents.size(), (size + CopyBlockSize - 1) / CopyBlockSize);
         EXPECT_TRUE(onUiThread);
-        if (!percents.empty()) {
+        // An empty source has nothing to show; any other ends on 100.
+        if (size == 0) {
+            EXPECT_TRUE(percents.empty());
+        } else {
+            ASSERT_FALSE(percents.empty());
             EXPECT_EQ(percents.back(), 100);
             EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
         }
     }
+}
+
+TEST_F(CopyFileWithProgressTest, ASlowCopyShowsProgressAtIntervalsNotPerBlock) {
+    test::DispatcherThread ui;
+    constexpr int Blocks = 24;
+    const std::string source = Source(Blocks * CopyBlockSize);
+    std::vector<int> percents;
+    int queries = 0;
+    const auto start = std::chrono::steady_clock::now();
+    // A slow medium: every block takes a while, and the stop is asked after each one.
+    const bool ok = CopyFileWithProgress(
+        source, Destination(),
+        [&](TObject*, uint8_t Percent, double, double) { percents.push_back(Percent); },
+        [&](TObject*, bool&) {
+            ++queries;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(queries, Blocks);
+    ASSERT_FALSE(percents.empty());
+    EXPECT_EQ(percents.back(), 100);
+    EXPECT_GT(percents.size(), 1u) << "progress shows during the copy, not only at its end";
+    EXPECT_LT(percents.size(), static_cast<size_t>(Blocks));
+    // One hand-over per interval at most, and the final one.
+    EXPECT_LE(percents.size(), static_cast<size_t>(elapsed / CopyProgressInterval) + 1);
 }
 
 TEST_F(CopyFileWithProgressTest, LogOfACompleteCopy) {

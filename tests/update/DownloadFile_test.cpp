@@ -115,6 +115,11 @@ TEST_F(DownloadFileTest, OnlyTheFileItselfCountsAsDownloaded) {
         {"204", "status=204"},
         {"206 to a request without a range", "partial_always=1"},
         {"206 from elsewhere without a range", "partial_always=1&range_start=1000"},
+        {"200 with a captive portal's page", "portal=1"},
+        {"200 with a portal's page called a file", "portal=1&type=application/octet-stream"},
+        {"200 with an XHTML page called a file",
+         "portal=1&type=application/octet-stream&body=" +
+             test::UrlEncode("\xEF\xBB\xBF <?xml version=\"1.0\"?>\n<html><body>Log in")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -92,6 +92,29 @@ TEST_F(ServerConfigTest, WhatIsNotASmallRegularFileCountsAsAbsentAndIsReportedOn
     }
 }
 
+// The bounds on slow servers: whole numbers in range, or the defaults; the environment wins.
+TEST_F(ServerConfigTest, BoundsOnSlowServersAreWholeNumbersInRange) {
+    WriteConfig("refresh_limit=20\nslow_rate=0\nslow_time=5\n");
+    ReloadServerConfig();
+    TServerConfig config = GetServerConfig();
+    EXPECT_EQ(config.RefreshLimit, 20);
+    EXPECT_EQ(config.SlowRate, 0);
+    EXPECT_EQ(config.SlowTime, 5);
+
+    WriteConfig("refresh_limit=0\nslow_rate=-1\nslow_time=1.5\n");
+    ReloadServerConfig();
+    config = GetServerConfig();
+    EXPECT_EQ(config.RefreshLimit, 180);
+    EXPECT_EQ(config.SlowRate, 100);
+    EXPECT_EQ(config.SlowTime, 60);
+    EXPECT_NE(LogText().find("Ignored setting \"slow_time\" in " + ConfigPath()),
+              std::string::npos);
+
+    ::setenv("PELTO_REFRESH_LIMIT", "7", 1);
+    EXPECT_EQ(GetServerConfig().RefreshLimit, 7);
+    ::unsetenv("PELTO_REFRESH_LIMIT");
+}
+
 TEST_F(ServerConfigTest, ALineWithoutKeyIsNotQuoted) {
     WriteConfig("http://anna:s3cret@mirror.local\nweb=http://127.0.0.1:1\nbogus=1\n");
     ReloadServerConfig();

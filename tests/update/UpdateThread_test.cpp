@@ -1,6 +1,7 @@
 #include "device/Rapi.h"
 #include "foundation/FileUtils.h"
 #include "tests/support/BothConnectionsTest.h"
+#include "tests/support/PeltoDrives.h"
 #include "tests/support/RapiEmulator.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/TestCertificate.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 namespace pelto {
@@ -189,6 +191,26 @@ TEST_P(UpdateThreadTest, MapUpdateRemovesStrangersAndReplacedCombinedFiles) {
     EXPECT_TRUE(fs::exists(OnDevice("AMERICAS.CIT")));
     EXPECT_EQ(FDev.UpdProgress[utMaps].FileIndex, 1);
     EXPECT_EQ(run.States.back(), usUpToDate);
+}
+
+// A map much smaller than the device's replaces it only once the server answers a range
+// for it: one that answers everything whole may be a captive portal. Where the size on the
+// device cannot be read (the Remote API), the map is taken as it comes.
+TEST_P(UpdateThreadTest, AMuchSmallerMapReplacesTheDevicesOnlyWhenARangeShowsItIsTheMap) {
+    const std::string big(100000, 'M');
+    Put("Maps/Africa.cit", big);
+    Prepare(utMaps, {"Africa.cit"});
+    FServer.AddFault("/cit/Pelto6/Africa.cit", "ignore_range=1");
+    {
+        test::UpdateRun run(FUi, FDev, FUpt);
+        EXPECT_EQ(run.RunToEnd(), ActiveSync());
+        EXPECT_EQ(test::ReadFile(OnDevice("Maps/Africa.cit")),
+                  ActiveSync() ? Online("cit/Pelto6/Africa.cit") : big);
+    }
+    FServer.Clear();
+    test::UpdateRun run(FUi, FDev, FUpt);
+    EXPECT_TRUE(run.RunToEnd());
+    EXPECT_EQ(test::ReadFile(OnDevice("Maps/Africa.cit")), Online("cit/Pelto6/Africa.cit"));
 }
 
 TEST_P(UpdateThreadTest, AFailedMapDownloadDoesNotStopTheOthers) {
@@ -395,6 +417,25 @@ TEST_F(OtherUpdateTest, EqualsUpdateIsIdentity) {
     EXPECT_TRUE(thread.EqualsUpdate(&dev, upt.Info));
     EXPECT_FALSE(thread.EqualsUpdate(&sameDrive, upt.Info));
     EXPECT_FALSE(thread.EqualsUpdate(&dev, other.Info));
+}
+
+// The owner waits for the end of an update (the repair wizard, pelto-cli --once): a device
+// change handler that throws at the end must not keep it from hearing of it.
+TEST_F(OtherUpdateTest, AThrowingChangeHandlerStillLetsTheOwnerKnowOfTheEnd) {
+    EnableLog();
+    const test::PeltoDriveFolder drive;
+    drive.Install(otRegular);
+    TPeltoInfo dev;
+    dev.DriveLetter = drive.Path();
+    test::OwnedUpdateInfo owned;
+    owned.Info->UpdateType = utAirspace; // no file to fetch: ends without a server
+    test::UpdateRun run(FUi, dev, *owned.Info);
+    dev.Changed = [](TObject*) { throw std::runtime_error("the handler failed"); };
+    EXPECT_TRUE(run.RunToEnd());
+    EXPECT_TRUE(run.FinishedOnUi);
+    EXPECT_EQ(dev.UpdProgress[utAirspace].State, usUpToDate);
+    EXPECT_NE(LogText().find("reporting its end failed: the handler failed"), std::string::npos)
+        << LogText();
 }
 
 } // namespace

@@ -324,6 +324,10 @@ extern "C" {
 __attribute__((visibility("default"))) int PeltoRapiEmuSessionDepth() {
     return pelto::rapiemu::SessionDepth();
 }
+// A device plugged in: requests that wait for one come up.
+__attribute__((visibility("default"))) int PeltoRapiEmuDeviceArrived() {
+    return pelto::rapiemu::DeviceArrived();
+}
 // Device files open, over all threads.
 __attribute__((visibility("default"))) int PeltoRapiEmuOpenFiles() {
     std::lock_guard<std::mutex> lock(pelto::rapiemu::GFilesLock);

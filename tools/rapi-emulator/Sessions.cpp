@@ -26,6 +26,19 @@ struct TConnection {
     int Event = -1;
     bool Closed = false;
     std::atomic<bool> Up{false};
+    // The caller's record while the request waits for a device; it lives until CeRapiUninit.
+    RAPIINIT* Record = nullptr;
+
+    // A device came while the request waited.
+    void Arrive() {
+        std::lock_guard<std::mutex> lock(Lock);
+        if (Closed)
+            return;
+        Record->hrRapiInit = RAPI_S_OK;
+        Up = true;
+        const uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(Event, &one, sizeof one);
+    }
 
     void Complete(bool Success) {
         std::lock_guard<std::mutex> lock(Lock);
@@ -55,6 +68,10 @@ struct TThreadConnections {
 
 thread_local TThreadConnections GThread;
 
+// Requests of all threads that wait for a device.
+std::mutex GWaitingLock;
+std::vector<std::weak_ptr<TConnection>> GWaiting;
+
 } // namespace
 
 int32_t BeginConnection(RAPIINIT* Init) {
@@ -77,9 +94,14 @@ int32_t BeginConnection(RAPIINIT* Init) {
         connection->Complete(true);
         return RAPI_S_OK;
     }
-    // Without a device the request stays pending until it is withdrawn.
-    if (config.Root.empty() || ::access(config.Root.c_str(), F_OK) != 0)
+    // Without a device the request stays pending until it is withdrawn or a device arrives.
+    if (config.Root.empty() || ::access(config.Root.c_str(), F_OK) != 0) {
+        connection->Record = Init;
+        std::lock_guard<std::mutex> lock(GWaitingLock);
+        std::erase_if(GWaiting, [](const std::weak_ptr<TConnection>& c) { return c.expired(); });
+        GWaiting.push_back(connection);
         return RAPI_S_OK;
+    }
     // The result is written now, while the caller's record is certainly alive; only the
     // event comes later.
     const bool success = !config.RefuseLate;
@@ -106,6 +128,21 @@ int32_t EndConnection() {
 bool HasSession() {
     return std::any_of(GThread.Stack.begin(), GThread.Stack.end(),
                        [](const std::shared_ptr<TConnection>& c) { return c->Up.load(); });
+}
+
+int DeviceArrived() {
+    std::vector<std::weak_ptr<TConnection>> waiting;
+    {
+        std::lock_guard<std::mutex> lock(GWaitingLock);
+        waiting.swap(GWaiting);
+    }
+    int count = 0;
+    for (const auto& entry : waiting)
+        if (const auto connection = entry.lock()) {
+            connection->Arrive();
+            ++count;
+        }
+    return count;
 }
 
 int SessionDepth() {

@@ -12,6 +12,9 @@ int32_t BeginConnection(RAPIINIT* Init);
 int32_t EndConnection();
 // Whether this thread holds a session that is up.
 bool HasSession();
+// Brings up the requests of every thread that wait for a device, as when one is plugged in
+// (test hook); the number brought up.
+int DeviceArrived();
 // Number of requests this thread holds (test hook).
 int SessionDepth();
 

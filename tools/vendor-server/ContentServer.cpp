@@ -13,7 +13,12 @@ namespace pelto::vendor {
 namespace {
 namespace fs = std::filesystem;
 
-constexpr size_t ChunkSize = 256 * 1024;
+constexpr size_t ChunkSize = size_t{256} * 1024;
+
+constexpr const char* PortalPage =
+    "<!DOCTYPE html>\n<html><head><title>Welcome</title></head>\n"
+    "<body><form method=\"post\" action=\"/login\">Please log in to use the Internet."
+    "<input name=\"room\"></form></body></html>\n";
 
 // A file kept open while its body is sent.
 struct TOpenFile {
@@ -181,6 +186,14 @@ void TContentServer::Serve(const httplib::Request& Request, httplib::Response& R
     const TFault fault = FRules.Take(Request.method, Request.path).value_or(TFault{});
     if (fault.StallMs > 0 && fault.StallAfter < 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(fault.StallMs));
+    if (fault.Portal) {
+        // Every address gives the same page, as a hotel's or an airport's network does
+        // before its login.
+        Response.status = 200;
+        Response.set_content(fault.Body.value_or(PortalPage),
+                             fault.Type.empty() ? "text/html" : fault.Type);
+        return;
+    }
     if (fault.Status != 0) {
         Response.status = fault.Status;
         // These answers carry no body; one would corrupt the next answer on the connection.
@@ -263,7 +276,7 @@ void TContentServer::Serve(const httplib::Request& Request, httplib::Response& R
             count = std::min(count, fault.CutAfter - offset);
         if (fault.DripMs > 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(fault.DripMs));
-            count = std::min<int64_t>(count, 1);
+            count = std::min<int64_t>(count, fault.DripBytes);
         }
         if (fault.StallAfter >= 0 && !*stalled) {
             if (offset >= fault.StallAfter) {

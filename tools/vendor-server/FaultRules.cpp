@@ -58,6 +58,12 @@ std::optional<TFault> ParseFault(const std::multimap<std::string, std::string>& 
             fault.PartialAlways = value != "0";
         else if (key == "drip_ms")
             ok = ParseNumber(value, fault.DripMs) && fault.DripMs >= 0;
+        else if (key == "drip_bytes")
+            ok = ParseNumber(value, fault.DripBytes) && fault.DripBytes > 0;
+        else if (key == "portal")
+            fault.Portal = value != "0";
+        else if (key == "type")
+            fault.Type = value;
         else
             ok = false;
         if (!ok)

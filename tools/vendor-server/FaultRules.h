@@ -27,13 +27,18 @@ struct TFault {
     int64_t RangeStart = -1;    // answer a ranged request from this byte, whatever it asked
     int64_t RangeLength = -1;   // answer a ranged request with at most this many bytes
     bool PartialAlways = false; // answer a request without a range with 206 and Content-Range
-    int DripMs = 0;             // send the body one byte at a time, this long apart
+    int DripMs = 0;             // send the body in small pieces, this long apart
+    int DripBytes = 1;          // the size of one such piece
+    bool Portal = false;        // a captive portal: 200 and a login page for GET and HEAD,
+                                // ranged or not
+    std::string Type;           // content type of the portal's page; default "text/html"
 };
 
 // Builds a fault from the query parameters of a control request; nothing on bad input.
 // Parameters: path, method, skip, times, status, body (with status: the HTML body, empty for
 // none), cut, ignore_range, stall_ms, stall_after, redirect, redirect_status, no_length,
-// range_start, range_length, partial_always, drip_ms.
+// range_start, range_length, partial_always, drip_ms, drip_bytes, portal (with body: its
+// page), type.
 std::optional<TFault> ParseFault(const std::multimap<std::string, std::string>& Params);
 
 // The faults in force and the log of requests, shared by the server's threads.

@@ -30,10 +30,10 @@ struct TRecord {
 };
 
 // Guards against a server that never ends its header.
-constexpr size_t MaxHeaderBytes = 256 * 1024;
+constexpr size_t MaxHeaderBytes = size_t{256} * 1024;
 // Body bytes held before the transfer pauses until they are delivered; keeps the buffers
 // small and reused.
-constexpr size_t MaxPendingBytes = 1024 * 1024;
+constexpr size_t MaxPendingBytes = size_t{1024} * 1024;
 
 int ParseStatus(const std::string& StatusLine) {
     const size_t blank = StatusLine.find(' ');
@@ -47,6 +47,8 @@ int ParseStatus(const std::string& StatusLine) {
     }
     return status;
 }
+
+static_assert(CURL_ERROR_SIZE <= 256, "the error text buffer is too small");
 
 void InitCurlOnce() {
     static std::once_flag once;
@@ -142,7 +144,7 @@ void THttpClient::Refuse(const std::string& Reason) {
     FRefusal = Reason.empty() ? "Answer refused" : Reason;
 }
 
-void THttpClient::Abort() {
+void THttpClient::Abort() noexcept {
     std::lock_guard guard(FAbortLock);
     if (!FInProgress.load())
         return;
@@ -242,7 +244,13 @@ void THttpClient::Configure(bool HeadOnly) {
                      std::max<long>(1, static_cast<long>(IdleTimeout.count())));
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
                      TotalTimeout.count() > 0 ? static_cast<long>(TotalTimeout.count()) : 0L);
+    if (LowSpeedLimit > 0 && LowSpeedTime.count() > 0) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, LowSpeedLimit);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(LowSpeedTime.count()));
+    }
 
+    FErrorText[0] = '\0';
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, FErrorText.data());
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &TRecorder::OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, FRecorder.get());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &TRecorder::OnData);
@@ -305,8 +313,12 @@ void THttpClient::RunTransfer() {
     }
     if (!FFailure.empty())
         throw EHttpError(FFailure);
-    if (result != CURLE_OK)
-        throw EHttpError(Format("%s (%s)", curl_easy_strerror(result), UrlWithoutLogin(URL)));
+    if (result != CURLE_OK) {
+        // Its own words say more ("Operation too slow...") than the code's name.
+        const std::string text(FErrorText.data());
+        throw EHttpError(Format("%s (%s)", text.empty() ? curl_easy_strerror(result) : text,
+                                UrlWithoutLogin(URL)));
+    }
 }
 
 // Hands what libcurl recorded to the handlers and the receive stream, in order.

@@ -3,6 +3,7 @@
 #include "foundation/Object.h"
 #include "update/http/ReceiveStream.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -60,6 +61,10 @@ class THttpClient : public TObject {
     std::chrono::milliseconds IdleTimeout{30000};
     // Longest a whole request may take, however steadily its data arrives; zero: no limit.
     std::chrono::milliseconds TotalTimeout{0};
+    // A request whose rate stays below LowSpeedLimit bytes per second for LowSpeedTime
+    // fails; zero: no floor.
+    long LowSpeedLimit = 0;
+    std::chrono::seconds LowSpeedTime{0};
     long MaxRedirects = 5;
 
     // Both block until the response is complete; they throw EHttpError on failure.
@@ -71,8 +76,8 @@ class THttpClient : public TObject {
     void Refuse(const std::string& Reason);
 
     // Ends the request in progress with an error; does nothing when none runs.
-    void Abort();
-    bool IsRequestInProgress() const { return FInProgress.load(); }
+    void Abort() noexcept;
+    bool IsRequestInProgress() const noexcept { return FInProgress.load(); }
 
     // The response being reported (inside OnHeaderEnd and OnDocData) or the last one.
     const std::vector<std::string>& RcvdHeader() const { return FRcvdHeader; }
@@ -94,6 +99,7 @@ class THttpClient : public TObject {
     void* FMulti = nullptr; // CURLM*
     std::unique_ptr<TRecorder> FRecorder;
     std::string FRange;
+    std::array<char, 256> FErrorText{}; // libcurl's own words for a failure (CURL_ERROR_SIZE)
     std::string FFailure;
     std::string FRefusal;
 

@@ -50,7 +50,7 @@ bool TFileStream::Seek(int64_t Position, bool Truncate) {
     return true;
 }
 
-bool TFileStream::Close() {
+bool TFileStream::Close() noexcept {
     if (FHandle < 0)
         return true;
     const bool ok = ::close(FHandle) == 0;

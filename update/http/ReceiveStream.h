@@ -49,7 +49,7 @@ class TFileStream : public IReceiveStream {
     bool Seek(int64_t Position, bool Truncate = false);
     int64_t Position() const { return FPosition; }
     // False when the file could not be closed cleanly (a delayed write error).
-    bool Close();
+    bool Close() noexcept;
 
   private:
     int FHandle = -1;

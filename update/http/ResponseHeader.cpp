@@ -76,6 +76,22 @@ std::optional<int64_t> FindContentLength(const std::vector<std::string>& Lines) 
     return found;
 }
 
+std::string FindMediaType(const std::vector<std::string>& Lines) {
+    std::string found;
+    for (const std::string& line : Lines) {
+        const auto value = ValueOf(line, "content-type");
+        if (!value)
+            continue;
+        std::string_view type = value->substr(0, value->find(';'));
+        while (!type.empty() && (type.back() == ' ' || type.back() == '\t'))
+            type.remove_suffix(1);
+        found.assign(type);
+        std::transform(found.begin(), found.end(), found.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    }
+    return found;
+}
+
 bool HasLocation(const std::vector<std::string>& Lines) {
     return std::any_of(Lines.begin(), Lines.end(), [](const std::string& Line) {
         const auto value = ValueOf(Line, "location");

@@ -23,6 +23,10 @@ std::optional<TContentRange> ParseContentRange(const std::string& Line);
 std::optional<TContentRange> FindContentRange(const std::vector<std::string>& Lines);
 std::optional<int64_t> FindContentLength(const std::vector<std::string>& Lines);
 
+// The media type of the last Content-Type line, lower case, without its parameters; empty
+// when there is none.
+std::string FindMediaType(const std::vector<std::string>& Lines);
+
 // Whether the header lines name a redirect target.
 bool HasLocation(const std::vector<std::string>& Lines);
 

@@ -10,16 +10,18 @@
 #include "app/gui/settings/AboutForm.h"
 #include "app/gui/settings/SettingForm.h"
 #include "app/gui/shell/SingleInstance.h"
+#include "app/gui/shell/TextFit.h"
 #include "device/ComponentUSB.h"
+#include "foundation/AppVersion.h"
 #include "foundation/ApplicationException.h"
 #include "foundation/Log.h"
 #include "foundation/TrFormat.h"
 #include "foundation/Translate.h"
-#include "settings/AppVersion.h"
 #include "settings/AsciiCase.h"
 #include "settings/LanguageManager.h"
 #include "settings/PuSettings.h"
 #include "settings/Translation.h"
+#include "update/UpdateRules.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -29,6 +31,7 @@
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -36,6 +39,8 @@ namespace pelto::gui {
 namespace {
 
 constexpr int UpdateInterval = 600000;
+// The longest the work of the start waits for the window's first paint.
+constexpr int FirstPaintWaitMs = 1000;
 
 QString Qs(const std::string& Text) {
     return QString::fromStdString(Text);
@@ -76,20 +81,36 @@ TPuMainForm::TPuMainForm(const TMainFormStart& Start) : FStart(Start) {
         SendToTrayInit();
     else
         ShowFromTray();
-    // 7.-8. Drawer and news.
+    // 7.-8. Drawer and news (its feed is fetched with the first pass, below).
     InitSidePanel();
-    static_cast<TNewsPanel*>(PanelNews)->Start();
     // 9.-11.
     HideDeviceCombo();
     FDoUpdate = false;
     ButtonAppUpdate->hide();
     FDevices.clear();
-    // 12. The connection thread.
+    // 12. The connection thread, made here and started with the news feed.
     StartConnection();
     // 13.-14.
     UpdateDeviceImage();
     RefreshView();
     FPostInstall = HasSwitch("-postinst");
+    // A window on show is painted first: the feed's worker and the first pass (catalogues,
+    // drives, its hand-overs) would only compete with that. In the tray nothing waits.
+    if (isVisible()) {
+        installEventFilter(this);
+        QTimer::singleShot(FirstPaintWaitMs, this, [this] { StartWork(); });
+    } else {
+        StartWork();
+    }
+}
+
+void TPuMainForm::StartWork() {
+    if (FWorkStarted)
+        return;
+    FWorkStarted = true;
+    removeEventFilter(this);
+    static_cast<TNewsPanel*>(PanelNews)->Start();
+    FConThrd->Start();
 }
 
 TPuMainForm::~TPuMainForm() {
@@ -155,7 +176,6 @@ void TPuMainForm::StartConnection() {
     FConThrd->OnException = [this](TObject* Sender, const std::exception& E) {
         DoException(Sender, E);
     };
-    FConThrd->Start();
 }
 
 bool TPuMainForm::HasSwitch(const QString& Switch) const {
@@ -196,6 +216,8 @@ void TPuMainForm::Retranslate() {
     ButtonAppUpdate->setText(Qs(Tr("Update ready")));
     LabelPeltoName->clear();
     LabelPeltoName->setToolTip(QString());
+    FitCancelButtons();
+    FitTexts(this);
 }
 
 void TPuMainForm::closeEvent(QCloseEvent* Event) {
@@ -233,8 +255,7 @@ void TPuMainForm::StartUpdate(TUpdateType UpdateType) {
         row.Button->setEnabled(false);
         row.Shown.reset();
     }
-    dev->UpdProgress[UpdateType].State = usNone;
-    FConThrd->UpdatePelto(dev, dev->Update[UpdateType], nullptr);
+    pelto::StartUpdate(*FConThrd, *dev, UpdateType, nullptr);
 }
 
 void TPuMainForm::CancelRowUpdate(TUpdateType UpdateType) {

@@ -108,6 +108,8 @@ class TPuMainForm : public QWidget {
     void InitSidePanel();
     void InitTrayIcon();
     void StartConnection();
+    // Starts the news feed's fetch and the connection thread, once.
+    void StartWork();
     void Retranslate();
     void SelectLanguage();
 
@@ -119,6 +121,8 @@ class TPuMainForm : public QWidget {
     void RebuildDeviceList();
     void UpdateDeviceImage();
     void ShowWhatsNew(bool Shown);
+    void FitCancelButtons();
+    void FitAirspaceTitle();
     bool AnyMapsBusy() const;
 
     void StartUpdate(TUpdateType UpdateType);
@@ -138,6 +142,7 @@ class TPuMainForm : public QWidget {
     std::unique_ptr<TConnectThread> FConThrd;
     TPeltoInfoList FDevices;
     bool FPostInstall = false;
+    bool FWorkStarted = false;
     bool FDoUpdate = false;
     bool FSetupTrusted = false;
     int FClickCount = 0;

@@ -5,7 +5,7 @@
 #include "app/gui/mainwindow/SideDrawer.h"
 #include "app/gui/mainwindow/TrayPresence.h"
 #include "foundation/Log.h"
-#include "foundation/Translate.h"
+#include "foundation/TrFormat.h"
 #include "update/ServerConfig.h"
 
 #include <QDesktopServices>
@@ -29,17 +29,19 @@ QString Qs(const std::string& Text) {
     return QString::fromStdString(Text);
 }
 
-// "Click here to update items: version, airspace and maps".
+// "Click here to update items: version, airspace and maps". Whole sentences, so that
+// each language can order its words.
 QString UpdatesMessage(const std::vector<std::string>& Names) {
-    std::string message = Tr("Click here to update items:");
+    std::string list;
     for (size_t i = 0; i < Names.size(); ++i) {
-        if (i > 0 && i + 1 == Names.size())
-            message += " " + Tr("and");
-        else if (i > 0)
-            message += ",";
-        message += " " + Names[i];
+        if (i == 0)
+            list = Names[i];
+        else if (i + 1 == Names.size())
+            list = TrFormat("%s and %s", list, Names[i]);
+        else
+            list = TrFormat("%s, %s", list, Names[i]);
     }
-    return Qs(message);
+    return Qs(TrFormat("Click here to update items: %s", list));
 }
 
 } // namespace
@@ -160,6 +162,8 @@ void TPuMainForm::LabelWhatsNewClick() {
 }
 
 bool TPuMainForm::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == this && Event->type() == QEvent::Paint && !FWorkStarted)
+        QTimer::singleShot(0, this, [this] { StartWork(); });
     if (Watched == ImagePelto && Event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(Event);
         ImagePeltoMouseUp(mouse->button(), mouse->position().toPoint());

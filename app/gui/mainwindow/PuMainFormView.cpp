@@ -3,7 +3,9 @@
 #include "app/gui/mainwindow/PuMainForm.h"
 #include "app/gui/mainwindow/SideDrawer.h"
 #include "app/gui/news/NewsPanel.h"
+#include "app/gui/shell/TextFit.h"
 #include "foundation/Translate.h"
+#include "update/UpdateRules.h"
 
 #include <QComboBox>
 #include <QCursor>
@@ -28,6 +30,10 @@ constexpr int MenuWidth = MainWidth - 2 * Padding;
 constexpr int ComboHeight = 22;
 constexpr int RepairTop = 377;
 constexpr int RowTops[] = {72, 136, 200};
+constexpr int StatusLineHeight = 16;
+constexpr int LinkGap = 6;
+constexpr int CancelWidth = 45;
+constexpr int CancelMaxWidth = 80;
 const char* const RowKinds[] = {"Version", "Airspace", "Maps"};
 constexpr TUpdateType RowTypes[] = {utVersion, utAirspace, utMaps};
 
@@ -128,6 +134,7 @@ void TPuMainForm::CreateControls() {
     nameFont.setPixelSize(20);
     LabelPeltoName->setFont(nameFont);
     LabelPeltoName->setGeometry(0, 0, MenuWidth, RowTops[0] - 4);
+    ExcludeFromFit(LabelPeltoName);
     for (size_t i = 0; i < FRows.size(); ++i)
         FRows[i] = CreateRow(PanelMenu, RowKinds[i], RowTops[i]);
     connect(FRows[0].Button, &QPushButton::clicked, this, [this] { StartUpdate(utVersion); });
@@ -201,7 +208,7 @@ TPuMainForm::TRowControls TPuMainForm::CreateRow(QWidget* Parent, const char* Ki
     row.Status = new QLabel(Parent);
     row.Status->setObjectName(QString("Label") + Kind + "Status");
     row.Status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    row.Status->setGeometry(0, Top + 16, MenuWidth, 41);
+    row.Status->setGeometry(0, Top + StatusLineHeight, MenuWidth, 41);
     row.Progress = new QProgressBar(Parent);
     row.Progress->setObjectName(QString("Progress") + Kind);
     row.Progress->setGeometry(0, Top + 32, 178, 22);
@@ -216,10 +223,33 @@ TPuMainForm::TRowControls TPuMainForm::CreateRow(QWidget* Parent, const char* Ki
     row.Button->setGeometry(0, Top + 32, MenuWidth, 22);
     row.Corner = new QPushButton(Parent);
     row.Corner->setObjectName(QString("CornerButton") + Kind);
-    row.Corner->setGeometry(179, Top + 33, 45, 20);
+    row.Corner->setGeometry(MenuWidth - CancelWidth, Top + 33, CancelWidth, 20);
     row.Corner->setStyleSheet("QPushButton { border: 1px solid #A0A0A0; border-radius: 3px; "
                               "background: #F4F4F4; } QPushButton:disabled { color: #A0A0A0; }");
     return row;
+}
+
+// The "What's new?" link stands at the end of the airspace row's title.
+void TPuMainForm::FitAirspaceTitle() {
+    QLabel* title = Row(utAirspace).Name;
+    const int link = QFontMetrics(LabelWhatsNew->font()).horizontalAdvance(LabelWhatsNew->text());
+    const int right = LabelWhatsNew->geometry().right() + 1 - link - LinkGap;
+    SetTextRoom(title, FWhatsNewShown ? right - title->x() : 0, 0);
+    FitText(title);
+}
+
+// A longer word for "Cancel" takes its room from the progress bar beside it.
+void TPuMainForm::FitCancelButtons() {
+    for (TRowControls& row : FRows) {
+        QPushButton* cancel = row.Corner;
+        const int frame = cancel->width() - TextPlace(cancel).width();
+        const int needed = QFontMetrics(DesignedFont(cancel)).horizontalAdvance(WholeText(cancel));
+        const int width = std::clamp(needed + frame, CancelWidth, CancelMaxWidth);
+        const int left = MenuWidth - width;
+        cancel->setGeometry(left, cancel->y(), width, cancel->height());
+        for (QWidget* bar : std::initializer_list<QWidget*>{row.Progress, row.ProgressText})
+            bar->setGeometry(0, bar->y(), left - 1, bar->height());
+    }
 }
 
 TPeltoInfo* TPuMainForm::SelectedDevice() {
@@ -276,7 +306,10 @@ void TPuMainForm::ShowRowState(TUpdateType UpdateType) {
     std::string title = RowTitle(*dev, UpdateType);
     if (title != row.Title) {
         row.Name->setText(Qs(title));
+        FitText(row.Name);
         row.Title = std::move(title);
+        if (UpdateType == utAirspace)
+            FitAirspaceTitle();
     }
     std::optional<TRowView> view = RowViewFor(*dev, UpdateType);
     if (view) {
@@ -293,6 +326,11 @@ void TPuMainForm::ShowRowState(TUpdateType UpdateType) {
             SetEnabled(row.Button, view->ButtonEnabled);
             SetShown(row.Corner, view->CancelShown);
             SetEnabled(row.Corner, view->CancelEnabled);
+            // A button or progress bar below the status leaves it one line.
+            const bool below = view->ButtonShown || view->ProgressShown;
+            SetTextRoom(row.Status, 0, below ? StatusLineHeight : 0);
+            FitText(row.Status);
+            FitText(row.ProgressText);
             row.Shown = std::move(view);
         }
     }
@@ -306,12 +344,12 @@ void TPuMainForm::ShowWhatsNew(bool Shown) {
     FWhatsNewShown = Shown;
     LabelWhatsNew->setVisible(Shown);
     LabelWhatsNew->setCursor(Shown ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    FitAirspaceTitle();
 }
 
 bool TPuMainForm::AnyMapsBusy() const {
     return std::any_of(FDevices.begin(), FDevices.end(), [](const TPeltoInfo* Dev) {
-        const TUpdateState state = Dev->UpdProgress[utMaps].State;
-        return state == usNone || state == usUpdating || state == usDownloading;
+        return IsBusy(utMaps, Dev->UpdProgress[utMaps].State);
     });
 }
 

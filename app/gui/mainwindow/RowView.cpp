@@ -4,6 +4,7 @@
 #include "foundation/TrFormat.h"
 #include "foundation/Translate.h"
 #include "foundation/VersionText.h"
+#include "update/UpdateRules.h"
 
 #include <algorithm>
 #include <cfenv>
@@ -71,7 +72,7 @@ std::optional<TRowView> RowViewFor(const TPeltoInfo& Dev, TUpdateType Type) {
     case usReady:
         view.Status = Tr("Ready to update");
         view.ButtonShown = true;
-        view.ButtonEnabled = Type == utVersion;
+        view.ButtonEnabled = CanStart(Type, progress.State);
         break;
     case usRebootNeeded:
         view.Status = Tr("Updated - please reboot your Pelto");

@@ -1,6 +1,6 @@
 #include "app/gui/mainwindow/TrayPresence.h"
 
-#include "foundation/Translate.h"
+#include "foundation/TrFormat.h"
 
 #include <QAction>
 #include <QMenu>
@@ -80,16 +80,16 @@ void TTrayPresence::Mirror(QPushButton* Button) {
 }
 
 void TTrayPresence::UpdateCaptions() {
-    const QString name = Qs(Tr("Pelto Updater"));
+    const std::string name = Tr("Pelto Updater");
     for (QAction* item : FMenu->actions()) {
         auto* button = qobject_cast<QPushButton*>(item->property(MirroredButton).value<QObject*>());
         if (button) {
             item->setText(button->text());
             item->setVisible(!button->isHidden());
         } else if (item == FOpenItem) {
-            item->setText(Qs(Tr("Open")) + " " + name);
+            item->setText(Qs(TrFormat("Open %s", name)));
         } else {
-            item->setText(Qs(Tr("Exit")) + " " + name);
+            item->setText(Qs(TrFormat("Exit %s", name)));
         }
     }
 }

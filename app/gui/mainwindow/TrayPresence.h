@@ -36,7 +36,8 @@ class TTrayPresence : public QObject {
     QString BalloonTitle() const { return FBalloonTitle; }
     QString BalloonText() const { return FBalloonText; }
 
-    // The first item ("Open Pelto Updater") and the last ("Exit Pelto Updater").
+    // The first item ("Open Pelto Updater") and the last ("Exit Pelto Updater"), whole
+    // sentences in each language.
     void SetHandlers(std::function<void()> OnOpen, std::function<void()> OnExit);
     // An item that runs Button's click, inserted before the exit item, with its caption.
     void Mirror(QPushButton* Button);

@@ -99,7 +99,12 @@ void TNewsPanel::Start() {
 void TNewsPanel::LanguageChanged() {
     FFade->stop();
     FOpacity->setOpacity(0);
-    RssTimer();
+    if (Looked())
+        RssTimer();
+}
+
+bool TNewsPanel::Looked() const {
+    return isVisible() && !window()->isMinimized();
 }
 
 double TNewsPanel::Opacity() const {
@@ -112,10 +117,54 @@ void TNewsPanel::RssCallback(TObject*, const TRssItems& RssItems) {
         return;
     FRssItems = RssItems;
     PanelNewsLeave(nullptr);
-    RssTimer();
-    FRssTimer->start();
     setCursor(Qt::PointingHandCursor);
     FLabelLink->setCursor(Qt::PointingHandCursor);
+    if (Looked())
+        StartRotation();
+}
+
+void TNewsPanel::StartRotation() {
+    FFade->stop();
+    FOpacity->setOpacity(0);
+    RssTimer();
+    FRssTimer->start();
+}
+
+void TNewsPanel::ResumeRotation() {
+    if (Looked() && !FRssItems.empty() && !FRssTimer->isActive())
+        StartRotation();
+}
+
+void TNewsPanel::PauseRotation() {
+    // Nobody looks (the window in the tray or minimised): no timer and no fade until then.
+    FRssTimer->stop();
+    FFade->stop();
+    FOpacity->setOpacity(0);
+}
+
+void TNewsPanel::showEvent(QShowEvent* Event) {
+    QWidget::showEvent(Event);
+    // A minimised window still counts as shown; its state changes tell when it is looked at.
+    if (FWatchedWindow != window()) {
+        if (FWatchedWindow)
+            FWatchedWindow->removeEventFilter(this);
+        FWatchedWindow = window();
+        if (FWatchedWindow != this)
+            FWatchedWindow->installEventFilter(this);
+    }
+    ResumeRotation();
+}
+
+void TNewsPanel::hideEvent(QHideEvent* Event) {
+    PauseRotation();
+    QWidget::hideEvent(Event);
+}
+
+void TNewsPanel::changeEvent(QEvent* Event) {
+    // The panel as a window of its own (tests) gets its own state changes.
+    if (Event->type() == QEvent::WindowStateChange)
+        isMinimized() ? PauseRotation() : ResumeRotation();
+    QWidget::changeEvent(Event);
 }
 
 void TNewsPanel::RssTimer() {
@@ -182,6 +231,8 @@ void TNewsPanel::mouseReleaseEvent(QMouseEvent* Event) {
 }
 
 bool TNewsPanel::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == FWatchedWindow && Event->type() == QEvent::WindowStateChange)
+        FWatchedWindow->isMinimized() ? PauseRotation() : ResumeRotation();
     if (Watched == FLabelLink) {
         if (Event->type() == QEvent::Enter)
             PanelNewsEnter(Watched);

@@ -3,6 +3,7 @@
 #include "foundation/Object.h"
 #include "news/RssFeed.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <chrono>
@@ -19,8 +20,10 @@ class TNewsIcon;
 
 // The vendor's news along the bottom of the main window: one item at a time, its date
 // above its title, fading in and out and rotating among the first three items of the
-// feed; a click opens the item's web page. Lives on the user-interface thread; the feed's
-// worker reaches it only through a request that this panel forgets when it goes away.
+// feed; a click opens the item's web page. It rotates only while it is seen: hidden (the
+// window in the tray) or minimised it stops, and it goes on with the next item when shown. Lives on
+// the user-interface thread; the feed's worker reaches it only through a request that this panel
+// forgets when it goes away.
 class TNewsPanel : public QWidget {
     Q_OBJECT
 
@@ -37,7 +40,8 @@ class TNewsPanel : public QWidget {
     explicit TNewsPanel(QWidget* Parent = nullptr);
     ~TNewsPanel() override;
 
-    // Fetches the feed of the configured web server; its items start the rotation.
+    // Fetches the feed of the configured web server; its items start the rotation once the
+    // panel is shown.
     void Start();
     // Starts the next item at once, in the language now chosen.
     void LanguageChanged();
@@ -70,12 +74,21 @@ class TNewsPanel : public QWidget {
     void mousePressEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    void hideEvent(QHideEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
 
   private:
     void PanelNewsClick();
     void PanelNewsEnter(QObject* Sender);
     void PanelNewsLeave(QObject* Sender);
     void FadeTo(double Opacity);
+    // From invisible: the next item fades in and the timer runs.
+    void StartRotation();
+    // Whether anybody can see the panel: shown, in a window that is not minimised.
+    bool Looked() const;
+    void PauseRotation();
+    void ResumeRotation();
 
     TRssItems FRssItems;
     int FRssSelectedItem = -1;
@@ -89,6 +102,7 @@ class TNewsPanel : public QWidget {
     TNewsIcon* FImage;
     QLabel* FLabelDate;
     QLabel* FLabelLink;
+    QPointer<QWidget> FWatchedWindow; // whose minimising pauses the rotation
 };
 
 // Whether a feed's link may be handed to the desktop: an http or https address only.

@@ -1,8 +1,8 @@
 #include "app/gui/settings/AboutForm.h"
 
+#include "foundation/AppVersion.h"
 #include "foundation/Format.h"
 #include "foundation/SmallFile.h"
-#include "settings/AppVersion.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -19,7 +19,7 @@ namespace {
 
 constexpr char LicenceFileName[] = "license_pu.txt";
 // Far more than any licence; a larger file is not ours.
-constexpr std::size_t MaxLicenceSize = 1024 * 1024;
+constexpr std::size_t MaxLicenceSize = std::size_t{1024} * 1024;
 
 // "version" as the version line starts it: the first letter a capital.
 std::string Capitalised(std::string Word) {
@@ -74,10 +74,10 @@ TAboutForm::TAboutForm(QWidget* Parent) : QDialog(Parent) {
     // A click on the title is no click on the panel below it.
     title->setAttribute(Qt::WA_NoMousePropagation);
 
-    auto* version =
-        new QLabel(QString::fromStdString(Format("%s %s (%d.%d.%d)", Capitalised("version"),
-                                                 AppVersionText, 2014, 12, 5)),
-                   panel);
+    auto* version = new QLabel(
+        QString::fromStdString(Format("%s %s (%d.%d.%d)", Capitalised("version"), AppVersionText,
+                                      AppBuildYear, AppBuildMonth, AppBuildDay)),
+        panel);
     version->setObjectName("LabelSoftwareVersion");
     version->move(128, 88);
     version->adjustSize();

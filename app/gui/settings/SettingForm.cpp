@@ -1,5 +1,6 @@
 #include "app/gui/settings/SettingForm.h"
 
+#include "app/gui/shell/TextFit.h"
 #include "foundation/Translate.h"
 #include "settings/AsciiCase.h"
 #include "settings/LanguageManager.h"
@@ -72,6 +73,7 @@ TSettingForm::TSettingForm(QWidget* Parent) : QDialog(Parent) {
 
     if (const TPuSettings* settings = AppSettings())
         ShowSettings(*settings);
+    FitTexts(this);
 }
 
 void TSettingForm::ShowSettings(const TPuSettings& Settings) {
@@ -123,6 +125,7 @@ void TSettingForm::ButtonDefaultsClick() {
     defaults.InitEmpty();
     defaults.CheckDefaults();
     ShowSettings(defaults);
+    FitTexts(this);
 }
 
 } // namespace pelto::gui

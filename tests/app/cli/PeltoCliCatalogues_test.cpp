@@ -106,7 +106,7 @@ TEST_F(PeltoCliCataloguesTest, HugeCatalogueTextsMakeBoundedLogLines) {
 TEST_F(PeltoCliCataloguesTest, AFullLogIsRotated) {
     const std::string earlier = "earlier line\r\n";
     std::string full;
-    while (full.size() + earlier.size() <= 4 * 1024 * 1024)
+    while (full.size() + earlier.size() <= size_t{4} * 1024 * 1024)
         full += earlier;
     FTemp.WriteFile("data/Halvane/Pelto Updater/Logs/main.log", full);
     test::PeltoDriveFolder drive;

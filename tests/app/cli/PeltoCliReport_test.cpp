@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -138,6 +139,28 @@ TEST_F(PeltoCliReportTest, AMessageBeyondItsLimitOrNotAFileIsRefused) {
         EXPECT_GE(message.Body.size(), MaxDescriptionSize);
         EXPECT_TRUE(Contains(message.Body, "a line of text\r\na line of text\r\n"));
     }
+}
+
+// A relay that stalls once it has the message, QUIT included: the report ends within the
+// configured limit, says it failed, and shows nothing of the login that the relay quotes.
+TEST_F(PeltoCliReportTest, AStalledRelayIsLeftWithinTheLimitAndItsQuotesOfTheLoginHidden) {
+    SmtpRelay::TOptions options;
+    options.StallOnce = "DATA";
+    options.StallSeconds = 600;
+    options.Reflect = "mail";
+    SmtpRelay relay(FCertificate, ReportUser, ReportPassword, options);
+    FEnvironment.UseRelay(relay, FCertificate.CertFile());
+    FEnvironment.Set("TIMEOUT", "3");
+    const auto start = std::chrono::steady_clock::now();
+    const CliResult result = Run({"--verbose", "--report", "anna@example.org"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_NE(result.Status, 0);
+    EXPECT_TRUE(Contains(Log(), "the relay did not finish within 3 seconds")) << Log();
+    EXPECT_TRUE(Contains(result.Errors, "SMTP < 250 OK, sender of the session '(hidden)"))
+        << result.Errors;
+    for (const std::string& text : {result.Output, result.Errors, Log()})
+        for (const std::string& secret : {ReportPassword, ReportUser})
+            EXPECT_FALSE(Contains(text, secret)) << text;
 }
 
 } // namespace

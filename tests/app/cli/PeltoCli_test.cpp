@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace pelto {
 namespace {
@@ -69,6 +72,40 @@ TEST_F(PeltoCliTest, OncePassUpdatesEverythingAndSaysSo) {
               std::string::npos)
         << run.Output;
     EXPECT_NE(run.Output.find("not started"), std::string::npos) << run.Output;
+}
+
+// Two devices that need the same airspace and FlarmNet files: each file is fetched once,
+// both devices get it, and each device's own download folder holds it.
+TEST_F(PeltoCliTest, TwoDevicesShareOneDownloadOfEachFile) {
+    test::PeltoDriveFolder first;
+    test::PeltoDriveFolder second;
+    first.Install(otRegular);
+    second.Install(otRegular);
+    const test::CliResult run = Run("--once --update", first.Path() + ":" + second.Path());
+    EXPECT_EQ(run.Status, 0) << run.Output;
+    for (const char* name : {"Alps_2024-06-01.cub", "20240601.fln"}) {
+        SCOPED_TRACE(name);
+        const auto requests = FServer.Requests();
+        EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                                [&](const std::string& Request) {
+                                    return Request.starts_with("GET ") &&
+                                           Request.find(name) != std::string::npos;
+                                }),
+                  1);
+        std::vector<std::string> downloaded;
+        for (const auto& entry :
+             std::filesystem::recursive_directory_iterator(FTemp.Path() + "/data"))
+            if (entry.path().filename() == name)
+                downloaded.push_back(entry.path());
+        ASSERT_EQ(downloaded.size(), 2u);
+        EXPECT_NE(downloaded[0], downloaded[1]);
+        EXPECT_EQ(test::ReadFile(downloaded[0]), test::ReadFile(downloaded[1]));
+    }
+    for (const test::PeltoDriveFolder* drive : {&first, &second}) {
+        EXPECT_TRUE(FileExists(drive->Path() + "/Radar/20240601.fln"));
+        EXPECT_TRUE(
+            FileExists(drive->Path() + "/Airfields and Airspace/Soarix Cloud/Alps_2024-06-01.cub"));
+    }
 }
 
 TEST_F(PeltoCliTest, OneKindOnlyLeavesTheOthersPending) {

@@ -349,30 +349,45 @@ class PuMainFormTest : public QObject {
     void BalloonsOnlyInTheTray_data() {
         QTest::addColumn<QList<int>>("updates");
         QTest::addColumn<bool>("inTray");
+        QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("balloon");
-        QTest::newRow("one") << QList<int>{utAirspace} << true
+        QTest::newRow("one") << QList<int>{utAirspace} << true << ""
                              << "Click here to update items: airspace";
-        QTest::newRow("two") << QList<int>{utMaps, utVersion} << true
+        QTest::newRow("two") << QList<int>{utMaps, utVersion} << true << ""
                              << "Click here to update items: version and maps";
-        QTest::newRow("three") << QList<int>{utVersion, utAirspace, utMaps} << true
+        QTest::newRow("three") << QList<int>{utVersion, utAirspace, utMaps} << true << ""
                                << "Click here to update items: version, airspace and maps";
-        QTest::newRow("FlarmNet only") << QList<int>{utFlarm} << true << "";
-        QTest::newRow("window shown") << QList<int>{utVersion} << false << "";
+        // Each language orders the list in its own words.
+        QTest::newRow("three, German")
+            << QList<int>{utVersion, utAirspace, utMaps} << true << "de"
+            << "Hier klicken, um zu aktualisieren: Version, Luftraum und Karten";
+        QTest::newRow("FlarmNet only") << QList<int>{utFlarm} << true << ""
+                                       << "";
+        QTest::newRow("window shown") << QList<int>{utVersion} << false << ""
+                                      << "";
     }
 
     void BalloonsOnlyInTheTray() {
         QFETCH(QList<int>, updates);
         QFETCH(bool, inTray);
+        QFETCH(QString, language);
         QFETCH(QString, balloon);
         TestDevice device("/media/anna/PELTO");
         for (int type : updates)
             device.Offer(static_cast<TUpdateType>(type));
         Form();
+        if (!language.isEmpty()) {
+            AppSettings()->BeginUpdate();
+            AppSettings()->SetString(SettingAppLanguage, language.toStdString(), true);
+            AppSettings()->EndUpdate();
+        }
         if (inTray)
             FForm->SendToTray();
         QCOMPARE(FForm->Tray().Visible(), inTray);
         FForm->DeviceConnected(nullptr, {&device.Dev});
         QCOMPARE(FForm->Tray().BalloonText(), balloon);
+        if (!language.isEmpty())
+            return;
         QCOMPARE(FForm->Tray().BalloonTitle(),
                  balloon.isEmpty() ? QString() : "Updates for Pelto available");
         QCOMPARE(FForm->Tray().Hint(),
@@ -433,8 +448,8 @@ class PuMainFormTest : public QObject {
         AppSettings()->BeginUpdate();
         AppSettings()->SetString(SettingAppLanguage, "de", true);
         AppSettings()->EndUpdate();
-        QCOMPARE(captions().first(), "Öffnen Pelto Updater");
-        QCOMPARE(captions().last(), "Beenden Pelto Updater");
+        QCOMPARE(captions().first(), "Pelto Updater öffnen");
+        QCOMPARE(captions().last(), "Pelto Updater beenden");
         QCOMPARE(Control<QPushButton>("ButtonVersion")->text(), "Pelto aktualisieren");
         QCOMPARE(captions().size(), english.size());
     }

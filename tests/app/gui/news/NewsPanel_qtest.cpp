@@ -66,6 +66,7 @@ class NewsPanelTest : public QObject {
     // 1 s fade out and hidden until 1.5 s after it began.
     void RotatesAmongTheFirstThreeWithTheFadeRhythm() {
         TNewsPanel panel;
+        panel.show(); // the rotation runs while the panel is shown
         QCOMPARE(panel.height(), TNewsPanel::PanelHeight);
         QCOMPARE(panel.Opacity(), 0.0);
         panel.RssTimer(); // without items nothing happens
@@ -101,6 +102,7 @@ class NewsPanelTest : public QObject {
     // One item comes back after each fade-out.
     void OneItemIsShownAgainAndAgain() {
         TNewsPanel panel;
+        panel.show(); // the rotation runs while the panel is shown
         panel.RssCallback(nullptr, Items(1));
         for (int step = 0; step < 3; ++step) {
             QCOMPARE(panel.SelectedItem(), 0);
@@ -125,6 +127,7 @@ class NewsPanelTest : public QObject {
     // A language change while item 2 is fully visible fades item 3 in at once.
     void LanguageChangeStartsTheNextItem() {
         TNewsPanel panel;
+        panel.show(); // the rotation runs while the panel is shown
         panel.RssCallback(nullptr, Items(5));
         EndFade(panel);
         panel.RssTimer();
@@ -142,6 +145,7 @@ class NewsPanelTest : public QObject {
     // On the clock, with a short rhythm: the timer drives the same order.
     void TheTimerDrivesTheRotation() {
         TNewsPanel panel;
+        panel.show(); // the rotation runs while the panel is shown
         panel.SetTiming({10, 40, 30});
         std::vector<int> shown;
         connect(&panel, &TNewsPanel::ItemShown, [&](int Index) { shown.push_back(Index); });
@@ -151,11 +155,75 @@ class NewsPanelTest : public QObject {
                  (std::vector<int>{0, 1, 2, 0, 1}));
     }
 
+    // Hidden (the window in the tray) the panel neither rotates nor fades; shown again, the
+    // next item fades in at once. A feed that arrives while hidden waits for the show.
+    void RotationStopsWhileHiddenAndGoesOnWithTheNextItem() {
+        TNewsPanel panel;
+        panel.show();
+        panel.RssCallback(nullptr, Items(3));
+        EndFade(panel);
+        QCOMPARE(panel.SelectedItem(), 0);
+        panel.hide();
+        QVERIFY(!panel.Timer()->isActive());
+        QCOMPARE(panel.Fade()->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(panel.Opacity(), 0.0);
+        panel.show();
+        QVERIFY(panel.Timer()->isActive());
+        QCOMPARE(panel.SelectedItem(), 1);
+        QCOMPARE(panel.Fade()->state(), QAbstractAnimation::Running);
+        QCOMPARE(panel.Fade()->endValue().toDouble(), 1.0);
+
+        // Hidden during the fade-out; a language change while hidden starts nothing.
+        EndFade(panel);
+        panel.RssTimer();
+        panel.hide();
+        panel.LanguageChanged();
+        QVERIFY(!panel.Timer()->isActive());
+        QCOMPARE(panel.Fade()->state(), QAbstractAnimation::Stopped);
+        panel.show();
+        QCOMPARE(panel.SelectedItem(), 2);
+
+        TNewsPanel later;
+        later.RssCallback(nullptr, Items(2));
+        QVERIFY(!later.Timer()->isActive());
+        QCOMPARE(later.SelectedItem(), -1);
+        later.show();
+        QVERIFY(later.Timer()->isActive());
+        QCOMPARE(later.SelectedItem(), 0);
+    }
+
+    // A minimised window counts as shown but nobody sees it: the panel in it pauses too.
+    void RotationStopsWhileTheWindowIsMinimised() {
+        QWidget window;
+        auto* panel = new TNewsPanel(&window);
+        window.show();
+        panel->RssCallback(nullptr, Items(3));
+        QVERIFY(panel->Timer()->isActive());
+        QCOMPARE(panel->SelectedItem(), 0);
+        window.setWindowState(Qt::WindowMinimized);
+        QVERIFY(!panel->Timer()->isActive());
+        QCOMPARE(panel->Fade()->state(), QAbstractAnimation::Stopped);
+        window.setWindowState(Qt::WindowNoState);
+        QVERIFY(panel->Timer()->isActive());
+        QCOMPARE(panel->SelectedItem(), 1);
+
+        // A feed that arrives while minimised waits as well.
+        QWidget other;
+        auto* later = new TNewsPanel(&other);
+        other.showMinimized();
+        later->RssCallback(nullptr, Items(2));
+        QVERIFY(!later->Timer()->isActive());
+        other.setWindowState(Qt::WindowNoState);
+        QVERIFY(later->Timer()->isActive());
+        QCOMPARE(later->SelectedItem(), 0);
+    }
+
     // A click opens the item on show when its link is a web address, and nothing else.
     void OnlyWebLinksAreOpened() {
         UrlRecorder recorder;
         TNewsPanel panel;
         panel.resize(300, TNewsPanel::PanelHeight);
+        panel.show(); // the rotation runs while the panel is shown
         TRssItems items = {{"d", "web", "https://example.org/a?b=1", ""},
                            {"d", "file", "file:///etc/passwd", ""},
                            {"d", "none", "", ""}};
@@ -199,6 +267,7 @@ class NewsPanelTest : public QObject {
     // whitespace goes, and a huge title is cut.
     void TitlesAreShownAsShortPlainText() {
         TNewsPanel panel;
+        panel.show(); // the rotation runs while the panel is shown
         panel.RssCallback(nullptr, {{"d", "<img src=\"file:///x\"><b>x</b>", "", ""},
                                     {"d", "\n    New  maps\n  ", "", ""},
                                     {"d", std::string(1 << 20, 'w'), "", ""}});
@@ -224,6 +293,7 @@ class NewsPanelTest : public QObject {
         server.UseAsVendor();
         TNewsPanel panel;
         panel.resize(320, TNewsPanel::PanelHeight);
+        panel.show(); // the rotation runs while the panel is shown
         panel.Start();
         QTRY_COMPARE_WITH_TIMEOUT(panel.SelectedItem(), 0, 20000);
         QCOMPARE(panel.LabelLink()->text(), QString("Soarix 6.12 released"));

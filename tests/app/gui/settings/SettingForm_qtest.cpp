@@ -68,14 +68,22 @@ class SettingFormTest : public QObject {
     }
 
     void LayoutAndEntries() {
-        QCOMPARE(FLanguages->Codes, (std::vector<std::string>{"", "de", "en", "sl_si"}));
+        // Every language of the table, each by the name the table gives it.
+        QCOMPARE(FLanguages->Codes,
+                 (std::vector<std::string>{"",   "bg", "cz", "de", "dk", "en", "es",
+                                           "fi", "fr", "gr", "hr", "hu", "it", "nl",
+                                           "no", "pl", "po", "ro", "ru", "se", "sl_si"}));
         TSettingForm form;
         QCOMPARE(form.windowTitle(), QString("Settings"));
         QCOMPARE(form.size(), QSize(391, 204));
         QCOMPARE(Combo(form, "ComboLanguage")->geometry(), QRect(20, 50, 197, 22));
         QCOMPARE(Combo(form, "ComboAutoUpdateApp")->geometry(), QRect(20, 98, 197, 22));
         QCOMPARE(Entries(Combo(form, "ComboLanguage")),
-                 (QStringList{"<Default>", "Deutsch", "English", "Slovenščina"}));
+                 (QStringList{"<Default>",  "Bulgarian", "Cestina",  "Deutsch",    "Dansk",
+                              "English",    "Espanol",   "Suomi",    "Français",   "Ellinika",
+                              "Hrvatski",   "Magyar",    "Italiano", "Nederlands", "Norsk",
+                              "Polski",     "Portugues", "Romana",   "Russkiy",    "Svenska",
+                              "Slovenščina"}));
         QCOMPARE(Entries(Combo(form, "ComboAutoUpdateApp")),
                  (QStringList{"Ask before update", "Automatically update"}));
         for (const char* name : {"ButtonDefaults", "ButtonOK", "ButtonCancel"})
@@ -112,9 +120,9 @@ class SettingFormTest : public QObject {
                                    << "Ask before update"
                                    << "Slovenščina" << -1 << "" << false << "sl_SI" << 0;
         QTest::newRow("stored code without a catalogue is kept")
-            << true << "ru"
+            << true << "pt_BR"
             << "Automatically update"
-            << "" << -1 << "" << true << "ru" << 0;
+            << "" << -1 << "" << true << "pt_BR" << 0;
     }
     void OkStoresTheChoices() {
         QFETCH(bool, AutoUpdate);

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Wake-ups of the programs while nobody looks, and the windowed program's start, against a
+# bare Qt program (bench/BareQt.cpp), on a virtual X display with a window manager and a
+# tray host (Xvfb, openbox, tint2), the local vendor server and no device:
+#  - wake-ups per second (context switches of all threads, from /proc) over SECONDS, of the
+#    window in the tray, the window shown, pelto-cli, the bare Qt tray program and the bare
+#    Qt window (targets: <= 1 per second in the tray and for pelto-cli);
+#  - start to window mapped, PeltoUpdater against the bare Qt window, median of PAIRS
+#    alternating pairs (target: <= 1.2 x).
+# Usage: bench/idle_wakeups.sh [BUILD_FOLDER] [SECONDS] [PAIRS]   (defaults: build, 60, 7)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+seconds=${2:-60}
+pairs=${3:-7}
+settle=${SETTLE:-8}
+cmake --build "$build" -j2 --target PeltoUpdater pelto-cli pelto_bench_bare_qt \
+    pelto-vendor-server >/dev/null
+for tool in Xvfb openbox tint2 xdotool xdpyinfo xwininfo; do
+    command -v "$tool" >/dev/null || { echo "missing: $tool (see scripts/install-deps.sh)" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+pids=()
+app_pid=
+cleanup() {
+    [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1024x700x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+openbox >/dev/null 2>&1 &
+pids+=($!)
+tint2 >/dev/null 2>&1 &
+pids+=($!)
+# The tray host must be up before a program looks for it, or the window only minimises.
+for _ in $(seq 300); do xwininfo -root -tree 2>/dev/null | grep -q '"tint2"' && break; sleep 0.1; done
+"$build/tools/vendor-server/pelto-vendor-server" >"$work/server" &
+pids+=($!)
+for _ in $(seq 50); do [[ -s $work/server ]] && break; sleep 0.1; done
+url=$(head -n1 "$work/server")
+
+fresh() {
+    rm -rf "$work/data" "$work/run"
+    mkdir -p "$work/data/Halvane/Pelto Updater/Logs" "$work/run"
+    chmod 700 "$work/run"
+}
+run_env=(XDG_RUNTIME_DIR="$work/run" XDG_DATA_HOME="$work/data" PELTO_VENDOR_URL="$url"
+    PELTO_DRIVES=)
+
+switches() {
+    cat /proc/"$1"/task/*/status 2>/dev/null |
+        awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { n += $2 } END { print n + 0 }'
+}
+
+# Starts NAME's command line, lets it settle, counts its wake-ups over the measured time.
+idle() {
+    local name=$1
+    shift
+    fresh
+    env "${run_env[@]}" "$@" >/dev/null 2>&1 &
+    app_pid=$!
+    sleep "$settle"
+    local before after
+    before=$(switches "$app_pid")
+    sleep "$seconds"
+    after=$(switches "$app_pid")
+    kill "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=
+    awk -v n="$name" -v b="$before" -v a="$after" -v s="$seconds" \
+        'BEGIN { printf "%-28s %7.2f wake-ups per second\n", n ":", (a - b) / s }'
+}
+
+idle "window in the tray" "$build/app/gui/PeltoUpdater" -startup -postinst
+idle "window shown" "$build/app/gui/PeltoUpdater" -postinst
+idle "pelto-cli" "$build/app/cli/pelto-cli"
+idle "bare Qt tray program" "$build/bench/pelto_bench_bare_qt" tray
+idle "bare Qt window" "$build/bench/pelto_bench_bare_qt" window
+
+# Milliseconds from the start of the command to its window mapped.
+mapped_ms() {
+    local title=$1
+    shift
+    fresh
+    local begin
+    begin=$(date +%s%N)
+    env "${run_env[@]}" "$@" >/dev/null 2>&1 &
+    app_pid=$!
+    until xdotool search --onlyvisible --name "$title" >/dev/null 2>&1; do
+        (($(date +%s%N) - begin > 30000000000)) && { echo "no window within 30 s" >&2; exit 2; }
+        sleep 0.005
+    done
+    echo $((($(date +%s%N) - begin) / 1000000))
+    kill "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+: >"$work/ours"
+: >"$work/bare"
+for _ in $(seq "$pairs"); do
+    mapped_ms '^Pelto Updater 1.6$' "$build/app/gui/PeltoUpdater" -postinst >>"$work/ours"
+    mapped_ms '^Bare Qt$' "$build/bench/pelto_bench_bare_qt" window >>"$work/bare"
+done
+ours=$(median <"$work/ours")
+bare=$(median <"$work/bare")
+awk -v o="$ours" -v b="$bare" -v p="$pairs" 'BEGIN {
+    printf "start to window mapped (median of %d pairs): PeltoUpdater %d ms, bare Qt %d ms, ratio %.2f\n",
+        p, o, b, o / b }'

@@ -1,0 +1,24 @@
+#include "device/ActiveSyncArrival.h"
+
+#include "device/Rapi.h"
+#include "device/platform/RapiLibrary.h"
+
+namespace pelto {
+
+TActiveSyncArrival::TActiveSyncArrival() {
+    const TRapiFunctions& functions = RapiFunctions();
+    if (!RapiLoaded() || !functions.CeRapiInitEx || !functions.CeRapiUninit)
+        return;
+    FAccepted = functions.CeRapiInitEx(&FInit) == RAPI_S_OK;
+}
+
+TActiveSyncArrival::~TActiveSyncArrival() {
+    if (FAccepted)
+        RapiFunctions().CeRapiUninit();
+}
+
+bool TActiveSyncArrival::Connected() const {
+    return FAccepted && WaitRapiInitEvent(FInit.heRapiInit, 0) && FInit.hrRapiInit == RAPI_S_OK;
+}
+
+} // namespace pelto

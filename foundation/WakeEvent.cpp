@@ -1,0 +1,46 @@
+#include "foundation/WakeEvent.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace pelto {
+
+TWakeEvent::TWakeEvent() : FFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+TWakeEvent::~TWakeEvent() {
+    if (FFd >= 0)
+        ::close(FFd);
+}
+
+void TWakeEvent::Signal() {
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(FFd, &one, sizeof one);
+}
+
+bool TWakeEvent::Wait(int TimeoutMs, int Other) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(TimeoutMs);
+    for (;;) {
+        int left = -1;
+        if (TimeoutMs >= 0) {
+            const auto rest =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            left = rest > 0 ? static_cast<int>(rest) : 0;
+        }
+        pollfd fds[2] = {{FFd, POLLIN, 0}, {Other, POLLIN, 0}};
+        const int ready = ::poll(fds, Other >= 0 ? 2 : 1, left);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready > 0 && (fds[0].revents & POLLIN)) {
+            uint64_t count = 0;
+            [[maybe_unused]] const ssize_t got = ::read(FFd, &count, sizeof count);
+        }
+        return ready > 0 && Other >= 0 && (fds[1].revents & POLLIN) != 0;
+    }
+}
+
+} // namespace pelto

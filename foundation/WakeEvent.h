@@ -1,0 +1,24 @@
+#pragma once
+
+namespace pelto {
+
+// A wake-up that another thread can give to a sleeping one, and that the sleeper can wait
+// for together with one descriptor of its own (an eventfd underneath).
+class TWakeEvent {
+  public:
+    TWakeEvent();
+    ~TWakeEvent();
+    TWakeEvent(const TWakeEvent&) = delete;
+    TWakeEvent& operator=(const TWakeEvent&) = delete;
+
+    // From any thread: ends the current or the next Wait.
+    void Signal();
+    // Sleeps until Signal, until Other (when not negative) is readable, or for TimeoutMs
+    // (-1: no limit). True when Other became readable. A signal is used up by the wait it ends.
+    bool Wait(int TimeoutMs, int Other = -1);
+
+  private:
+    int FFd;
+};
+
+} // namespace pelto
