@@ -7,6 +7,7 @@
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/VersionText.h"
+#include "update/UpdateRules.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -41,14 +42,11 @@ const char* KindName(TPeltoType Kind) {
 }
 
 bool Applies(const TPeltoInfo& Dev, TUpdateType Kind) {
-    return !(Kind == utFlarm && Dev.SoftwareType == otPara3);
+    return Dev.Update[Kind] != nullptr && HasUpdate(Dev.SoftwareType, Kind);
 }
 
 bool Startable(const TPeltoInfo& Dev, TUpdateType Kind) {
-    const TUpdateState state = Dev.UpdProgress[Kind].State;
-    // The software installer comes to this computer first, by the automatic download.
-    return Dev.Update[Kind] != nullptr && Applies(Dev, Kind) &&
-           (Kind == utVersion ? state == usReady : state == usAvailable);
+    return Applies(Dev, Kind) && CanStartUnattended(Kind, Dev.UpdProgress[Kind].State);
 }
 
 std::string UtcNow() {
@@ -189,15 +187,15 @@ void TStation::StartPending() {
             if (seen.Started[kind] || !Startable(*seen.Dev, type))
                 continue;
             seen.Started[kind] = true;
-            seen.Running[kind] = true;
-            ++FRunning;
             TPeltoInfo* dev = seen.Dev;
             TStationEvent event = DeviceEvent(*dev, "update-started");
             event.Set("PELTO_UPDATE", KindWord(type));
             Emit(event, false);
-            FConn->UpdatePelto(dev, dev->Update[kind], [this, dev, type](TObject*, bool Success) {
-                UpdateEnded(dev, type, Success);
-            });
+            seen.Running[kind] =
+                StartUpdate(*FConn, *dev, type, [this, dev, type](TObject*, bool Success) {
+                    UpdateEnded(dev, type, Success);
+                });
+            FRunning += seen.Running[kind] ? 1 : 0;
         }
     }
 }
@@ -235,14 +233,16 @@ void TStation::CheckDone(TSeen& Seen) {
     if (Seen.Done || FConn->CompletedPasses() <= Seen.ReportedInPass)
         return;
     bool pending = false;
+    bool unchecked = false;
     for (int kind = 0; kind < DeviceUpdateCount; ++kind) {
         const auto type = static_cast<TUpdateType>(kind);
         if (Seen.Running[kind] || (!Seen.Started[kind] && Startable(*Seen.Dev, type)) ||
-            Seen.Dev->UpdProgress[kind].State == usDownloading)
+            IsTransferring(Seen.Dev->UpdProgress[kind].State))
             return;
         const TUpdateState state = Seen.Dev->UpdProgress[kind].State;
-        pending = pending || (Applies(*Seen.Dev, type) && Seen.Dev->Update[kind] &&
-                              (state == usAvailable || state == usReady));
+        unchecked =
+            unchecked || (HasUpdate(Seen.Dev->SoftwareType, type) && RowUnchecked(*Seen.Dev, type));
+        pending = pending || (Applies(*Seen.Dev, type) && IsPending(state));
     }
     Seen.Done = true;
     TStationEvent event = DeviceEvent(*Seen.Dev, "done");
@@ -251,6 +251,7 @@ void TStation::CheckDone(TSeen& Seen) {
         updated += (updated.empty() ? "" : ",") + word;
     const char* result = Seen.Failed       ? "failed"
                          : pending         ? "incomplete"
+                         : unchecked       ? "not-checked"
                          : updated.empty() ? "up-to-date"
                                            : "updated";
     event.Set("PELTO_UPDATE", updated)

@@ -1,11 +1,11 @@
 #include "app/cli/StationEvent.h"
 
-#include "foundation/FileUtils.h"
 #include "foundation/PrintableText.h"
 
 #include <cstdlib>
 #include <sys/uio.h>
 #include <systemd/sd-journal.h>
+#include <unistd.h>
 
 namespace pelto::cli {
 namespace {
@@ -32,7 +32,8 @@ std::string Quoted(const std::string& Value) {
 bool UnderSystemd() {
     if (const char* off = std::getenv("PELTO_JOURNAL"); off && std::string(off) == "0")
         return false;
-    return std::getenv("JOURNAL_STREAM") != nullptr || FileExists("/run/systemd/journal/socket");
+    return std::getenv("JOURNAL_STREAM") != nullptr ||
+           ::access("/run/systemd/journal/socket", F_OK) == 0;
 }
 
 } // namespace
