@@ -32,6 +32,12 @@ endif()
 
 if(TARGET pelto-cli)
     install(TARGETS pelto-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    # The club's update station: installed, never enabled by the package.
+    set(PELTO_CLI ${CMAKE_INSTALL_FULL_BINDIR}/pelto-cli)
+    configure_file(${PROJECT_SOURCE_DIR}/app/station/pelto-station.service.in
+                   ${PROJECT_BINARY_DIR}/app/station/pelto-station.service @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/app/station/pelto-station.service
+            DESTINATION lib/systemd/system)
 endif()
 
 # Manual pages and the package's changelog, compressed as Debian wants them.

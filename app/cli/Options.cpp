@@ -81,6 +81,13 @@ bool ParseOptions(int argc, const char* const* argv, TCliOptions& Options, std::
             Options.AutoDownload = false;
         } else if (arg == "--update-self") {
             Options.UpdateSelf = true;
+        } else if (arg == "--station") {
+            Options.Station = true;
+        } else if (arg == "--station-status") {
+            Options.StationStatus = true;
+        } else if (arg == "--done-command") {
+            if (!value(Options.DoneCommand))
+                return false;
         } else if (arg == "--interval") {
             if (!value(text))
                 return false;
@@ -101,6 +108,14 @@ bool ParseOptions(int argc, const char* const* argv, TCliOptions& Options, std::
     if (Options.ReportEmail.empty() &&
         (!Options.ReportName.empty() || !Options.ReportMessageFile.empty())) {
         Error = "--name and --message need --report";
+        return false;
+    }
+    if (!Options.DoneCommand.empty() && !Options.Station) {
+        Error = "--done-command needs --station";
+        return false;
+    }
+    if (Options.Station && (Options.Once || Options.RepairKind || !Options.Device.empty())) {
+        Error = "--station updates every device until stopped: no --once, --device or --repair";
         return false;
     }
     if (Options.RepairKind && Options.Device.empty()) {
@@ -134,6 +149,13 @@ std::string UsageText() {
            "                       manager (PackageKit) install it from the vendor's\n"
            "                       repository; without, it is only reported\n"
            "  --interval SECONDS   time between two looks for devices (default 600)\n"
+           "  --station            run unattended as a club's update station: every Pelto\n"
+           "                       that appears gets all its pending updates, one event\n"
+           "                       line (PELTO_EVENT=... PELTO_DEVICE=...) per step, also\n"
+           "                       to the journal under systemd; until SIGINT or SIGTERM\n"
+           "    --done-command CMD run CMD (program and arguments, no shell) when a device\n"
+           "                       is done, with the PELTO_* fields in its environment\n"
+           "  --station-status     print what the station did last, one line per device\n"
            "  --identify FILE      print the version resource of the executable FILE and\n"
            "                       the device kind and version read from it; exit status\n"
            "                       0 when identified, 1 when not\n"

@@ -34,6 +34,12 @@ struct TCliOptions {
     // The log's lines also go to standard error.
     bool Verbose = false;
     int32_t IntervalMs = 600000;
+    // Run as the update station; or print what the station did last, and exit.
+    bool Station = false;
+    bool StationStatus = false;
+    // Run when the station is done with a device: program and arguments split at blanks,
+    // no shell; the event's fields in the environment.
+    std::string DoneCommand;
 };
 
 // Exit statuses of a run with --once, for scripts.

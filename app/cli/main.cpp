@@ -3,6 +3,8 @@
 #include "app/cli/Frontend.h"
 #include "app/cli/Options.h"
 #include "app/cli/ReportCommand.h"
+#include "app/cli/Station.h"
+#include "app/cli/StationState.h"
 #include "app/cli/VersionReport.h"
 #include "device/Rapi.h"
 #include "foundation/AppFolderMove.h"
@@ -22,6 +24,8 @@ int main(int argc, char** argv) {
         std::fputs(pelto::cli::UsageText().c_str(), stdout);
         return 0;
     }
+    if (options.StationStatus)
+        return pelto::cli::PrintStationStatus(stdout, stderr);
     if (!options.IdentifyFile.empty())
         return pelto::PrintVersionReport(options.IdentifyFile);
     if (options.Verbose)
@@ -32,6 +36,10 @@ int main(int argc, char** argv) {
     // Bound before any other thread exists: devices on ActiveSync are reached through it.
     pelto::LoadRapi();
     pelto::cli::TEventLoop loop;
+    if (options.Station) {
+        pelto::cli::TStation station(options, loop, stdout);
+        return station.Run();
+    }
     pelto::cli::TFrontend frontend(options, loop, stdout);
     return frontend.Run();
 }

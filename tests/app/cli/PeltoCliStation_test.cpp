@@ -1,0 +1,197 @@
+// pelto-cli --station: cards plugged into an unattended machine one after another.
+#include "foundation/FileUtils.h"
+#include "tests/support/CliProcess.h"
+#include "tests/support/PeltoDrives.h"
+#include "tests/support/TempDataFolder.h"
+#include "tests/support/VendorServer.h"
+#include "tests/support/WaitUntil.h"
+#include "update/DeviceFileWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <sstream>
+#include <sys/wait.h>
+#include <vector>
+
+namespace pelto {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+class PeltoCliStationTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!FileExists(test::CliProcess::Program()))
+            GTEST_SKIP() << "pelto-cli was not built (a core-only build)";
+    }
+
+    std::map<std::string, std::string> Environment(const std::string& Drives) const {
+        return {
+            {"XDG_DATA_HOME", FTemp.Path() + "/data"}, {"XDG_STATE_HOME", FTemp.Path() + "/state"},
+            {"PELTO_VENDOR_URL", FServer.Url()},       {"PELTO_DRIVES", Drives},
+            {"PELTO_RAPI_LIBRARY", "/nonexistent"},    {"PELTO_JOURNAL", "0"}};
+    }
+
+    // A card of Kind plugged in at Place: made aside and moved there whole, as a medium
+    // appears at once.
+    void Plug(TPeltoType Kind, const std::string& Place) const {
+        const test::PeltoDriveFolder staged;
+        staged.Install(Kind);
+        fs::copy(staged.Path(), Place + ".tmp", fs::copy_options::recursive);
+        fs::rename(Place + ".tmp", Place);
+    }
+
+    bool InstallerAsked() const {
+        for (const std::string& request : FServer.Requests())
+            if (request == "GET /pelto/UpdatePelto.exe -")
+                return true;
+        return false;
+    }
+
+    // No file half written is left behind on a card.
+    static void ExpectNothingHalfWritten(const std::string& Place) {
+        for (const auto& entry : fs::recursive_directory_iterator(Place))
+            EXPECT_FALSE(entry.path().string().ends_with(PartialFileSuffix)) << entry.path();
+    }
+
+    // Whether one line of Text holds every one of Parts.
+    static bool HasLine(const std::string& Text, const std::vector<std::string>& Parts) {
+        std::istringstream lines(Text);
+        std::string line;
+        while (std::getline(lines, line)) {
+            bool all = true;
+            for (const std::string& part : Parts)
+                all = all && line.find(part) != std::string::npos;
+            if (all)
+                return true;
+        }
+        return false;
+    }
+
+    static int Count(const std::string& Text, const std::string& Part) {
+        int count = 0;
+        for (size_t at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1))
+            ++count;
+        return count;
+    }
+
+    test::TempFolder FTemp;
+    test::VendorServer FServer;
+};
+
+TEST_F(PeltoCliStationTest, CardsPluggedOneAfterAnotherAreEachUpdatedAndAnnounced) {
+    const std::string base = FTemp.Path() + "/media";
+    fs::create_directories(base);
+    const std::string cards[] = {base + "/club1", base + "/club2", base + "/club3"};
+    const TPeltoType kinds[] = {otRegular, otIGC, otPara3};
+    const std::string kindWords[] = {"regular", "igc", "para3"};
+    const char* const folders[] = {"pelto", "peltoigc", "pelto3"};
+    test::CliProcess station(
+        {"--station", "--interval", "1", "--done-command", "printenv PELTO_DEVICE PELTO_RESULT"},
+        Environment(cards[0] + ":" + cards[1] + ":" + cards[2]), FTemp.Path());
+    ASSERT_TRUE(station.WaitForOutput("PELTO_EVENT=station-started", 20s)) << station.Output();
+
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cards[i]);
+        Plug(kinds[i], cards[i]);
+        const std::string done = "PELTO_EVENT=done PELTO_DEVICE=" + cards[i];
+        ASSERT_TRUE(station.WaitForOutput(done, 60s)) << station.Output();
+        const std::string out = station.Output();
+        EXPECT_EQ(test::ReadFile(cards[i] + "/UpdatePelto.exe"),
+                  test::ReadFile(test::VendorServer::DemoContentFolder() + "/" + folders[i] +
+                                 "/UpdatePelto.exe"))
+            << out;
+        EXPECT_EQ(FileExists(cards[i] + "/Radar/20240601.fln"), kinds[i] != otPara3);
+        const std::string device = "PELTO_DEVICE=" + cards[i] + " PELTO_KIND=" + kindWords[i] + " ";
+        EXPECT_TRUE(HasLine(out, {"PELTO_EVENT=update-ended " + device,
+                                  " PELTO_UPDATE=software PELTO_RESULT=ok PELTO_BYTES="}))
+            << out;
+        EXPECT_TRUE(HasLine(out, {"PELTO_EVENT=done " + device, "software", "airspace",
+                                  " PELTO_RESULT=updated PELTO_BYTES="}))
+            << out;
+        // The done command ran without a shell, with the event in its environment.
+        EXPECT_TRUE(station.WaitForOutput("\n" + cards[i] + "\nupdated\n", 10s)) << out;
+    }
+
+    // Left plugged in, a card is not touched again; plugged in again, it is looked at anew.
+    const std::string first = "PELTO_EVENT=found PELTO_DEVICE=" + cards[0] + " ";
+    EXPECT_EQ(Count(station.Output(), first), 1) << station.Output();
+    fs::rename(cards[0], cards[0] + ".out");
+    ASSERT_TRUE(station.WaitForOutput("PELTO_EVENT=gone PELTO_DEVICE=" + cards[0], 20s));
+    fs::rename(cards[0] + ".out", cards[0]);
+    ASSERT_TRUE(test::WaitUntil([&] { return Count(station.Output(), first) == 2; }, 20s));
+    ASSERT_TRUE(test::WaitUntil(
+        [&] {
+            return Count(station.Output(), "PELTO_EVENT=done PELTO_DEVICE=" + cards[0] + " ") == 2;
+        },
+        30s))
+        << station.Output();
+    EXPECT_NE(station.Output().find("PELTO_RESULT=up-to-date"), std::string::npos)
+        << station.Output();
+
+    station.Signal(SIGTERM);
+    const std::optional<int> status = station.Wait(20s);
+    ASSERT_TRUE(status.has_value());
+    ASSERT_TRUE(WIFEXITED(*status)) << station.Output();
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+    EXPECT_NE(station.Output().find("PELTO_EVENT=station-stopping"), std::string::npos);
+
+    // What the station did last, one line per card.
+    test::CliProcess status2({"--station-status"}, Environment(""), FTemp.Path() + "/state");
+    ASSERT_TRUE(status2.Wait(20s).has_value());
+    const std::string report = status2.Output();
+    for (const std::string& card : cards)
+        EXPECT_EQ(Count(report, "PELTO_DEVICE=" + card + " "), 1) << report;
+    EXPECT_EQ(Count(report, "PELTO_EVENT=done"), 3) << report;
+}
+
+// A card pulled out while its update is under way keeps what it had: nothing half written.
+TEST_F(PeltoCliStationTest, CardPulledDuringItsUpdateKeepsItsOldFile) {
+    FServer.AddFault("/pelto/UpdatePelto.exe", "stall_ms=3000");
+    const std::string card = FTemp.Path() + "/card";
+    {
+        const test::PeltoDriveFolder staged;
+        staged.Install(otRegular);
+        staged.WriteFile("UpdatePelto.exe", "the old installer");
+        fs::copy(staged.Path(), card, fs::copy_options::recursive);
+    }
+    test::CliProcess station({"--station", "--interval", "1"}, Environment(card), FTemp.Path());
+    ASSERT_TRUE(test::WaitUntil([&] { return InstallerAsked(); }, 30s)) << station.Output();
+    fs::rename(card, card + ".pulled");
+    ASSERT_TRUE(station.WaitForOutput("PELTO_EVENT=gone PELTO_DEVICE=" + card, 30s))
+        << station.Output();
+    // Its updates ended in failure, and it is announced so.
+    EXPECT_TRUE(HasLine(station.Output(),
+                        {"PELTO_EVENT=done PELTO_DEVICE=" + card + " ", "PELTO_RESULT=failed"}))
+        << station.Output();
+    EXPECT_EQ(test::ReadFile(card + ".pulled/UpdatePelto.exe"), "the old installer");
+    ExpectNothingHalfWritten(card + ".pulled");
+    station.Signal(SIGTERM);
+    ASSERT_TRUE(station.Wait(15s).has_value()) << station.Output();
+}
+
+// SIGTERM in the middle of a download ends the station at once; the card is left as it was.
+TEST_F(PeltoCliStationTest, TerminateDuringADownloadEndsCleanly) {
+    FServer.AddFault("/pelto/UpdatePelto.exe", "stall_ms=30000");
+    const std::string card = FTemp.Path() + "/card";
+    Plug(otRegular, card);
+    test::CliProcess station({"--station", "--interval", "1"}, Environment(card), FTemp.Path());
+    ASSERT_TRUE(test::WaitUntil([&] { return InstallerAsked(); }, 30s)) << station.Output();
+    ASSERT_TRUE(station.WaitForOutput("PELTO_EVENT=found PELTO_DEVICE=" + card, 5s));
+    station.Signal(SIGTERM);
+    const std::optional<int> status = station.Wait(15s);
+    ASSERT_TRUE(status.has_value()) << "still running after SIGTERM\n" << station.Output();
+    ASSERT_TRUE(WIFEXITED(*status)) << station.Output();
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << station.Output();
+    EXPECT_NE(station.Output().find("PELTO_EVENT=station-stopping"), std::string::npos);
+    EXPECT_EQ(station.Output().find("PELTO_EVENT=done"), std::string::npos) << station.Output();
+    EXPECT_FALSE(FileExists(card + "/UpdatePelto.exe"));
+    ExpectNothingHalfWritten(card);
+}
+
+} // namespace
+} // namespace pelto
