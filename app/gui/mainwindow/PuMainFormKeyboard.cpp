@@ -69,7 +69,7 @@ void TPuMainForm::ChainTabOrder() {
          {static_cast<QWidget*>(LabelWhatsNew), static_cast<QWidget*>(ButtonRepair), PanelNews,
           static_cast<QWidget*>(SideButtonSettings),
           static_cast<QWidget*>(SideButtonTroubleshooting), static_cast<QWidget*>(SideButtonAbout),
-          static_cast<QWidget*>(ButtonAppUpdate)})
+          static_cast<QWidget*>(SideButtonExit), static_cast<QWidget*>(ButtonAppUpdate)})
         chain.push_back(widget);
     for (size_t i = 1; i < chain.size(); ++i)
         setTabOrder(chain[i - 1], chain[i]);
