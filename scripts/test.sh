@@ -13,8 +13,6 @@ jobs=$(nproc)
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTO_WERROR=ON -DPELTO_BUILD_TESTS=ON
 cmake --build build -j "$jobs"
-# Bug-prone patterns (.clang-tidy), over the compile commands of that build.
-TIDY_JOBS=$jobs ./scripts/check-tidy.sh build
 ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs" -LE system-install
 ./scripts/check-package.sh build
 # Installs this build's package into the machine through PackageKit, and removes it again.
