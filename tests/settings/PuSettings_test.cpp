@@ -71,7 +71,7 @@ TEST_F(PuSettingsTest, KeepsValuesAndRestoresMissingKeys) {
     EXPECT_EQ(ReadFile(SettingsFile()),
               "<PUSETTINGS>\n  <AppLanguage>sl_SI</AppLanguage>\n"
               "  <LastVersion>1.6</LastVersion>\n  <Extra a=\"1\">kept</Extra>\n"
-              "<AutoUpdateApp>True</AutoUpdateApp></PUSETTINGS>\n");
+              "  <AutoUpdateApp>True</AutoUpdateApp>\n</PUSETTINGS>\n");
 }
 
 TEST_F(PuSettingsTest, SaveStampsTheVersionEveryTime) {

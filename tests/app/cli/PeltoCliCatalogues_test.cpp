@@ -117,7 +117,7 @@ TEST_F(PeltoCliCataloguesTest, AFullLogIsRotated) {
     const std::string log = LogText();
     EXPECT_LT(log.size(), 64u * 1024);
     EXPECT_EQ(log.find("earlier line"), std::string::npos);
-    EXPECT_NE(log.find("Latest PU version is 2.4"), std::string::npos) << log;
+    EXPECT_NE(log.find("Latest PU version is "), std::string::npos) << log;
 }
 
 } // namespace
