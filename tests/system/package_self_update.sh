@@ -51,7 +51,7 @@ trap cleanup EXIT
 trap "exit 143" TERM INT
 fail() {
     echo "FAILED: $*"
-    echo "--- program log"; cat "$work"/data/share/Halvane/Pelto\ Updater/Logs/main.log 2>/dev/null || true
+    echo "--- program log"; cat "$work/data/state/Halvane/Pelto Updater/Logs/main.log" 2>/dev/null || true
     echo "--- program output"; cat "$work/program.out" 2>/dev/null || true
     echo "--- polkitd"; tail -n 20 "$work/polkitd.log" 2>/dev/null || true
     echo "--- packagekitd"; tail -n 30 "$work/packagekitd.log" 2>/dev/null || true
@@ -154,7 +154,7 @@ wait_for 20 has_name org.freedesktop.PackageKit || fail "packagekitd did not sta
 # The installed program, as the desktop starts it: AutoUpdateApp is on by default.
 run_program() { # [NAME=VALUE...]: more environment
     rm -rf "$work/data"
-    mkdir -p "$work/data/share/Halvane/Pelto Updater/Logs" "$work/data/runtime"
+    mkdir -p "$work/data/state/Halvane/Pelto Updater/Logs" "$work/data/runtime"
     chmod 700 "$work/data/runtime"
     env QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work/data/config" \
         XDG_STATE_HOME="$work/data/state" XDG_CACHE_HOME="$work/data/cache" \
@@ -164,7 +164,7 @@ run_program() { # [NAME=VALUE...]: more environment
     program=$!
     pids+=($program)
 }
-log_has() { grep -qF -- "$1" "$work/data/share/Halvane/Pelto Updater/Logs/main.log" 2>/dev/null; }
+log_has() { grep -qF -- "$1" "$work/data/state/Halvane/Pelto Updater/Logs/main.log" 2>/dev/null; }
 
 # 0. No PackageKit reachable: the program says what is available and how to get it.
 run_program DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus"
@@ -200,7 +200,7 @@ exe=$(readlink "/proc/$program/exe")
 [[ $exe == /usr/lib/pelto-updater/PeltoUpdater ]] || fail "runs $exe"
 log_has "PU version (2.4) installed by PackageKit; restarting into it" || fail "log"
 # The new run ("-postinst") offers 2.4 again instead of installing it, and keeps running.
-after_restart() { sed -n '/Restarting into the new version/,$p' "$work/data/share/Halvane/Pelto Updater/Logs/main.log"; }
+after_restart() { sed -n '/Restarting into the new version/,$p' "$work/data/state/Halvane/Pelto Updater/Logs/main.log"; }
 new_pass() { after_restart | grep -qF "Parsing PU version (2.4)"; }
 wait_for 60 new_pass || fail "the restarted program did not run a pass"
 after_restart | grep -qF "Installing PU version" && fail "the restarted program installed again"
@@ -210,7 +210,9 @@ kill "$program"; wait "$program" 2>/dev/null || true
 
 # 3. pelto-cli --update-self asks PackageKit the same way: 3.0 over the installed 2.4.
 repo "$vendor_key" 3.0
-env XDG_DATA_HOME="$work/data/share" PELTO_VENDOR_URL="$url" PELTO_SYSTEM_MEDIA=0 \
+env XDG_DATA_HOME="$work/data/share" XDG_CONFIG_HOME="$work/data/config" \
+    XDG_STATE_HOME="$work/data/state" XDG_CACHE_HOME="$work/data/cache" \
+    PELTO_VENDOR_URL="$url" PELTO_SYSTEM_MEDIA=0 \
     PELTO_DRIVES="$work/no-device" PELTO_RAPI_LIBRARY=/nonexistent \
     pelto-cli --once --update-self >"$work/cli.out" 2>&1 || true
 grep -qF "A newer Pelto Updater is published: 3.0" "$work/cli.out" || fail "cli: $(cat "$work/cli.out")"
