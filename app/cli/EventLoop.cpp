@@ -1,5 +1,7 @@
 #include "app/cli/EventLoop.h"
 
+#include "device/ComponentUSB.h"
+
 #include <cerrno>
 #include <csignal>
 #include <poll.h>
@@ -58,6 +60,12 @@ void TEventLoop::RunPosted() {
     }
     for (auto& task : tasks)
         task();
+}
+
+void TEventLoop::WatchDeviceChanges(TComponentUSB& Usb) {
+    Watch(Usb.FileDescriptor(), [&Usb] { Usb.HandleNotices(); });
+    Watch(
+        Usb.MountDescriptor(), [&Usb] { Usb.HandleMountChanges(); }, POLLPRI);
 }
 
 bool TEventLoop::RunOnce(int TimeoutMs) {

@@ -9,6 +9,10 @@
 #include <thread>
 #include <vector>
 
+namespace pelto {
+class TComponentUSB;
+}
+
 namespace pelto::cli {
 
 // The command-line program's user-interface thread: a plain poll loop over a wake-up
@@ -28,6 +32,8 @@ class TEventLoop : public IDispatcher {
     // Calls Handler on this thread whenever Fd is ready for Events (readable unless told);
     // a negative Fd is ignored.
     void Watch(int Fd, std::function<void()> Handler, short Events = POLLIN);
+    // Serves the USB component's notices and mount-table changes on this thread.
+    void WatchDeviceChanges(TComponentUSB& Usb);
     // Serves the loop for up to TimeoutMs (0: only what is ready, -1: until something
     // happened). False once SIGINT or SIGTERM has arrived.
     bool RunOnce(int TimeoutMs);

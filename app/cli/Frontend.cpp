@@ -56,10 +56,7 @@ TFrontend::TShown* TFrontend::Find(const TObject* Dev) {
 
 int TFrontend::Run() {
     FConn = std::make_unique<TConnectThread>(FOptions.IntervalMs, FOptions.AutoDownload);
-    TComponentUSB& usb = FConn->ComponentUsb();
-    FLoop.Watch(usb.FileDescriptor(), [&usb] { usb.HandleNotices(); });
-    FLoop.Watch(
-        usb.MountDescriptor(), [&usb] { usb.HandleMountChanges(); }, POLLPRI);
+    FLoop.WatchDeviceChanges(FConn->ComponentUsb());
     FConn->OnDeviceConnected = [this](TObject*, const TPeltoInfoList& Devices) {
         DeviceConnected(Devices);
     };

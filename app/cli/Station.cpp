@@ -105,10 +105,7 @@ void TStation::Emit(const TStationEvent& Event, bool Remember) {
 int TStation::Run() {
     FState.Load();
     FConn = std::make_unique<TConnectThread>(FOptions.IntervalMs, true);
-    TComponentUSB& usb = FConn->ComponentUsb();
-    FLoop.Watch(usb.FileDescriptor(), [&usb] { usb.HandleNotices(); });
-    FLoop.Watch(
-        usb.MountDescriptor(), [&usb] { usb.HandleMountChanges(); }, POLLPRI);
+    FLoop.WatchDeviceChanges(FConn->ComponentUsb());
     FConn->OnDeviceConnected = [this](TObject*, const TPeltoInfoList& Devices) {
         DeviceConnected(Devices);
     };
