@@ -67,7 +67,11 @@ class ConnectThreadTest : public test::TempDataFolderTest {
             FConn = std::make_unique<TConnectThread>(600000, AutoDownload);
             FConn->OnDeviceConnected = [this](TObject*, const TPeltoInfoList& Devices) {
                 for (TPeltoInfo* dev : Devices) {
-                    FReports.Connected.push_back(dev);
+                    {
+                        // The test body reads the list under the lock.
+                        std::lock_guard guard(FReports.Lock);
+                        FReports.Connected.push_back(dev);
+                    }
                     dev->Changed = [this](TObject* Sender) {
                         auto* dev = static_cast<TPeltoInfo*>(Sender);
                         if (dev->UpdProgress[utVersion].State == usDownloading)
@@ -77,9 +81,12 @@ class ConnectThreadTest : public test::TempDataFolderTest {
                 FReports.Add("connected " + std::to_string(Devices.size()));
             };
             FConn->OnDeviceDisconnected = [this](TObject*, const TPeltoInfoList& Devices) {
-                for (TPeltoInfo* dev : Devices) {
-                    FReports.Gone.push_back(dev);
-                    std::erase(FReports.Connected, dev);
+                {
+                    std::lock_guard guard(FReports.Lock);
+                    for (TPeltoInfo* dev : Devices) {
+                        FReports.Gone.push_back(dev);
+                        std::erase(FReports.Connected, dev);
+                    }
                 }
                 FReports.Add("gone " + std::to_string(Devices.size()));
             };
