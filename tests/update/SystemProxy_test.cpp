@@ -97,9 +97,11 @@ class RecordingProxy {
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        ::bind(FListener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(FListener, 4);
-        ::getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &length);
+        const bool listening =
+            ::bind(FListener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(FListener, 4) == 0 &&
+            ::getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+        EXPECT_TRUE(listening) << "the recording proxy cannot listen on 127.0.0.1";
         FPort = ntohs(address.sin_port);
         FThread = std::thread([this] { Serve(); });
     }
