@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -90,7 +89,7 @@ struct TSmtpSender::TExchange {
     static size_t OnRead(char* Buffer, size_t Size, size_t Count, void* User) {
         auto* self = static_cast<TExchange*>(User);
         const size_t length = std::min(Size * Count, self->Message->size() - self->Sent);
-        std::memcpy(Buffer, self->Message->data() + self->Sent, length);
+        std::copy_n(self->Message->data() + self->Sent, length, Buffer);
         self->Sent += length;
         return length;
     }

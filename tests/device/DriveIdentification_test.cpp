@@ -41,7 +41,7 @@ TEST_F(DriveIdentificationTest, OnlyDrivesWithMarkerAndExecutableArePelto) {
     complete.Install(otRegular);
     markerOnly.WriteMarker();
     executableOnly.WriteExecutable(otRegular);
-    lowerCase.Install(otIGC, /*lowerCaseNames=*/true);
+    lowerCase.Install(otIGC, /*LowerCase=*/true);
     ScopedPeltoDrives drives(complete.Path() + ":" + markerOnly.Path() + ":" +
                              executableOnly.Path() + ":" + lowerCase.Path());
     const std::vector<std::string> found = FindPeltoDrives(0);

@@ -118,8 +118,9 @@ long KilobytesPerSecond(double TransferRate) {
     const double kb = TransferRate / 1024;
     if (!std::isfinite(kb) || kb < 0)
         return 0;
-    if (kb > static_cast<double>(std::numeric_limits<long>::max() / 2))
-        return std::numeric_limits<long>::max() / 2;
+    constexpr long most = std::numeric_limits<long>::max() / 2;
+    if (kb > static_cast<double>(most))
+        return most;
     // nearbyint follows the rounding mode, which is to nearest, ties to even, by default.
     const int saved = std::fegetround();
     std::fesetround(FE_TONEAREST);
