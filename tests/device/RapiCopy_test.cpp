@@ -15,6 +15,9 @@ namespace pelto {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The size of the blocks the copy reads and writes.
+constexpr size_t Block = 65536;
 using test::EmulatedDevice;
 
 const bool GEmulator = test::UseRapiEmulator();
@@ -48,7 +51,8 @@ TEST_F(RapiCopyTest, CopiesWholeFilesWithProgressOnTheUserInterfaceThread) {
     test::DispatcherThread ui;
     fs::create_directories(OnDevice("Maps"));
     // Sizes around the 65536-byte block; an exact multiple ends on an empty read.
-    for (const size_t size : std::initializer_list<size_t>{0, 1, 65535, 65536, 65537, 3 * 65536}) {
+    for (const size_t size :
+         std::initializer_list<size_t>{0, 1, Block - 1, Block, Block + 1, 3 * Block}) {
         std::vector<int> percents;
         bool offThread = false;
         const TOnProgressEvent progress = [&](TObject*, uint8_t Percent, double, double) {
@@ -78,7 +82,7 @@ TEST_F(RapiCopyTest, ASlowCopyShowsProgressAtIntervalsNotPerBlock) {
     const auto start = std::chrono::steady_clock::now();
     // A slow connection: every block takes a while, and the stop is asked after each one.
     ASSERT_TRUE(CopyFileWithProgressViaActiveSync(
-        Source(Blocks * 65536), "slow.bin", true,
+        Source(Blocks * Block), "slow.bin", true,
         [&](TObject*, uint8_t Percent, double, double) { percents.push_back(Percent); },
         [&](TObject*, bool&) {
             ++queries;
@@ -107,7 +111,7 @@ TEST_F(RapiCopyTest, StoppedCopyLeavesNothing) {
     const TTerminatedQueryEvent stopAfterTwo = [&](TObject*, bool& Terminated) {
         Terminated = ++queries == 2;
     };
-    EXPECT_FALSE(CopyFileWithProgressViaActiveSync(Source(5 * 65536), "big.bin", true, nullptr,
+    EXPECT_FALSE(CopyFileWithProgressViaActiveSync(Source(5 * Block), "big.bin", true, nullptr,
                                                    stopAfterTwo));
     EXPECT_EQ(queries, 2);
     EXPECT_FALSE(fs::exists(OnDevice("big.bin")));
@@ -122,8 +126,8 @@ TEST_F(RapiCopyTest, StoppedCopyLeavesNothing) {
 TEST_F(RapiCopyTest, ShortRemoteWriteLeavesThePartialFile) {
     FDevice.ShortWriteAfter(100000);
     EXPECT_FALSE(
-        CopyFileWithProgressViaActiveSync(Source(3 * 65536), "part.bin", true, nullptr, nullptr));
-    EXPECT_EQ(test::ReadFile(OnDevice("part.bin")), Pattern(3 * 65536).substr(0, 100000));
+        CopyFileWithProgressViaActiveSync(Source(3 * Block), "part.bin", true, nullptr, nullptr));
+    EXPECT_EQ(test::ReadFile(OnDevice("part.bin")), Pattern(3 * Block).substr(0, 100000));
 }
 
 TEST_F(RapiCopyTest, FailuresBeforeTheCopyGiveFalse) {
