@@ -25,7 +25,7 @@ namespace {
 constexpr int MaxShownCharacters = 300;
 
 QString ShownText(const std::string& Text) {
-    return QString::fromStdString(Text.substr(0, MaxShownCharacters * 4))
+    return QString::fromStdString(Text.substr(0, size_t{MaxShownCharacters} * 4))
         .simplified()
         .left(MaxShownCharacters);
 }
