@@ -18,6 +18,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sched.h>
 #include <sstream>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -81,6 +82,9 @@ class PeltoCliStationMountTest : public ::testing::TestWithParam<bool> {
             GTEST_SKIP() << "loop devices and mounts need root";
         if (!test::RunTool("losetup -f").Ok() || !test::RunTool("debugfs -V").Ok())
             GTEST_SKIP() << "no free loop device, or no debugfs (e2fsprogs)";
+        HideOtherMedia();
+        if (IsSkipped())
+            return;
         if (WithUdisks()) {
             FDesktop = std::make_unique<test::UdisksDesktop>();
             if (!FDesktop->Running())
@@ -102,6 +106,27 @@ class PeltoCliStationMountTest : public ::testing::TestWithParam<bool> {
     }
 
     bool WithUdisks() const { return GetParam(); }
+
+    // The station looks at every medium mounted: this test program gets a mount table of its
+    // own, without the cards of other tests (which stay mounted for them), and none of
+    // theirs come later.
+    static void HideOtherMedia() {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            GTEST_SKIP() << "no mount namespace here";
+        std::vector<std::string> others;
+        std::ifstream table("/proc/self/mountinfo");
+        for (std::string line; std::getline(table, line);) {
+            std::istringstream fields(line);
+            std::string id, parent, number, root, point;
+            fields >> id >> parent >> number >> root >> point;
+            if (point.starts_with("/tmp/") || point.starts_with("/media/") ||
+                point.starts_with("/run/media/"))
+                others.push_back(point);
+        }
+        for (auto point = others.rbegin(); point != others.rend(); ++point)
+            ::umount2(point->c_str(), MNT_DETACH);
+    }
 
     // A card image of Kind labelled Label (labels of this test alone: another test's loop
     // devices are never the station's business); empty when mkfs.ext4 cannot make it.
