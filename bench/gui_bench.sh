@@ -16,7 +16,7 @@ rounds=${ROUNDS:-3}
 cmake --build "$build" -j2 --target PeltoUpdater pelto-cli pelto_bench_gui_copy \
     pelto-vendor-server pelto_placeholders >/dev/null
 
-for tool in Xvfb openbox tint2 xdotool xdpyinfo python3; do
+for tool in Xvfb openbox tint2 xdotool xwininfo python3; do
     command -v "$tool" >/dev/null || { echo "missing: $tool (see scripts/install-deps.sh)" >&2; exit 1; }
 done
 
@@ -34,25 +34,15 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x700x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 &
-pids+=($!)
-tint2 >/dev/null 2>&1 &
-pids+=($!)
+source scripts/lib/desktop.sh
+start_virtual_desktop
 
 # The demo content with a 100 MB installer for the regular Pelto; its version stays the
 # one current_versions offers.
 size=$((100 * 1024 * 1024))
 cp -r tools/vendor-server/demo "$work/content"
 head -c "$size" /dev/urandom >"$work/content/pelto/UpdatePelto.exe"
-"$build/tools/vendor-server/pelto-vendor-server" --root "$work/content" >"$work/server" &
-pids+=($!)
-for _ in $(seq 50); do [[ -s $work/server ]] && break; sleep 0.1; done
-url=$(head -n1 "$work/server")
+start_vendor_server "$work/content"
 
 # A fresh data folder and a fresh Pelto with the placeholder software 1.0.
 fresh() {
