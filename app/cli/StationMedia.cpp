@@ -76,8 +76,6 @@ void TStationMedia::Consider(const platform::TUnmountedDevice& Device) {
     if (!FLabels.empty() &&
         std::find(FLabels.begin(), FLabels.end(), Device.Label) == FLabels.end())
         return;
-    if (!platform::MayMountHere(Device, FFolder + "/" + Device.Name))
-        return;
     TMedium medium;
     medium.Device = Device;
     medium.GiveUp = std::chrono::steady_clock::now() + UdisksLag;
@@ -86,6 +84,11 @@ void TStationMedia::Consider(const platform::TUnmountedDevice& Device) {
 }
 
 void TStationMedia::TryMount(TMedium& Medium) {
+    // Asked again on every try: udisks2 may only now say that it is the machine's own.
+    if (!platform::MayMountHere(Medium.Device, FFolder + "/" + Medium.Device.Name)) {
+        Medium.State = TState::Finished;
+        return;
+    }
     std::string error;
     const std::optional<platform::TMountedMedium> mounted =
         platform::MountMedium(Medium.Device, FFolder, error);
