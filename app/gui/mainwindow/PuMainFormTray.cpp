@@ -99,6 +99,7 @@ void TPuMainForm::closeEvent(QCloseEvent* Event) {
 void TPuMainForm::InitSidePanel() {
     for (QPushButton* button : {SideButtonSettings, SideButtonTroubleshooting, SideButtonAbout})
         FTray->Mirror(button);
+    connect(SidePanel, &TSideDrawer::FocusLeftBehind, this, &TPuMainForm::FocusFirstControl);
     SidePanel->Init();
 }
 

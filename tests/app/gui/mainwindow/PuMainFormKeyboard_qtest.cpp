@@ -161,7 +161,9 @@ class PuMainFormKeyboardTest : public QObject {
                                            "SideButtonSettings",
                                            "Settings",
                                            "ComboPelto",
-                                           "Pelto shown"};
+                                           "Pelto shown",
+                                           "PanelNewsImage",
+                                           "News"};
         QTest::newRow("de") << "de"
                             << QStringList{"ProgressVersion",
                                            "Fortschritt der Softwareversion",
@@ -186,7 +188,9 @@ class PuMainFormKeyboardTest : public QObject {
                                            "SideButtonSettings",
                                            "Einstellungen",
                                            "ComboPelto",
-                                           "Angezeigter Pelto"};
+                                           "Angezeigter Pelto",
+                                           "PanelNewsImage",
+                                           "Neuigkeiten"};
     }
 
     void EveryControlHasItsName() {
@@ -293,6 +297,23 @@ class PuMainFormKeyboardTest : public QObject {
         QCOMPARE(Focused(), "SideButtonSettings");
         Control("ButtonMaps")->setFocus();
         QVERIFY(!drawer->IsOpen());
+    }
+
+    // The pointer leaving the drawer closes it under the focus: the focus goes to the window's
+    // first control instead of staying on a button out of sight.
+    void TheFocusLeavesAClosingDrawer() {
+        TestDevice device("/media/anna/PELTO");
+        device.Offer(utVersion, usAvailable);
+        Form().DeviceConnected(nullptr, {&device.Dev});
+        FForm->ShowFromTray();
+        QTRY_COMPARE(Focused(), "ButtonVersion");
+        auto* drawer = Control<TSideDrawer>("SidePanel");
+        QTest::keyClick(FForm.get(), Qt::Key_F10);
+        QTRY_COMPARE(drawer->PanelWidth(), drawer->WidthMax());
+        QCOMPARE(Focused(), "SideButtonSettings");
+        drawer->Collapse(QPoint(FForm->width() - 10, FForm->height() / 2));
+        QVERIFY(!drawer->IsOpen());
+        QCOMPARE(Focused(), "ButtonVersion");
     }
 
     void WhatsNewOpensWithEnterOrSpace_data() {
