@@ -117,10 +117,17 @@ void TPuMainForm::SendToTray() {
     WriteLog("Main window: in the tray");
 }
 
+void TPuMainForm::SetToolWindow(bool Tool) {
+    // Qt::Tool shares its bits with Qt::Window: only the type as a whole tells them apart.
+    // Changing it recreates the window, which then no longer counts as the active one.
+    const Qt::WindowType type = Tool ? Qt::Tool : Qt::Window;
+    if (windowType() != type)
+        setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | type);
+}
+
 void TPuMainForm::ShowFromTray() {
     FTray->SetVisible(false);
-    if (windowFlags() & Qt::Tool)
-        setWindowFlag(Qt::Tool, false);
+    SetToolWindow(false);
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     if (FTrayPosition)
         move(*FTrayPosition);
@@ -145,14 +152,14 @@ void TPuMainForm::SendToTrayInit() {
         return;
     }
     const int top = y();
-    setWindowFlag(Qt::Tool, true);
+    SetToolWindow(true);
     move(x(), -2 * height());
     show();
     FTray->SetVisible(true);
     QTimer::singleShot(TrayInitDelayMs, this, [this, top] {
         move(x(), top);
         SendToTray();
-        setWindowFlag(Qt::Tool, false);
+        SetToolWindow(false);
     });
 }
 

@@ -356,6 +356,17 @@ class PuMainFormKeyboardTest : public QObject {
         QCOMPARE(FForm->Tray().Hint(), "No Pelto connected");
     }
 
+    // Shown again while on show (a finished download brings it up), the window stays the same
+    // native window: a recreated one is no longer the active one, and the keys go nowhere.
+    void ShowingAgainKeepsTheActiveWindow() {
+        Form().ShowFromTray();
+        const WId shown = FForm->winId();
+        FForm->ShowFromTray();
+        QCOMPARE(FForm->winId(), shown);
+        QCOMPARE(FForm->windowType(), Qt::Window);
+        QCOMPARE(QApplication::activeWindow(), FForm.get());
+    }
+
     void TheWindowComesBackWhereItWasLeft() {
         Form();
         FForm->move(123, 77);
