@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -129,8 +130,13 @@ void TPuMainForm::ShowFromTray() {
     FTray->SetVisible(false);
     SetToolWindow(false);
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    if (FTrayPosition)
+    if (FTrayPosition) {
         move(*FTrayPosition);
+        // Also as the window's own wish: a window manager places a window mapped again
+        // anew unless it asks for a position, and the widget sees no move to where it was.
+        if (windowHandle())
+            windowHandle()->setFramePosition(*FTrayPosition);
+    }
     show();
     raise();
     activateWindow();

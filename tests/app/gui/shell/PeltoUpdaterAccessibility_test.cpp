@@ -81,10 +81,11 @@ bool PressUntilFocus(const std::string& Keys, const std::string& Wanted) {
 }
 
 // The objects of Window that are seen or reached by the keyboard and read out as nothing.
-// Containers are not controls: they go without a name.
+// Containers are not controls, nor is a text box's scroll bar, which the keys never reach:
+// they go without a name.
 std::vector<std::string> Silent(const std::vector<Accessible>& Tree, const std::string& Window) {
-    static const std::set<std::string> containers = {"filler", "panel", "scroll pane", "viewport",
-                                                     "separator"};
+    static const std::set<std::string> containers = {
+        "filler", "panel", "layered pane", "viewport", "scroll pane", "scroll bar", "separator"};
     std::vector<std::string> silent;
     for (const Accessible& object : Tree)
         if (object.Window == Window && object.Name.empty() && object.Showing() &&
@@ -106,8 +107,8 @@ std::string RowStatus(const std::string& Title) {
 std::string Dump(const std::vector<Accessible>& Tree) {
     std::string text;
     for (const Accessible& object : Tree)
-        text += object.Window + " | " + object.Role + " | " + object.Name + " | " + object.Flags +
-                "\n";
+        text +=
+            object.Window + " | " + object.Role + " | " + object.Name + " | " + object.Flags + "\n";
     return text;
 }
 
@@ -180,6 +181,7 @@ class PeltoUpdaterAccessibilityTest : public ::testing::Test {
             return {};
         // Its controls are all there once one of them has the focus.
         EXPECT_TRUE(WaitUntil([] { return !Focus().empty(); }, 30s, 100ms));
+        FOpenedFocus = Focus();
         const std::vector<Accessible> tree = Tree();
         EXPECT_EQ(Silent(tree, opened), std::vector<std::string>{}) << Dump(tree);
         Shell("xdotool key Escape");
@@ -194,6 +196,8 @@ class PeltoUpdaterAccessibilityTest : public ::testing::Test {
     std::unique_ptr<GuiProcess> FLauncher;
     VendorServer FServer;
     std::unique_ptr<GuiProcess> FApp;
+    // What had the focus when the last window opened.
+    std::string FOpenedFocus;
 };
 
 // The software row updated with the keyboard alone, every window the drawer opens read out,
@@ -202,8 +206,8 @@ TEST_F(PeltoUpdaterAccessibilityTest, TheSoftwareIsUpdatedWithKeysAndEveryContro
     PeltoDriveFolder drive;
     drive.Install(otRegular);
     Start(drive.Path());
-    ASSERT_TRUE(WaitUntil([] { return RowStatus("Software version") == "Ready to update"; }, 120s,
-                          100ms))
+    ASSERT_TRUE(
+        WaitUntil([] { return RowStatus("Software version") == "Ready to update"; }, 120s, 100ms))
         << Dump(Tree()) << FRun.Log();
     const std::vector<Accessible> before = Tree();
     EXPECT_EQ(Silent(before, MainTitle), std::vector<std::string>{}) << Dump(before);
@@ -226,8 +230,8 @@ TEST_F(PeltoUpdaterAccessibilityTest, TheSoftwareIsUpdatedWithKeysAndEveryContro
 
     Shell("xdotool key space");
     EXPECT_TRUE(WaitUntil(
-        [] { return RowStatus("Software version") == "Updated - please reboot your Pelto"; },
-        120s, 100ms))
+        [] { return RowStatus("Software version") == "Updated - please reboot your Pelto"; }, 120s,
+        100ms))
         << Dump(Tree()) << FRun.Log();
     EXPECT_EQ(ReadFile(drive.Path() + "/UpdatePelto.exe"),
               ReadFile(VendorServer::DemoContentFolder() + "/pelto/UpdatePelto.exe"));
@@ -238,8 +242,8 @@ TEST_F(PeltoUpdaterAccessibilityTest, TheSoftwareIsUpdatedWithKeysAndEveryContro
     std::set<std::string> opened;
     for (int button = 0; button < 3; ++button) {
         // A drawer left open by the last window is closed first.
-        if (const std::string focus = Focus(); focus == Button("Settings") ||
-                                               focus == Button("Help") || focus == Button("About")) {
+        if (const std::string focus = Focus();
+            focus == Button("Settings") || focus == Button("Help") || focus == Button("About")) {
             ASSERT_TRUE(PressAndMove("F10"));
         }
         ASSERT_TRUE(PressUntilFocus("F10", Button("Settings"))) << Focus();
@@ -265,15 +269,19 @@ TEST_F(PeltoUpdaterAccessibilityTest, TheSoftwareIsUpdatedWithKeysAndEveryContro
     EXPECT_TRUE(WaitUntil([] { return !Focus().empty(); }, 30s, 100ms)) << Dump(Tree());
 }
 
-// Without a device the window offers the repair wizard first, and the wizard reads out.
+// Without a device the window offers the repair wizard first, and the wizard reads out with
+// the drive it offers to repair.
 TEST_F(PeltoUpdaterAccessibilityTest, TheRepairWizardIsReachedAndNamed) {
-    Start(FRun.Path() + "/no-device");
+    PeltoDriveFolder drive;
+    Start(drive.Path());
     ASSERT_TRUE(WaitUntil([] { return Focus() == Button("Repair Pelto"); }, 60s, 100ms))
-        << Focus() << "\n" << Shell("xdotool getactivewindow getwindowname; xdotool getwindowfocus getwindowname; env | grep -i -E 'xdg|dbus|display|at_spi'")
+        << Focus() << "\n"
         << Dump(Tree());
     const std::vector<Accessible> tree = Tree();
     EXPECT_EQ(Silent(tree, MainTitle), std::vector<std::string>{}) << Dump(tree);
     EXPECT_NE(ReadOutTheWindowItOpens(), "");
+    // It opens on its first field, the drive to repair.
+    EXPECT_EQ(FOpenedFocus.substr(0, FOpenedFocus.find('\t')), "combo box") << FOpenedFocus;
 }
 
 } // namespace
