@@ -188,7 +188,7 @@ class PuMainFormKeyboardTest : public QObject {
                                            "SideButtonSettings",
                                            "Einstellungen",
                                            "ComboPelto",
-                                           "Angezeigter Pelto",
+                                           "Angezeigtes Pelto",
                                            "PanelNewsImage",
                                            "Neuigkeiten"};
     }
