@@ -180,9 +180,18 @@ class PeltoUpdaterAccessibilityTest : public ::testing::Test {
         if (!open)
             return {};
         // Its controls are all there once one of them has the focus.
-        EXPECT_TRUE(WaitUntil([] { return !Focus().empty(); }, 30s, 100ms));
-        FOpenedFocus = Focus();
-        const std::vector<Accessible> tree = Tree();
+        std::vector<Accessible> tree;
+        FOpenedFocus.clear();
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                tree = Tree();
+                for (const Accessible& object : tree)
+                    if (object.Window == opened && object.Flags.find('*') != std::string::npos)
+                        FOpenedFocus = object.Role + "\t" + object.Name;
+                return !FOpenedFocus.empty();
+            },
+            30s, 100ms))
+            << Dump(tree);
         EXPECT_EQ(Silent(tree, opened), std::vector<std::string>{}) << Dump(tree);
         Shell("xdotool key Escape");
         EXPECT_TRUE(WaitUntil([&] { return Windows().count(opened) == 0; }, 30s, 100ms))
@@ -264,7 +273,11 @@ TEST_F(PeltoUpdaterAccessibilityTest, TheSoftwareIsUpdatedWithKeysAndEveryContro
     auto second = FRun.Start({"-postinst"}, {{"QT_QPA_PLATFORM", "xcb"}});
     EXPECT_TRUE(EndsWithZero(*second, 30s));
     ASSERT_TRUE(WaitUntil([] { return !VisibleMainWindow().empty(); }, 30s, 100ms));
-    EXPECT_EQ(Shell("xdotool getwindowgeometry " + VisibleMainWindow()), placed);
+    // The window manager may show it elsewhere first, until the window's wish reaches it.
+    EXPECT_TRUE(WaitUntil(
+        [&] { return Shell("xdotool getwindowgeometry " + VisibleMainWindow()) == placed; }, 30s,
+        100ms))
+        << Shell("xdotool getwindowgeometry " + VisibleMainWindow()) << placed;
     // And with the keyboard's focus on a control again.
     EXPECT_TRUE(WaitUntil([] { return !Focus().empty(); }, 30s, 100ms)) << Dump(Tree());
 }
