@@ -25,7 +25,7 @@ TPeLayout LocatePeLayout(const std::string& Exe) {
     l.Pe = Get32(Exe, 60);
     l.SectionCount = Get16(Exe, l.Pe + 6);
     const size_t optional = l.Pe + 24;
-    l.ResourceDataDirectory = optional + 96 + 2 * 8; // PE32
+    l.ResourceDataDirectory = optional + 96 + size_t{2} * 8; // PE32
     l.SectionTable = optional + Get16(Exe, l.Pe + 20);
     for (size_t i = 0; i < l.SectionCount; ++i)
         if (Exe.compare(l.SectionTable + i * 40, 6, std::string(".rsrc\0", 6)) == 0)

@@ -216,7 +216,7 @@ class CrashReporterTest : public QObject {
     // the user still learns of the error.
     void FullDiskKeepsTheOldLog() {
         const std::string logs = GetAppDataFolder() + "/Logs";
-        test::ScopedMount mount = test::ScopedMount::Tmpfs(logs, 64 * 1024);
+        test::ScopedMount mount = test::ScopedMount::Tmpfs(logs, 64 * 1024LL);
         if (!mount.Mounted())
             QSKIP("mounting a small tmpfs needs root");
         QCOMPARE(AppendErrorReport(ErrorLogFileName(), {"std::runtime_error", "first"}), elWritten);
@@ -224,7 +224,7 @@ class CrashReporterTest : public QObject {
         {
             std::ofstream filler(logs + "/filler", std::ios::binary);
             const std::string block(4096, 'f');
-            while (filler.write(block.data(), block.size()))
+            while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
                 ;
         }
         QCOMPARE(AppendErrorReport(ErrorLogFileName(), {"std::runtime_error", "second"}), elFailed);
