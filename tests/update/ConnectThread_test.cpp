@@ -186,6 +186,7 @@ TEST_F(ConnectThreadTest, FirstPassReportsPluggedDeviceAndFetchesItsInstaller) {
     for (const char* line :
          {"[ConThrd] Checking for Pelto devices", "[ConThrd] Checking for latest PU version",
           "[ConThrd] Latest PU version is 2.4", "[ConThrd] Parsing PU version (2.4)",
+          // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, split for its length
           "[ConThrd] PU version (2.4) is newer; the package manager installs it from the "
           "vendor's repository"})
         EXPECT_TRUE(WaitForLog(line)) << line;

@@ -94,7 +94,7 @@ TEST_F(DeviceFileWriterTest, AWriteInProgressIsNotTakenForALeftover) {
         std::ofstream(Temporary) << "installer";
         // A second writer into the same folder while this one runs.
         innerOk = WriteDeviceFile(OnDrive("PELTO.NAV"), [](const std::string& Inner) {
-            std::ofstream{Inner};
+            const std::ofstream created(Inner);
             return true;
         });
         return FileExists(Temporary);
