@@ -300,8 +300,8 @@ int32_t CeRapiFreeBuffer(void* Buffer) {
     static decltype(&pelto::rapiemu::Name) Resolve##Name() {                                       \
         return pelto::rapiemu::IsOmitted(#Name) ? nullptr : &pelto::rapiemu::Name;                 \
     }                                                                                              \
-    __attribute__((visibility("default"),                                                          \
-                   ifunc("Resolve" #Name))) decltype(pelto::rapiemu::Name) Name;                   \
+    __attribute__((visibility("default"), ifunc("Resolve" #Name))) decltype(pelto::rapiemu::Name)  \
+        Name; /* NOLINT(bugprone-macro-parentheses): a declared name, not an expression */         \
     }
 
 PELTO_RAPI_EXPORT(CeRapiInitEx)
