@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the format, builds, and runs every test: the full suite,
-# the core again under AddressSanitizer and UndefinedBehaviorSanitizer, the hand-overs and
-# the update service under ThreadSanitizer, and the fuzz targets for a short fixed time.
+# clang-tidy's bug-prone checks over the sources, the core again under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the hand-overs and the update service under ThreadSanitizer, and
+# the fuzz targets for a short fixed time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +16,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTO_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs" -LE system-install
 ./scripts/check-package.sh build
+# Bug-prone patterns (clang-tidy, .clang-tidy) in the tree's own sources, as this build
+# compiles them and with the headers it generated.
+TIDY_JOBS=$jobs ./scripts/check-tidy.sh build
 # Installs this build's package into the machine through PackageKit, and removes it again.
 ctest --test-dir build --output-on-failure -L system-install
 
