@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The windowed program's performance on a virtual X display (Xvfb, openbox, tint2), against
-# the local vendor server serving a 100 MB software installer:
+# the local vendor server serving a software installer of SIZE_MB (default 400; large enough
+# that the copy, not the polling around it, decides the time):
 #  1. the software copy onto a device folder with the window showing it, against the same
 #     copy by pelto-cli (ROUNDS rounds each, alternating; medians), and the largest gap
 #     between the ticks of a 10 ms timer on the user-interface thread during the copies;
@@ -12,11 +13,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 idle_seconds=${2:-600}
-rounds=${ROUNDS:-3}
+rounds=${ROUNDS:-5}
+size_mb=${SIZE_MB:-400}
 cmake --build "$build" -j2 --target PeltoUpdater pelto-cli pelto_bench_gui_copy \
     pelto-vendor-server pelto_placeholders >/dev/null
 
-for tool in Xvfb openbox tint2 xdotool xdpyinfo python3; do
+for tool in Xvfb openbox tint2 xdotool xwininfo python3; do
     command -v "$tool" >/dev/null || { echo "missing: $tool (see scripts/install-deps.sh)" >&2; exit 1; }
 done
 
@@ -34,25 +36,15 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x700x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 &
-pids+=($!)
-tint2 >/dev/null 2>&1 &
-pids+=($!)
+source scripts/lib/desktop.sh
+start_virtual_desktop
 
-# The demo content with a 100 MB installer for the regular Pelto; its version stays the
+# The demo content with a SIZE_MB installer for the regular Pelto; its version stays the
 # one current_versions offers.
-size=$((100 * 1024 * 1024))
+size=$((size_mb * 1024 * 1024))
 cp -r tools/vendor-server/demo "$work/content"
 head -c "$size" /dev/urandom >"$work/content/pelto/UpdatePelto.exe"
-"$build/tools/vendor-server/pelto-vendor-server" --root "$work/content" >"$work/server" &
-pids+=($!)
-for _ in $(seq 50); do [[ -s $work/server ]] && break; sleep 0.1; done
-url=$(head -n1 "$work/server")
+start_vendor_server "$work/content"
 
 # A fresh data folder and a fresh Pelto with the placeholder software 1.0.
 fresh() {
@@ -120,19 +112,20 @@ for round in $(seq "$rounds"); do
         >>"$work/window_ms"
     # The largest tick gap overlapping the copy (a tick at T with gap G covers T-G..T).
     read -r start end <"$work/times"
-    awk -v s="$start" -v e="$end" '$1 >= s && $1 - $2 <= e && $2 > max { max = $2 }
-        END { print max + 0 }' "$work/probe" >>"$work/gaps"
+    awk -v s="$start" -v e="$end" '$1 >= s && $1 - $2 <= e && $2 > max { max = $2; at = $1 - s }
+        END { print max + 0, at + 0 }' "$work/probe" >>"$work/gaps"
     timed_copy "$build/app/cli/pelto-cli" --once --update=software --device "$work/PELTO" \
         >>"$work/cli_ms"
+    read -r gap at < <(tail -n1 "$work/gaps")
     echo "round $round: window $(tail -n1 "$work/window_ms") ms, pelto-cli" \
-        "$(tail -n1 "$work/cli_ms") ms, largest UI gap $(tail -n1 "$work/gaps") ms"
+        "$(tail -n1 "$work/cli_ms") ms, largest UI gap $gap ms (ending $at ms into the copy)"
 done
 window_ms=$(median <"$work/window_ms")
 cli_ms=$(median <"$work/cli_ms")
-gap_ms=$(sort -n "$work/gaps" | tail -n1)
-awk -v w="$window_ms" -v c="$cli_ms" -v g="$gap_ms" 'BEGIN {
-    printf "software copy 100 MB (median of the rounds): window %.1f MB/s, pelto-cli %.1f MB/s, ratio %.2f\n",
-        100000 / w, 100000 / c, c / w
+gap_ms=$(sort -n "$work/gaps" | tail -n1 | cut -d" " -f1)
+awk -v w="$window_ms" -v c="$cli_ms" -v g="$gap_ms" -v mb="$size_mb" 'BEGIN {
+    printf "software copy %d MiB (median of the rounds): window %.1f MiB/s, pelto-cli %.1f MiB/s, ratio %.2f\n",
+        mb, mb * 1000 / w, mb * 1000 / c, c / w
     printf "largest gap of the user-interface timer during the copies: %d ms\n", g }'
 verdict=0
 awk -v w="$window_ms" -v c="$cli_ms" 'BEGIN { exit !(c / w < 0.8) }' && {

@@ -16,7 +16,7 @@ pairs=${3:-7}
 settle=${SETTLE:-8}
 cmake --build "$build" -j2 --target PeltoUpdater pelto-cli pelto_bench_bare_qt \
     pelto-vendor-server >/dev/null
-for tool in Xvfb openbox tint2 xdotool xdpyinfo xwininfo; do
+for tool in Xvfb openbox tint2 xdotool xwininfo; do
     command -v "$tool" >/dev/null || { echo "missing: $tool (see scripts/install-deps.sh)" >&2; exit 1; }
 done
 
@@ -32,21 +32,10 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x700x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 &
-pids+=($!)
-tint2 >/dev/null 2>&1 &
-pids+=($!)
-# The tray host must be up before a program looks for it, or the window only minimises.
-for _ in $(seq 300); do xwininfo -root -tree 2>/dev/null | grep -q '"tint2"' && break; sleep 0.1; done
-"$build/tools/vendor-server/pelto-vendor-server" >"$work/server" &
-pids+=($!)
-for _ in $(seq 50); do [[ -s $work/server ]] && break; sleep 0.1; done
-url=$(head -n1 "$work/server")
+source scripts/lib/desktop.sh
+# The tray host is up before a program looks for it, or the window only minimises.
+start_virtual_desktop
+start_vendor_server
 
 fresh() {
     rm -rf "$work/data" "$work/run"

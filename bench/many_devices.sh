@@ -10,12 +10,10 @@ devices=${2:-100}
 cmake --build "$build" -j2 --target pelto-cli pelto-vendor-server pelto_placeholders >/dev/null
 
 work=$(mktemp -d)
-server_pid=
-trap '[[ -n $server_pid ]] && kill "$server_pid"; rm -rf "$work"' EXIT
-"$build/tools/vendor-server/pelto-vendor-server" >"$work/server" &
-server_pid=$!
-for _ in $(seq 50); do [[ -s $work/server ]] && break; sleep 0.1; done
-url=$(head -n1 "$work/server")
+pids=()
+trap 'kill "${pids[@]}" 2>/dev/null; rm -rf "$work"' EXIT
+source scripts/lib/desktop.sh
+start_vendor_server
 
 drives=
 for i in $(seq "$devices"); do

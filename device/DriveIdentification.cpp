@@ -95,10 +95,15 @@ std::vector<std::string> FindPeltoDrives(int WaitMs) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             remaining -= 100;
         }
-        if (IsDeviceFile(root, GetNavFilePath(root)) && IsDeviceFile(root, GetExecutablePath(root)))
+        if (HoldsPelto(root))
             result.push_back(root);
     }
     return result;
+}
+
+bool HoldsPelto(const std::string& Root) {
+    const std::string root = WithTrailingSlash(Root);
+    return IsDeviceFile(root, GetNavFilePath(root)) && IsDeviceFile(root, GetExecutablePath(root));
 }
 
 std::string GetNavFilePath(const std::string& Drive) {

@@ -22,6 +22,9 @@ bool SystemMediaWanted();
 // Whether the medium at Drive (a root from GetRemovableDrives) is present and mounted.
 bool IsDriveMounted(const std::string& Drive);
 
+// Whether the medium mounted at Root holds the marker and the device executable.
+bool HoldsPelto(const std::string& Root);
+
 // The roots of the removable drives that hold the marker and the device executable,
 // waiting up to WaitMs per drive for it to mount.
 std::vector<std::string> FindPeltoDrives(int WaitMs);

@@ -11,7 +11,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev xvfb openbox tint2 x11-utils xdotool imagemagick
     dbus-daemon dbus-bin dunst xfce4-panel weston qt6-wayland
     dpkg-dev desktop-file-utils appstream lintian
-    udisks2 dbus udev exfatprogs exfat-fuse dosfstools fusefat e2fsprogs
+    udisks2 dbus udev exfatprogs exfat-fuse dosfstools fusefat python3-fusepy e2fsprogs
     libsystemd-dev gpg apt-utils dbus-daemon packagekit polkitd
 )
 

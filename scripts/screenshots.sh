@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 build=${BUILD:-build}
 cmake --build "$build" -j2 --target PeltoUpdater pelto-vendor-server pelto_placeholders >/dev/null
 
-for tool in Xvfb openbox tint2 xdotool import; do
+for tool in Xvfb openbox tint2 xdotool xwininfo import; do
     command -v "$tool" >/dev/null || { echo "missing: $tool (see scripts/install-deps.sh)" >&2; exit 1; }
 done
 
@@ -23,21 +23,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x700x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 &
-pids+=($!)
-tint2 >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
-
-"$build/tools/vendor-server/pelto-vendor-server" >"$work/server" &
-pids+=($!)
-for _ in $(seq 50); do [[ -s $work/server ]] && break; sleep 0.1; done
-url=$(head -n1 "$work/server")
+source scripts/lib/desktop.sh
+start_virtual_desktop
+start_vendor_server
 
 # A Pelto with the placeholder software 1.0: every update is offered.
 device() {

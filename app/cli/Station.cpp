@@ -3,6 +3,7 @@
 #include "app/cli/DeviceReport.h"
 #include "app/cli/StopGuard.h"
 #include "device/ComponentUSB.h"
+#include "device/DriveIdentification.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
@@ -12,12 +13,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 
 extern char** environ;
 
@@ -67,6 +70,17 @@ std::vector<std::string> SplitAtBlanks(const std::string& Text) {
     return words;
 }
 
+// Where the station mounts media itself: the runtime folder systemd made for it, or its own
+// folder under /run.
+std::string MountFolder() {
+    const char* runtime = std::getenv("RUNTIME_DIRECTORY");
+    if (runtime && runtime[0] == '/') {
+        const std::string folders = runtime;
+        return folders.substr(0, folders.find(':'));
+    }
+    return "/run/pelto-station";
+}
+
 } // namespace
 
 TStation::TStation(const TCliOptions& Options, TEventLoop& Loop, std::FILE* Out)
@@ -104,6 +118,13 @@ void TStation::Emit(const TStationEvent& Event, bool Remember) {
 
 int TStation::Run() {
     FState.Load();
+    FSettings = TStationSettings::Load(StationStateFolder());
+    // Nobody mounts cards on a machine without a desktop; where the system's media are not
+    // looked at (PELTO_SYSTEM_MEDIA=0), none are mounted either.
+    if (FSettings.Mount && SystemMediaWanted())
+        FMedia = std::make_unique<TStationMedia>(
+            MountFolder(), FSettings.MountLabels,
+            [this](const TStationEvent& Event) { Emit(Event, false); });
     FConn = std::make_unique<TConnectThread>(FOptions.IntervalMs, true);
     FLoop.WatchDeviceChanges(FConn->ComponentUsb());
     FConn->OnDeviceConnected = [this](TObject*, const TPeltoInfoList& Devices) {
@@ -124,10 +145,14 @@ int TStation::Run() {
     started.Set("PELTO_EVENT", "station-started");
     Emit(started, false);
     FConn->Start();
+    if (FMedia)
+        FMedia->Start(FLoop);
 
     while (FLoop.RunOnce(LoopStepMs)) {
         for (TSeen& seen : FDevices)
             CheckDone(seen);
+        if (FMedia)
+            FMedia->Poll();
         ReapCommands();
         if (FLoopError && FRunning == 0)
             break;
@@ -149,8 +174,9 @@ int TStation::Run() {
         const TStopGuard guard(FLoop.SignalDescriptor(), StopLimit, stdout);
         FConn.reset();
     }
-    for (const pid_t pid : FCommands)
-        ::waitpid(pid, nullptr, 0);
+    if (FMedia)
+        FMedia->ReleaseAll("stopped");
+    WaitForCommands();
     return FLoopError ? esFailed : esDone;
 }
 
@@ -255,11 +281,16 @@ void TStation::CheckDone(TSeen& Seen) {
         .Set("PELTO_RESULT", result)
         .Set("PELTO_BYTES", std::to_string(Seen.Bytes));
     Emit(event, true);
+    // Given back before it is announced, so that it may be pulled out when the lamp lights.
+    if (FMedia)
+        FMedia->Release(Seen.Dev->DriveLetter, "done");
     RunDoneCommand(event);
 }
 
 void TStation::RunDoneCommand(const TStationEvent& Event) {
-    const std::vector<std::string> words = SplitAtBlanks(FOptions.DoneCommand);
+    const std::string& command =
+        FOptions.DoneCommand.empty() ? FSettings.DoneCommand : FOptions.DoneCommand;
+    const std::vector<std::string> words = SplitAtBlanks(command);
     if (words.empty())
         return;
     // No shell: the words are the program and its arguments; what was done goes in the
@@ -288,15 +319,53 @@ void TStation::RunDoneCommand(const TStationEvent& Event) {
     pid_t pid = -1;
     const int error = ::posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), envp.data());
     ::posix_spawnattr_destroy(&attributes);
+    const std::string device = Event.Get("PELTO_DEVICE");
     if (error != 0) {
-        WriteLog(Format("Station: could not run %s (%s)", words[0], std::strerror(error)));
+        TStationEvent failed;
+        failed.Set("PELTO_EVENT", "done-command")
+            .Set("PELTO_DEVICE", device)
+            .Set("PELTO_RESULT", Format("could not run %s: %s", words[0], std::strerror(error)));
+        Emit(failed, false);
         return;
     }
-    FCommands.push_back(pid);
+    FCommands.push_back(
+        {pid, device,
+         std::chrono::steady_clock::now() + std::chrono::seconds(FSettings.DoneTimeoutSeconds)});
 }
 
 void TStation::ReapCommands() {
-    std::erase_if(FCommands, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(FCommands, [&](const TCommand& command) {
+        int status = 0;
+        std::string result;
+        if (::waitpid(command.Pid, &status, WNOHANG) == command.Pid) {
+            if (WIFEXITED(status))
+                result = WEXITSTATUS(status) == 0 ? "ok" : Format("exit %d", WEXITSTATUS(status));
+            else
+                result = Format("signal %d", WTERMSIG(status));
+        } else if (now >= command.Deadline) {
+            // A lamp that hangs must not keep a process per device forever.
+            ::kill(command.Pid, SIGKILL);
+            ::waitpid(command.Pid, nullptr, 0);
+            result = Format("killed after %d s", FSettings.DoneTimeoutSeconds);
+        } else {
+            return false;
+        }
+        TStationEvent event;
+        event.Set("PELTO_EVENT", "done-command")
+            .Set("PELTO_DEVICE", command.Device)
+            .Set("PELTO_RESULT", result);
+        Emit(event, false);
+        return true;
+    });
+}
+
+void TStation::WaitForCommands() {
+    while (!FCommands.empty()) {
+        ReapCommands();
+        if (!FCommands.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(LoopStepMs));
+    }
 }
 
 } // namespace pelto::cli

@@ -3,11 +3,14 @@
 #include "app/cli/EventLoop.h"
 #include "app/cli/Options.h"
 #include "app/cli/StationEvent.h"
+#include "app/cli/StationMedia.h"
+#include "app/cli/StationSettings.h"
 #include "app/cli/StationState.h"
 #include "foundation/PeltoInfo.h"
 #include "update/ConnectThread.h"
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <sys/types.h>
@@ -50,6 +53,7 @@ class TStation {
     void CheckDone(TSeen& Seen);
     void RunDoneCommand(const TStationEvent& Event);
     void ReapCommands();
+    void WaitForCommands();
     TSeen* Find(const TObject* Dev);
     TStationEvent DeviceEvent(const TPeltoInfo& Dev, const char* What) const;
     void Emit(const TStationEvent& Event, bool Remember);
@@ -58,9 +62,16 @@ class TStation {
     TEventLoop& FLoop;
     TEventSink FSink;
     TStationState FState;
+    TStationSettings FSettings;
+    std::unique_ptr<TStationMedia> FMedia;
     std::unique_ptr<TConnectThread> FConn;
     std::vector<TSeen> FDevices;
-    std::vector<pid_t> FCommands;
+    struct TCommand {
+        pid_t Pid;
+        std::string Device;
+        std::chrono::steady_clock::time_point Deadline;
+    };
+    std::vector<TCommand> FCommands;
     int FRunning = 0;
     bool FLoopError = false;
 };

@@ -13,6 +13,12 @@ namespace pelto::platform {
 // mount order, without trailing '/'.
 std::vector<std::string> ListRemovableMountPoints();
 
+struct TUnmountedDevice;
+
+// Whether Device may be mounted at MountPoint as a medium: MayMountMedium over this
+// machine's mount table, fstab, swaps, sysfs and udisks2.
+bool MayMountHere(const TUnmountedDevice& Device, const std::string& MountPoint);
+
 // The file systems on which a device may come and go: the media above when SystemMedia,
 // and the mount points that are one of Folders, in mount order.
 std::vector<std::string> ListWatchedMountPoints(const std::vector<std::string>& Folders,

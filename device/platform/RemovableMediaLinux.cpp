@@ -39,6 +39,8 @@ TBlockFacts SysfsFacts(TDeviceNumber Device) {
     std::string removable;
     std::ifstream(disk / "removable") >> removable;
     facts.Removable = removable == "1";
+    char colon = 0;
+    std::ifstream(disk / "dev") >> facts.Disk.Major >> colon >> facts.Disk.Minor;
     return facts;
 }
 
@@ -63,7 +65,22 @@ std::optional<TDeviceNumber> DeviceOfFstabSpec(const std::string& Spec) {
     return TDeviceNumber{major(info.st_rdev), minor(info.st_rdev)};
 }
 
+TMediaSources MachineSources(TUdisksHints& Udisks) {
+    return {FileText("/proc/self/mountinfo"), FileText("/etc/fstab"),
+            [&Udisks](TDeviceNumber Device) {
+                TBlockFacts facts = SysfsFacts(Device);
+                facts.MarkedSystem = Udisks.MarkedSystem(facts.Name);
+                return facts;
+            },
+            DeviceOfFstabSpec};
+}
+
 } // namespace
+
+bool MayMountHere(const TUnmountedDevice& Device, const std::string& MountPoint) {
+    TUdisksHints udisks;
+    return MayMountMedium(Device, MountPoint, MachineSources(udisks), FileText("/proc/swaps"));
+}
 
 std::vector<std::string> ListRemovableMountPoints() {
     return ListWatchedMountPoints({}, true);
@@ -75,13 +92,9 @@ std::vector<std::string> ListWatchedMountPoints(const std::vector<std::string>& 
     std::vector<std::string> media;
     if (SystemMedia) {
         TUdisksHints udisks;
-        media = SelectMediaMountPoints({mountTable, FileText("/etc/fstab"),
-                                        [&udisks](TDeviceNumber Device) {
-                                            TBlockFacts facts = SysfsFacts(Device);
-                                            facts.MarkedSystem = udisks.MarkedSystem(facts.Name);
-                                            return facts;
-                                        },
-                                        DeviceOfFstabSpec});
+        TMediaSources sources = MachineSources(udisks);
+        sources.MountTable = mountTable;
+        media = SelectMediaMountPoints(sources);
     }
     // In mount order: the media, and the named folders where something is mounted.
     std::vector<std::string> result;

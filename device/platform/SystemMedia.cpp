@@ -141,6 +141,44 @@ std::vector<std::string> SelectMediaMountPoints(const TMediaSources& Sources) {
     return result;
 }
 
+bool MayMountMedium(const TUnmountedDevice& Device, const std::string& MountPoint,
+                    const TMediaSources& Sources, const std::string& Swaps) {
+    if (Device.FsUsage != "filesystem" || Device.FsType.empty() || Device.FsType == "swap" ||
+        Device.Number.Major == 0 || MountPoint.empty() ||
+        MountPoint.find_first_of(" \t\n\\") != std::string::npos)
+        return false;
+    std::istringstream swaps(Swaps);
+    for (std::string line; std::getline(swaps, line);) {
+        std::istringstream fields(line);
+        std::string name;
+        fields >> name;
+        if (name == "/dev/" + Device.Name)
+            return false;
+    }
+    const std::vector<TMount> mounts = ParseMountTable(Sources.MountTable);
+    const std::vector<std::string> media = SelectMediaMountPoints(Sources);
+    for (const TMount& mount : mounts) {
+        if (mount.Device == Device.Number)
+            return false; // mounted already: by the system, a desktop, or a person
+        // A disk that holds one of the machine's own file systems is the machine's whole.
+        const bool machines = mount.Device.Major != 0 && std::find(media.begin(), media.end(),
+                                                                   mount.MountPoint) == media.end();
+        if (machines && Sources.Facts && Sources.Facts(mount.Device).Disk == Device.Disk)
+            return false;
+    }
+    // The rule itself, asked of the mount that would be made.
+    const std::string line = "999999 1 " + std::to_string(Device.Number.Major) + ":" +
+                             std::to_string(Device.Number.Minor) + " / " + MountPoint +
+                             " rw,nosuid,nodev,noexec - " + Device.FsType + " /dev/" + Device.Name +
+                             " rw\n";
+    TMediaSources sources = Sources;
+    if (!sources.MountTable.empty() && !sources.MountTable.ends_with('\n'))
+        sources.MountTable += '\n';
+    sources.MountTable += line;
+    const std::vector<std::string> after = SelectMediaMountPoints(sources);
+    return std::find(after.begin(), after.end(), MountPoint) != after.end();
+}
+
 std::vector<std::string> MountPointsInTable(const std::string& MountTable) {
     std::vector<std::string> points;
     for (const TMount& mount : ParseMountTable(MountTable))

@@ -21,6 +21,7 @@ struct TBlockFacts {
     bool Removable = false;    // its disk says so
     bool Usb = false;          // it sits on the USB bus
     bool MarkedSystem = false; // udisks2 counts it as the machine's own (HintSystem)
+    TDeviceNumber Disk;        // the whole disk it is on (itself when it is one)
 };
 
 // Where the rule reads the system: the texts of /proc/self/mountinfo and /etc/fstab, the
@@ -40,6 +41,23 @@ struct TMediaSources {
 // only by hand (noauto) on a removable or USB device is a medium too. Whether a medium is a
 // Pelto is for its content to say.
 std::vector<std::string> SelectMediaMountPoints(const TMediaSources& Sources);
+
+// A block device that is not mounted, as udev describes it.
+struct TUnmountedDevice {
+    std::string Name; // the kernel's name: sdb1, mmcblk0p1, loop0
+    TDeviceNumber Number;
+    TDeviceNumber Disk;  // the whole disk it is a partition of (itself when it is one)
+    std::string FsUsage; // "filesystem", "crypto", "raid", "other"; empty when unknown
+    std::string FsType;  // vfat, exfat, ext4, swap, iso9660
+    std::string Label;   // the file system's label, as the medium tells it
+};
+
+// Whether a medium mounted at MountPoint would be taken for one by SelectMediaMountPoints
+// (the same exclusions: root and the rest of its disk, fstab, udisks2's system devices,
+// optical discs), and it is a file system that is neither mounted nor in use as swap
+// (Swaps: the text of /proc/swaps). Decides whether a station may mount it there.
+bool MayMountMedium(const TUnmountedDevice& Device, const std::string& MountPoint,
+                    const TMediaSources& Sources, const std::string& Swaps);
 
 // Every mount point of a mount table, in mount order and without trailing '/'.
 std::vector<std::string> MountPointsInTable(const std::string& MountTable);

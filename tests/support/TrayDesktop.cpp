@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <sstream>
 #include <unistd.h>
 
@@ -26,6 +28,25 @@ std::unique_ptr<GuiProcess> StartProgram(const std::vector<std::string>& Command
     return std::make_unique<GuiProcess>(Command, std::map<std::string, std::string>{}, OutputFile);
 }
 
+// The first line written to Fd within Limit, without its end; empty when none came.
+std::string ReadLine(int Fd, std::chrono::milliseconds Limit) {
+    const auto deadline = std::chrono::steady_clock::now() + Limit;
+    std::string line;
+    char c = 0;
+    while (true) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd entry{Fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0)
+            return {};
+        if (::read(Fd, &c, 1) != 1)
+            return {};
+        if (c == '\n')
+            return line;
+        line += c;
+    }
+}
+
 } // namespace
 
 TrayDesktop::~TrayDesktop() {
@@ -44,16 +65,22 @@ std::string TrayDesktop::MissingProgram() {
 
 bool TrayDesktop::Start(const std::string& OutputFile, bool WithTray) {
     FOutputFile = OutputFile;
-    // A display number of this process's own, so that tests running side by side do not meet.
-    const std::string display = ":" + std::to_string(200 + ::getpid() % 500);
-    const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
-    std::filesystem::remove(socket);
-    ::setenv("DISPLAY", display.c_str(), 1);
-    FXvfb = StartProgram({GuiProcess::FindProgram("Xvfb"), display, "-screen", "0", "1024x700x24",
-                          "-nolisten", "tcp"},
-                         OutputFile);
-    if (!WaitUntil([&] { return std::filesystem::exists(socket); }, 30s))
+    // Xvfb picks a free display itself and names it once it accepts clients: a number of
+    // our own choosing may still be held by a server of another test, or of an earlier one
+    // that is going away.
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0)
         return false;
+    ::fcntl(ready[1], F_SETFD, 0);
+    FXvfb = StartProgram({GuiProcess::FindProgram("Xvfb"), "-displayfd", std::to_string(ready[1]),
+                          "-screen", "0", "1024x700x24", "-nolisten", "tcp"},
+                         OutputFile);
+    ::close(ready[1]);
+    const std::string number = ReadLine(ready[0], 30s);
+    ::close(ready[0]);
+    if (number.empty())
+        return false;
+    ::setenv("DISPLAY", (":" + number).c_str(), 1);
     FWindowManager = StartProgram({GuiProcess::FindProgram("openbox")}, OutputFile);
     if (!WithTray)
         return WaitUntil(

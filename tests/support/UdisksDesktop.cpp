@@ -13,16 +13,11 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr const char* Udisksd = "/usr/libexec/udisks2/udisksd";
-constexpr const char* Udevd = "/lib/systemd/systemd-udevd";
 // Root needs no authorization; nothing may wait for a password prompt.
 constexpr const char* NoQuestions = " --no-user-interaction";
 
 std::string FirstLine(const std::string& Text) {
     return Text.substr(0, Text.find('\n'));
-}
-
-bool UdevAnswers() {
-    return RunTool("udevadm control --ping --timeout=2").Ok();
 }
 
 } // namespace
@@ -37,25 +32,19 @@ UdisksDesktop::UdisksDesktop() {
             FSkipReason = program + " is not installed (udisks2, dbus, udev, mount)";
             return;
         }
-    if (!fs::exists(Udisksd) || !fs::exists(Udevd)) {
-        FSkipReason = "udisksd or systemd-udevd is not installed (udisks2, udev)";
+    if (!fs::exists(Udisksd)) {
+        FSkipReason = "udisksd is not installed (udisks2)";
         return;
     }
     if (!RunTool("losetup -f").Ok()) {
         FSkipReason = "no free loop device here";
         return;
     }
-    // udisks2 learns of devices from udev; the machine's own udev serves when it runs.
-    if (!UdevAnswers()) {
-        FMadeRunUdev = !fs::exists("/run/udev");
-        FUdev = std::make_unique<GuiProcess>(std::vector<std::string>{Udevd},
-                                             std::map<std::string, std::string>{},
-                                             FFolder.Path() + "/udevd.log");
-        if (!WaitUntil(UdevAnswers, 10s)) {
-            FSkipReason =
-                "systemd-udevd does not start here: " + ReadFile(FFolder.Path() + "/udevd.log");
-            return;
-        }
+    // udisks2 learns of devices from udev.
+    FUdev = std::make_unique<UdevDaemon>();
+    if (!FUdev->Running()) {
+        FSkipReason = FUdev->SkipReason();
+        return;
     }
     const std::string socket = FFolder.Path() + "/system_bus_socket";
     FBusAddress = "unix:path=" + socket;
@@ -96,11 +85,6 @@ UdisksDesktop::~UdisksDesktop() {
     FUdisks.reset();
     FBus.reset();
     FUdev.reset();
-    // The machine had no udev before: it is left as it was.
-    if (FMadeRunUdev) {
-        std::error_code error;
-        fs::remove_all("/run/udev", error);
-    }
 }
 
 ToolResult UdisksDesktop::Ctl(const std::string& Arguments) {

@@ -3,6 +3,7 @@
 #include "tests/support/GuiProcess.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDataFolder.h"
+#include "tests/support/UdevDaemon.h"
 
 #include <memory>
 #include <string>
@@ -41,13 +42,12 @@ class UdisksDesktop {
     ToolResult Ctl(const std::string& Arguments);
 
     TempFolder FFolder;
-    std::unique_ptr<GuiProcess> FUdev;
+    std::unique_ptr<UdevDaemon> FUdev;
     std::unique_ptr<GuiProcess> FBus;
     std::unique_ptr<GuiProcess> FUdisks;
     std::string FBusAddress;
     std::string FSkipReason;
     std::string FRules;
-    bool FMadeRunUdev = false;
     std::vector<std::string> FLoops;
 };
 

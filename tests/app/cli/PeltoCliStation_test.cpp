@@ -149,6 +149,35 @@ TEST_F(PeltoCliStationTest, CardsPluggedOneAfterAnotherAreEachUpdatedAndAnnounce
     EXPECT_EQ(Count(report, "PELTO_EVENT=done"), 3) << report;
 }
 
+// The done command comes from the station's settings file; one that fails, cannot start or
+// hangs past its time limit is told as an event, and the station goes on.
+TEST_F(PeltoCliStationTest, DoneCommandFromTheSettingsIsTimedAndItsEndTold) {
+    struct TCase {
+        const char* Command;
+        const char* Result;
+    };
+    const TCase cases[] = {{"printenv PELTO_RESULT", "ok"},
+                           {"false", "\"exit 1\""},
+                           {"sleep 30", "\"killed after 1 s\""},
+                           {"/nonexistent/lamp green", "\"could not run /nonexistent/lamp: "}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].Command);
+        const std::string card = FTemp.Path() + "/card" + std::to_string(i);
+        FTemp.WriteFile("state/pelto-station/station.conf",
+                        std::string("done-command = ") + cases[i].Command +
+                            "  # a comment\ndone-timeout = 1\nmount = maybe\nno key here\n");
+        Plug(otRegular, card);
+        test::CliProcess station({"--station", "--interval", "1"}, Environment(card), FTemp.Path());
+        const std::string told =
+            "PELTO_EVENT=done-command PELTO_DEVICE=" + card + " PELTO_RESULT=" + cases[i].Result;
+        EXPECT_TRUE(station.WaitForOutput(told, 60s)) << station.Output();
+        station.Signal(SIGTERM);
+        const std::optional<int> status = station.Wait(20s);
+        ASSERT_TRUE(status.has_value()) << station.Output();
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << station.Output();
+    }
+}
+
 // A card pulled out while its update is under way keeps what it had: nothing half written.
 TEST_F(PeltoCliStationTest, CardPulledDuringItsUpdateKeepsItsOldFile) {
     FServer.AddFault("/pelto/UpdatePelto.exe", "stall_ms=3000");

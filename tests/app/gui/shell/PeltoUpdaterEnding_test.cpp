@@ -1,7 +1,7 @@
 // Ending the windowed program from outside (a logout, a shutdown, `kill`, Ctrl+C) ends it as
 // Exit does: the settings are written, a copy in progress is cancelled and leaves the device
 // as it was.
-#include "tests/support/PeltoDrives.h"
+#include "tests/support/SlowDrive.h"
 #include "tests/support/TrayDesktop.h"
 #include "tests/support/UpdaterRun.h"
 #include "tests/support/VendorServer.h"
@@ -92,9 +92,10 @@ TEST_F(PeltoUpdaterEndingDesktopTest, ALanguageChosenBeforeSigtermIsKept) {
 // SIGTERM while the new software is copied to the device: the copy is cancelled, the device
 // keeps its old installer and no partial file stays behind.
 TEST_F(PeltoUpdaterEndingDesktopTest, SigtermDuringACopyLeavesTheDeviceAsItWas) {
-    // Copies now run in 1 MiB blocks and end before a click and a signal can meet them; the
-    // cancel path is covered by the update thread's own tests until a slow test device exists.
-    GTEST_SKIP() << "the copy ends before the signal can reach it";
+    // A card that writes slowly: the copy of the installer lasts seconds, not milliseconds.
+    SlowDrive drive(40ms);
+    if (!drive.Mounted())
+        GTEST_SKIP() << drive.SkipReason();
     // The demo content with an installer large enough that its copy takes a while.
     const std::string content = FRun.Path() + "/content";
     std::filesystem::copy(VendorServer::DemoContentFolder(), content,
@@ -102,12 +103,11 @@ TEST_F(PeltoUpdaterEndingDesktopTest, SigtermDuringACopyLeavesTheDeviceAsItWas) 
     {
         std::ofstream installer(content + "/pelto/UpdatePelto.exe", std::ios::binary);
         const std::string block(1 << 20, 'N');
-        for (int i = 0; i < 64; ++i)
+        for (int i = 0; i < 32; ++i)
             installer << block;
     }
     VendorServer server(content);
     server.UseAsVendor();
-    PeltoDriveFolder drive;
     drive.Install(otRegular);
     const std::string old = drive.WriteFile("UpdatePelto.exe", "the old installer");
 

@@ -1,0 +1,39 @@
+# Shared by the scripts that run the programs by hand or for measurements: a virtual X
+# desktop and the local vendor server. Source it; the caller owns the array `pids` (what
+# its clean-up ends) and the folder `work`.
+
+# Xvfb on a display it chooses itself (a fixed or random number may be taken), a window
+# manager (openbox) and a tray host (tint2); exports DISPLAY and returns once the tray host
+# has its window, so that a program started next finds a notification area.
+start_virtual_desktop() {
+    local display_file=$work/display fd
+    : >"$display_file"
+    exec {fd}>"$display_file"
+    Xvfb -displayfd "$fd" -screen 0 1024x700x24 -nolisten tcp >/dev/null 2>&1 &
+    pids+=($!)
+    exec {fd}>&-
+    for _ in $(seq 300); do [[ -s $display_file ]] && break; sleep 0.1; done
+    [[ -s $display_file ]] || { echo "Xvfb did not start" >&2; return 1; }
+    export DISPLAY=:$(head -n1 "$display_file")
+    openbox >/dev/null 2>&1 &
+    pids+=($!)
+    tint2 >/dev/null 2>&1 &
+    pids+=($!)
+    for _ in $(seq 300); do
+        xwininfo -root -tree 2>/dev/null | grep -q '"tint2"' && return 0
+        sleep 0.1
+    done
+    echo "the tray host did not start" >&2
+    return 1
+}
+
+# The vendor server of BUILD (default: $build) serving ROOT (default: its demo content);
+# sets `url` to its address.
+start_vendor_server() {
+    local root=${1:-}
+    "${build:?}/tools/vendor-server/pelto-vendor-server" ${root:+--root "$root"} >"$work/server" &
+    pids+=($!)
+    for _ in $(seq 100); do [[ -s $work/server ]] && break; sleep 0.1; done
+    url=$(head -n1 "$work/server")
+    [[ -n $url ]] || { echo "the vendor server did not start" >&2; return 1; }
+}

@@ -1,0 +1,377 @@
+// pelto-cli --station on a machine where nobody mounts cards: each card image attached is
+// mounted by the station (through udisks2 where it runs, by itself otherwise), updated,
+// unmounted and announced; a card pulled out in the middle of a copy keeps its old file.
+#include "foundation/FileUtils.h"
+#include "tests/support/CliProcess.h"
+#include "tests/support/PeltoDrives.h"
+#include "tests/support/RunTool.h"
+#include "tests/support/TempDataFolder.h"
+#include "tests/support/UdevDaemon.h"
+#include "tests/support/UdisksDesktop.h"
+#include "tests/support/VendorServer.h"
+#include "tests/support/WaitUntil.h"
+#include "update/DeviceFileWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sched.h>
+#include <sstream>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace pelto {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// The line of Text that holds every one of Parts; empty when none does.
+std::string LineWith(const std::string& Text, const std::vector<std::string>& Parts) {
+    std::istringstream lines(Text);
+    for (std::string line; std::getline(lines, line);) {
+        bool all = true;
+        for (const std::string& part : Parts)
+            all = all && line.find(part) != std::string::npos;
+        if (all)
+            return line;
+    }
+    return {};
+}
+
+// The value of Field in an event line (unquoted values only).
+std::string FieldOf(const std::string& Line, const std::string& Field) {
+    const size_t at = Line.find(" " + Field + "=");
+    if (at == std::string::npos)
+        return {};
+    const size_t start = at + Field.size() + 2;
+    return Line.substr(start, Line.find(' ', start) - start);
+}
+
+// The options of the mount at Point, or empty when nothing is mounted there.
+std::string MountOptions(const std::string& Point) {
+    std::ifstream table("/proc/self/mountinfo");
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream fields(line);
+        std::string id, parent, number, root, point, options;
+        if (fields >> id >> parent >> number >> root >> point >> options && point == Point)
+            return options;
+    }
+    return {};
+}
+
+// A file of an ext4 image, read without mounting it.
+std::string FileInImage(const std::string& Image, const std::string& Path,
+                        const test::TempFolder& Scratch) {
+    const std::string out = Scratch.Path() + "/dumped";
+    fs::remove(out);
+    test::RunTool("debugfs -R 'dump " + Path + " " + out + "' " + Image + " 2>/dev/null");
+    return test::ReadFile(out);
+}
+
+class PeltoCliStationMountTest : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        if (!FileExists(test::CliProcess::Program()))
+            GTEST_SKIP() << "pelto-cli was not built (a core-only build)";
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "loop devices and mounts need root";
+        if (!test::RunTool("losetup -f").Ok() || !test::RunTool("debugfs -V").Ok())
+            GTEST_SKIP() << "no free loop device, or no debugfs (e2fsprogs)";
+        HideOtherMedia();
+        if (IsSkipped())
+            return;
+        if (WithUdisks()) {
+            FDesktop = std::make_unique<test::UdisksDesktop>();
+            if (!FDesktop->Running())
+                GTEST_SKIP() << FDesktop->SkipReason();
+        } else {
+            FUdev = std::make_unique<test::UdevDaemon>();
+            if (!FUdev->Running())
+                GTEST_SKIP() << FUdev->SkipReason();
+        }
+    }
+
+    void TearDown() override {
+        // What a station that failed left mounted goes before its folder does.
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(FTemp.Path() + "/run/station", error))
+            ::umount2(entry.path().c_str(), MNT_DETACH);
+        for (const std::string& loop : FLoops)
+            test::RunTool("losetup -d " + loop + " 2>/dev/null");
+    }
+
+    bool WithUdisks() const { return GetParam(); }
+
+    // The station looks at every medium mounted: this test program gets a mount table of its
+    // own, without the cards of other tests (which stay mounted for them), and none of
+    // theirs come later.
+    static void HideOtherMedia() {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            GTEST_SKIP() << "no mount namespace here";
+        std::vector<std::string> others;
+        std::ifstream table("/proc/self/mountinfo");
+        for (std::string line; std::getline(table, line);) {
+            std::istringstream fields(line);
+            std::string id, parent, number, root, point;
+            fields >> id >> parent >> number >> root >> point;
+            if (point.starts_with("/tmp/") || point.starts_with("/media/") ||
+                point.starts_with("/run/media/"))
+                others.push_back(point);
+        }
+        for (auto point = others.rbegin(); point != others.rend(); ++point)
+            ::umount2(point->c_str(), MNT_DETACH);
+    }
+
+    // A card image of Kind labelled Label (labels of this test alone: another test's loop
+    // devices are never the station's business); empty when mkfs.ext4 cannot make it.
+    std::string CardImage(const std::string& Label, TPeltoType Kind,
+                          const std::string& OldInstaller, int SizeMiB = 16) {
+        test::PeltoDriveFolder content;
+        content.Install(Kind);
+        if (!OldInstaller.empty())
+            content.WriteFile("UpdatePelto.exe", OldInstaller);
+        const std::string image = FTemp.Path() + "/" + Label + ".img";
+        const test::ToolResult made =
+            test::RunTool("mkfs.ext4 -q -L " + Label + " -d " + content.Path() + " " + image + " " +
+                          std::to_string(SizeMiB) + "M");
+        return made.Ok() ? image : std::string();
+    }
+
+    std::string Label(char Which) const {
+        return "PST" + std::to_string(::getpid() % 100000) + Which;
+    }
+
+    void WriteSettings(const std::vector<std::string>& Labels, const std::string& Extra = "") {
+        std::string labels;
+        for (const std::string& label : Labels)
+            labels += " " + label;
+        FTemp.WriteFile("state/pelto-station/station.conf",
+                        "# the club's station\n"
+                        "done-command = printenv PELTO_DEVICE PELTO_RESULT\n"
+                        "done-timeout = 20\n"
+                        "mount-labels =" +
+                            labels + "\n" + Extra);
+    }
+
+    std::unique_ptr<test::CliProcess> StartStation(const test::VendorServer& Server) {
+        const std::string bus =
+            WithUdisks() ? FDesktop->BusAddress() : "unix:path=" + FTemp.Path() + "/no-bus";
+        fs::create_directories(FTemp.Path() + "/run");
+        auto station = std::make_unique<test::CliProcess>(
+            std::vector<std::string>{"--station", "--interval", "1"},
+            std::map<std::string, std::string>{{"XDG_DATA_HOME", FTemp.Path() + "/data"},
+                                               {"XDG_STATE_HOME", FTemp.Path() + "/state"},
+                                               {"RUNTIME_DIRECTORY", FTemp.Path() + "/run/station"},
+                                               {"PELTO_VENDOR_URL", Server.Url()},
+                                               {"PELTO_DRIVES", ""},
+                                               {"PELTO_SYSTEM_MEDIA", "1"},
+                                               {"PELTO_JOURNAL", "0"},
+                                               {"DBUS_SYSTEM_BUS_ADDRESS", bus},
+                                               {"PELTO_RAPI_LIBRARY", "/nonexistent"}},
+            FTemp.Path());
+        EXPECT_TRUE(station->WaitForOutput("PELTO_EVENT=station-started", 20s))
+            << station->Output();
+        return station;
+    }
+
+    // Attaches Image as a card put into a reader; its loop device, or empty.
+    std::string Attach(const std::string& Image) {
+        std::string loop;
+        if (WithUdisks()) {
+            loop = FDesktop->SetUpLoop(Image, /*UserMedium=*/true);
+        } else {
+            const test::ToolResult attached = test::RunTool("losetup -f --show " + Image);
+            if (attached.Ok())
+                loop = attached.Output.substr(0, attached.Output.find('\n'));
+            FLoops.push_back(loop);
+        }
+        return loop;
+    }
+
+    // The station's line telling that Loop was mounted, after the first From characters of
+    // its output; empty when none came.
+    std::string MountedLine(const test::CliProcess& Station, const std::string& Loop,
+                            size_t From) const {
+        std::string line;
+        test::WaitUntil(
+            [&] {
+                line = LineWith(Station.Output().substr(From),
+                                {"PELTO_EVENT=mounted ", "PELTO_MEDIUM=" + Loop + " "});
+                return !line.empty();
+            },
+            30s);
+        return line;
+    }
+
+    test::TempFolder FTemp;
+    std::unique_ptr<test::UdisksDesktop> FDesktop;
+    std::unique_ptr<test::UdevDaemon> FUdev;
+    std::vector<std::string> FLoops;
+};
+
+TEST_P(PeltoCliStationMountTest, CardsAttachedOneAfterAnotherAreMountedUpdatedUnmountedAnnounced) {
+    const TPeltoType kinds[] = {otRegular, otIGC, otPara3};
+    const char* const folders[] = {"pelto", "peltoigc", "pelto3"};
+    const std::vector<std::string> labels = {Label('A'), Label('B'), Label('C')};
+    std::vector<std::string> images;
+    for (int i = 0; i < 3; ++i)
+        images.push_back(CardImage(labels[i], kinds[i], ""));
+    // Not a Pelto: mounted, found to hold none, given back at once.
+    const std::string other = FTemp.Path() + "/other.img";
+    const bool madeOther =
+        test::RunTool("mkfs.ext4 -q -L " + Label('X') + " " + other + " 16M").Ok();
+    const bool madeAll = madeOther && std::find(images.begin(), images.end(), "") == images.end();
+    if (!madeAll)
+        GTEST_SKIP() << "mkfs.ext4 (e2fsprogs) cannot make an image with content here";
+    std::vector<std::string> allowed = labels;
+    allowed.push_back(Label('X'));
+    WriteSettings(allowed);
+    test::VendorServer server;
+    // The first card's installer comes late: its mount is looked at meanwhile.
+    server.AddFault("/pelto/UpdatePelto.exe", "stall_ms=1500&times=1");
+    const std::unique_ptr<test::CliProcess> station = StartStation(server);
+
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(labels[i]);
+        // A loop device is used again once let go: only what comes after counts.
+        const size_t from = station->Output().size();
+        const std::string loop = Attach(images[i]);
+        ASSERT_FALSE(loop.empty());
+        const std::string mounted = MountedLine(*station, loop, from);
+        ASSERT_FALSE(mounted.empty()) << station->Output();
+        const std::string point = FieldOf(mounted, "PELTO_DEVICE");
+        EXPECT_EQ(FieldOf(mounted, "PELTO_RESULT"), WithUdisks() ? "udisks2" : "station");
+        const std::string expected =
+            WithUdisks() ? "/media/root/" + labels[i]
+                         : FTemp.Path() + "/run/station/" + fs::path(loop).filename().string();
+        EXPECT_EQ(point, expected);
+        if (i == 0) {
+            const std::string options = MountOptions(point);
+            for (const char* option : {"nosuid", "nodev", "noexec"})
+                EXPECT_NE(options.find(option), std::string::npos) << options;
+        }
+        const std::string unmounted = "PELTO_EVENT=unmounted PELTO_DEVICE=" + point +
+                                      " PELTO_MEDIUM=" + loop + " PELTO_RESULT=done";
+        ASSERT_TRUE(test::WaitUntil(
+            [&] { return station->Output().find(unmounted, from) != std::string::npos; }, 90s))
+            << station->Output();
+        const std::string out = station->Output().substr(from);
+        // Done before it was given back, announced after.
+        const size_t done = out.find("PELTO_EVENT=done PELTO_DEVICE=" + point + " ");
+        ASSERT_NE(done, std::string::npos) << out;
+        EXPECT_NE(
+            LineWith(out, {"PELTO_EVENT=done PELTO_DEVICE=" + point + " ", "PELTO_RESULT=updated"}),
+            "")
+            << out;
+        EXPECT_LT(done, out.find(unmounted));
+        EXPECT_EQ(MountOptions(point), "") << "still mounted";
+        const std::string announced =
+            "PELTO_EVENT=done-command PELTO_DEVICE=" + point + " PELTO_RESULT=ok";
+        EXPECT_TRUE(test::WaitUntil(
+            [&] { return station->Output().find(announced, from) != std::string::npos; }, 20s))
+            << station->Output();
+        EXPECT_GT(station->Output().find("\n" + point + "\nupdated\n", from),
+                  from + out.find(unmounted))
+            << station->Output();
+        // Taken out once the station has let go of it, as a club member would.
+        const std::string gone = "PELTO_EVENT=gone PELTO_DEVICE=" + point + " ";
+        EXPECT_TRUE(test::WaitUntil(
+            [&] { return station->Output().find(gone, from) != std::string::npos; }, 20s))
+            << station->Output();
+        // What the card holds now, read from its image.
+        if (!WithUdisks()) {
+            ASSERT_TRUE(test::RunTool("losetup -d " + loop).Ok());
+        }
+        EXPECT_EQ(FileInImage(images[i], "/UpdatePelto.exe", FTemp),
+                  test::ReadFile(test::VendorServer::DemoContentFolder() + "/" + folders[i] +
+                                 "/UpdatePelto.exe"));
+    }
+
+    const std::string loop = Attach(other);
+    ASSERT_FALSE(loop.empty());
+    EXPECT_TRUE(station->WaitForOutput("PELTO_MEDIUM=" + loop + " PELTO_RESULT=not-a-pelto", 30s))
+        << station->Output();
+
+    station->Signal(SIGTERM);
+    const std::optional<int> status = station->Wait(20s);
+    ASSERT_TRUE(status.has_value()) << station->Output();
+    ASSERT_TRUE(WIFEXITED(*status)) << station->Output();
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << station->Output();
+    // Only the cards were ever mounted: nothing of another test, nothing of the machine.
+    EXPECT_EQ(LineWith(station->Output(), {"PELTO_EVENT=mount"}).find("mount-failed"),
+              std::string::npos);
+}
+
+// Pulled out while the new installer is being copied onto it (not while it downloads): the
+// card keeps its old installer, and the station says the update failed.
+// The pull is the same whoever mounted the card: the station's own mount serves.
+class PeltoCliStationPullTest : public PeltoCliStationMountTest {};
+
+TEST_P(PeltoCliStationPullTest,
+       CardPulledDuringTheCopyKeepsItsOldFile) { // An installer big enough that its copy and flush
+                                                 // are still under way when the test
+    // sees the partial file.
+    const test::TempFolder content;
+    fs::copy(test::VendorServer::DemoContentFolder(), content.Path(), fs::copy_options::recursive);
+    {
+        std::ofstream big(content.Path() + "/pelto/UpdatePelto.exe",
+                          std::ios::binary | std::ios::trunc);
+        const std::string block(1 << 20, 'P');
+        for (int i = 0; i < 192; ++i)
+            big << block;
+    }
+    const std::string image = CardImage(Label('P'), otRegular, "the old installer", 320);
+    if (image.empty())
+        GTEST_SKIP() << "mkfs.ext4 (e2fsprogs) cannot make an image with content here";
+    WriteSettings({Label('P')});
+    test::VendorServer server(content.Path());
+    const std::unique_ptr<test::CliProcess> station = StartStation(server);
+    const std::string loop = Attach(image);
+    ASSERT_FALSE(loop.empty());
+    const std::string mounted = MountedLine(*station, loop, 0);
+    ASSERT_FALSE(mounted.empty()) << station->Output();
+    const std::string point = FieldOf(mounted, "PELTO_DEVICE");
+
+    auto copying = [&] {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(point, error))
+            if (entry.path().string().ends_with(PartialFileSuffix))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(test::WaitUntil(copying, 120s, 5ms)) << station->Output();
+    // Pulled: gone from its folder at once, the loop device let go as soon as it is free.
+    ASSERT_EQ(::umount2(point.c_str(), MNT_DETACH), 0);
+    ASSERT_TRUE(test::RunTool("losetup -d " + loop).Ok());
+
+    // Its software update failed, and the station let go of the card.
+    EXPECT_TRUE(station->WaitForOutput("PELTO_UPDATE=software PELTO_RESULT=failed", 60s))
+        << station->Output();
+    EXPECT_TRUE(station->WaitForOutput("PELTO_EVENT=unmounted PELTO_DEVICE=" + point +
+                                           " PELTO_MEDIUM=" + loop + " PELTO_RESULT=pulled",
+                                       30s))
+        << station->Output();
+    EXPECT_TRUE(station->WaitForOutput("PELTO_EVENT=gone PELTO_DEVICE=" + point + " ", 30s))
+        << station->Output();
+    station->Signal(SIGTERM);
+    ASSERT_TRUE(station->Wait(20s).has_value()) << station->Output();
+    // Once nothing holds the card any more, its image is read as it was left.
+    ASSERT_TRUE(
+        test::WaitUntil([&] { return test::RunTool("losetup -j " + image).Output.empty(); }, 30s));
+    EXPECT_EQ(FileInImage(image, "/UpdatePelto.exe", FTemp), "the old installer");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays, PeltoCliStationMountTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& Info) {
+                             return Info.param ? "ThroughUdisks" : "ByItself";
+                         });
+INSTANTIATE_TEST_SUITE_P(ByItself, PeltoCliStationPullTest, ::testing::Values(false));
+
+} // namespace
+} // namespace pelto

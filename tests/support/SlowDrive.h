@@ -1,0 +1,30 @@
+#pragma once
+
+#include "tests/support/PeltoDrives.h"
+
+#include <chrono>
+#include <string>
+#include <sys/types.h>
+
+namespace pelto::test {
+
+// A drive folder that takes its time with every write: a FUSE file system (slow_fs.py) over
+// a backing folder of its own, so that a copy onto it lasts long enough for a test to meet
+// it. Needs /dev/fuse and python3-fusepy; a test skips when Mounted() is false. Unmounted
+// before the folder goes.
+class SlowDrive : public PeltoDriveFolder {
+  public:
+    explicit SlowDrive(std::chrono::milliseconds WriteDelay);
+    ~SlowDrive();
+    SlowDrive(const SlowDrive&) = delete;
+    SlowDrive& operator=(const SlowDrive&) = delete;
+
+    bool Mounted() const { return FPid > 0; }
+    std::string SkipReason() const;
+
+  private:
+    TempFolder FBacking;
+    pid_t FPid = -1;
+};
+
+} // namespace pelto::test
