@@ -126,10 +126,10 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
                      const TOnEndEvent& AOnFinished);
     void AppVersionPublished(const std::string& VersionText);
     void UpdateThreadTerminated(TObject* Sender);
-    // Frees the update threads that have ended (joining them) and the devices kept for them
-    // alone. Never from an update thread's own hand-over.
+    // Frees the update threads that have finished (joining them) and the devices kept for
+    // them alone. A thread inside a hand-over has not finished, so any thread may call it.
     void ReapEndedThreads();
-    // Under FPoolLock: frees the devices kept for update threads that no longer run.
+    // Under FPoolLock: frees the devices kept for update threads no longer in the pool.
     void FreeUnusedKeptDevices(std::vector<TPeltoInfo*>& ToFree);
 
     void ConnectEvent(const TPeltoInfoList& Devices, const TConnectEvent& Event);
