@@ -16,28 +16,31 @@ flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undef
        -fno-sanitize-recover=all -Wall -Wextra -Werror -I"$root")
 
 # The few core sources each target reaches, and its libraries; a direct clang line keeps
-# the fuzz build apart from the regular CMake trees. Log lines go nowhere while fuzzing.
-log=(foundation/Log.cpp foundation/AppFolder.cpp foundation/platform/DataHomeLinux.cpp
-     tests/fuzz/support/QuietDebugOutput.cpp update/StreamToText.cpp foundation/PrintableText.cpp)
-text=(update/TextLines.cpp foundation/Utf8.cpp)
+# the fuzz build apart from the regular CMake trees. Every target gets the log and the
+# exception texts, which any reader may use to say why it refused its input; log lines go
+# nowhere while fuzzing.
+common=(foundation/Log.cpp foundation/AppFolder.cpp foundation/platform/DataHomeLinux.cpp
+     tests/fuzz/support/QuietDebugOutput.cpp update/StreamToText.cpp foundation/PrintableText.cpp
+     foundation/ApplicationException.cpp foundation/Utf8.cpp -lfmt)
+text=(update/TextLines.cpp)
 declare -A sources corpus
 sources[PeVersionResource_fuzz]="device/PeVersionResource.cpp device/VersionInfo.cpp
-    device/LocalFileSource.cpp foundation/Utf8.cpp"
+    device/LocalFileSource.cpp"
 corpus[PeVersionResource_fuzz]=pe
 sources[VersionBlock_fuzz]=${sources[PeVersionResource_fuzz]}
 corpus[VersionBlock_fuzz]=version_block
 sources[XmlSettings_fuzz]="settings/XmlSettings.cpp settings/ValueText.cpp
-    settings/platform/ReplaceFileLinux.cpp -lpugixml -lfmt"
+    settings/platform/ReplaceFileLinux.cpp -lpugixml"
 corpus[XmlSettings_fuzz]=settings
 sources[MoCatalogue_fuzz]="settings/MoCatalogue.cpp -lboost_locale"
 corpus[MoCatalogue_fuzz]=mo
 sources[VersionList_fuzz]="update/VersionTemplate.cpp ${text[*]}"
 corpus[VersionList_fuzz]=version_list
 sources[AirspaceList_fuzz]="update/AirspaceList.cpp update/RefusedLines.cpp
-    update/ServerFileName.cpp ${text[*]} ${log[*]} -lfmt"
+    update/ServerFileName.cpp ${text[*]}"
 corpus[AirspaceList_fuzz]=airspace
 sources[FlarmNetPage_fuzz]="update/FlarmNetPage.cpp update/ServerFileName.cpp update/RefusedLines.cpp
-    ${text[*]} ${log[*]} -lfmt"
+    ${text[*]}"
 corpus[FlarmNetPage_fuzz]=flarmnet
 
 targets=("$@")
@@ -48,7 +51,7 @@ fi
 
 for name in "${targets[@]}"; do
     # shellcheck disable=SC2086 # the source lists are split on purpose
-    clang++ "${flags[@]}" "tests/fuzz/$name.cpp" ${sources[$name]} -o "$out/$name"
+    clang++ "${flags[@]}" "tests/fuzz/$name.cpp" ${sources[$name]} "${common[@]}" -o "$out/$name"
 done
 
 work=$(mktemp -d)

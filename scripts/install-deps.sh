@@ -9,6 +9,7 @@ packages=(
     gcc-mingw-w64-i686 binutils-mingw-w64-i686 gettext
     curl python3 python3-aiosmtpd openssl tinyproxy
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev xvfb openbox tint2 x11-utils xdotool imagemagick
+    at-spi2-core python3-pyatspi
     dbus-daemon dbus-bin dunst xfce4-panel weston qt6-wayland
     dpkg-dev desktop-file-utils appstream lintian
     udisks2 dbus udev exfatprogs exfat-fuse dosfstools fusefat python3-fusepy e2fsprogs

@@ -73,6 +73,8 @@ class TPuMainForm : public QWidget {
     void ShowFromTray();
     // Start in the tray: the window lies above the screen for 3 s, then goes to the tray.
     void SendToTrayInit();
+    // A tool window stays out of the task bar while the window starts in the tray.
+    void SetToolWindow(bool Tool);
     // Ends the program: Exit of the tray menu or the drawer, a quit request, a signal.
     void TrayExitClick();
     bool Ending() const { return FEnding; }

@@ -97,7 +97,6 @@ void TPuMainForm::FocusFirstControl() {
 void TPuMainForm::ToggleDrawer() {
     if (SidePanel->IsOpen()) {
         SidePanel->Close();
-        FocusFirstControl();
         return;
     }
     SidePanel->Open();

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -99,6 +100,7 @@ void TPuMainForm::closeEvent(QCloseEvent* Event) {
 void TPuMainForm::InitSidePanel() {
     for (QPushButton* button : {SideButtonSettings, SideButtonTroubleshooting, SideButtonAbout})
         FTray->Mirror(button);
+    connect(SidePanel, &TSideDrawer::FocusLeftBehind, this, &TPuMainForm::FocusFirstControl);
     SidePanel->Init();
 }
 
@@ -116,13 +118,25 @@ void TPuMainForm::SendToTray() {
     WriteLog("Main window: in the tray");
 }
 
+void TPuMainForm::SetToolWindow(bool Tool) {
+    // Qt::Tool shares its bits with Qt::Window: only the type as a whole tells them apart.
+    // Changing it recreates the window, which then no longer counts as the active one.
+    const Qt::WindowType type = Tool ? Qt::Tool : Qt::Window;
+    if (windowType() != type)
+        setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | type);
+}
+
 void TPuMainForm::ShowFromTray() {
     FTray->SetVisible(false);
-    if (windowFlags() & Qt::Tool)
-        setWindowFlag(Qt::Tool, false);
+    SetToolWindow(false);
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    if (FTrayPosition)
+    if (FTrayPosition) {
         move(*FTrayPosition);
+        // Also as the window's own wish: a window manager places a window mapped again
+        // anew unless it asks for a position, and the widget sees no move to where it was.
+        if (windowHandle())
+            windowHandle()->setFramePosition(*FTrayPosition);
+    }
     show();
     raise();
     activateWindow();
@@ -144,14 +158,14 @@ void TPuMainForm::SendToTrayInit() {
         return;
     }
     const int top = y();
-    setWindowFlag(Qt::Tool, true);
+    SetToolWindow(true);
     move(x(), -2 * height());
     show();
     FTray->SetVisible(true);
     QTimer::singleShot(TrayInitDelayMs, this, [this, top] {
         move(x(), top);
         SendToTray();
-        setWindowFlag(Qt::Tool, false);
+        SetToolWindow(false);
     });
 }
 

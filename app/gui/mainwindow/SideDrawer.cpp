@@ -52,6 +52,8 @@ void TSideDrawer::SetOpen(bool Open) {
     FOpen = Open;
     for (QPushButton* button : FContent->findChildren<QPushButton*>())
         button->setFocusPolicy(Open ? Qt::StrongFocus : Qt::NoFocus);
+    if (!Open && FContent->isAncestorOf(QApplication::focusWidget()))
+        emit FocusLeftBehind();
 }
 
 void TSideDrawer::FocusChanged(QWidget* Old, QWidget* Now) {

@@ -38,6 +38,11 @@ class TSideDrawer : public QWidget {
     bool IsOpen() const { return FOpen; }
     bool Animating() const;
 
+  signals:
+    // The drawer closed while one of its buttons had the keyboard's focus: the focus is to
+    // go to a control that can be seen.
+    void FocusLeftBehind();
+
   protected:
     void enterEvent(QEnterEvent* Event) override;
     void leaveEvent(QEvent* Event) override;

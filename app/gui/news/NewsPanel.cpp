@@ -66,6 +66,7 @@ TNewsPanel::TNewsPanel(QWidget* Parent)
     FLabelLink->setFont(bold);
     FLabelLink->installEventFilter(this);
     FImage->setObjectName("PanelNewsImage");
+    NameIcon();
     // The design's placeholders are never read out: the texts show only with a feed's item.
     FLabelDate->hide();
     FLabelLink->hide();
@@ -103,7 +104,12 @@ void TNewsPanel::Start() {
         FAttemptDelay);
 }
 
+void TNewsPanel::NameIcon() {
+    FImage->setAccessibleName(QString::fromStdString(Tr("News")));
+}
+
 void TNewsPanel::LanguageChanged() {
+    NameIcon();
     FFade->stop();
     FOpacity->setOpacity(0);
     if (Looked())

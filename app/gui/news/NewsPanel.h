@@ -80,6 +80,8 @@ class TNewsPanel : public QWidget {
     void changeEvent(QEvent* Event) override;
 
   private:
+    // The icon is read out as what it stands for, in the current language.
+    void NameIcon();
     void PanelNewsClick();
     void PanelNewsEnter(QObject* Sender);
     void PanelNewsLeave(QObject* Sender);

@@ -111,6 +111,7 @@ void TRepForm::FormCreate() {
         FButtonNext->hide();
     }
     FComboDrives->setCurrentIndex(FComboDrives->count() - 1);
+    FocusFirstField();
 
     FTypes = {otRegular, otPara3, otIGC};
     for (TPeltoType kind : FTypes)
@@ -142,6 +143,17 @@ void TRepForm::ShowPage(TPage Page, const std::string& NextText, bool BackVisibl
     FButtonBack->setText(Q(Tr("Go back")));
     FButtonBack->setVisible(BackVisible);
     FButtonNext->setEnabled(NextEnabled);
+    FocusFirstField();
+}
+
+void TRepForm::FocusFirstField() {
+    QWidget* field = Page() == pgChoose     ? FComboDrives
+                     : Page() == pgIdentify ? FComboTypes
+                                            : nullptr;
+    if (field && !field->isHidden())
+        field->setFocus(Qt::OtherFocusReason);
+    else if (!FButtonNext->isHidden() && FButtonNext->isEnabled())
+        FButtonNext->setFocus(Qt::OtherFocusReason);
 }
 
 void TRepForm::ButtonNextClick() {

@@ -72,6 +72,8 @@ class TRepForm : public QDialog {
     // Shows Page with Next's text (translated by the caller), Back shown or hidden and Next enabled
     // or not.
     void ShowPage(TPage Page, const std::string& NextText, bool BackVisible, bool NextEnabled);
+    // The keyboard starts on the page's list box, or on Next where the page has none.
+    void FocusFirstField();
     void CancelRepair();
     void FreeRecords();
 

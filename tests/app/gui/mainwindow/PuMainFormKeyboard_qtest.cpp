@@ -161,7 +161,9 @@ class PuMainFormKeyboardTest : public QObject {
                                            "SideButtonSettings",
                                            "Settings",
                                            "ComboPelto",
-                                           "Pelto shown"};
+                                           "Pelto shown",
+                                           "PanelNewsImage",
+                                           "News"};
         QTest::newRow("de") << "de"
                             << QStringList{"ProgressVersion",
                                            "Fortschritt der Softwareversion",
@@ -186,7 +188,9 @@ class PuMainFormKeyboardTest : public QObject {
                                            "SideButtonSettings",
                                            "Einstellungen",
                                            "ComboPelto",
-                                           "Angezeigter Pelto"};
+                                           "Angezeigtes Pelto",
+                                           "PanelNewsImage",
+                                           "Neuigkeiten"};
     }
 
     void EveryControlHasItsName() {
@@ -295,6 +299,23 @@ class PuMainFormKeyboardTest : public QObject {
         QVERIFY(!drawer->IsOpen());
     }
 
+    // The pointer leaving the drawer closes it under the focus: the focus goes to the window's
+    // first control instead of staying on a button out of sight.
+    void TheFocusLeavesAClosingDrawer() {
+        TestDevice device("/media/anna/PELTO");
+        device.Offer(utVersion, usAvailable);
+        Form().DeviceConnected(nullptr, {&device.Dev});
+        FForm->ShowFromTray();
+        QTRY_COMPARE(Focused(), "ButtonVersion");
+        auto* drawer = Control<TSideDrawer>("SidePanel");
+        QTest::keyClick(FForm.get(), Qt::Key_F10);
+        QTRY_COMPARE(drawer->PanelWidth(), drawer->WidthMax());
+        QCOMPARE(Focused(), "SideButtonSettings");
+        drawer->Collapse(QPoint(FForm->width() - 10, FForm->height() / 2));
+        QVERIFY(!drawer->IsOpen());
+        QCOMPARE(Focused(), "ButtonVersion");
+    }
+
     void WhatsNewOpensWithEnterOrSpace_data() {
         QTest::addColumn<int>("key");
         QTest::newRow("Enter") << int(Qt::Key_Return);
@@ -333,6 +354,17 @@ class PuMainFormKeyboardTest : public QObject {
         QCOMPARE(FForm->Tray().Hint(), "Kein Pelto verbunden");
         SetLanguage("en");
         QCOMPARE(FForm->Tray().Hint(), "No Pelto connected");
+    }
+
+    // Shown again while on show (a finished download brings it up), the window stays the same
+    // native window: a recreated one is no longer the active one, and the keys go nowhere.
+    void ShowingAgainKeepsTheActiveWindow() {
+        Form().ShowFromTray();
+        const WId shown = FForm->winId();
+        FForm->ShowFromTray();
+        QCOMPARE(FForm->winId(), shown);
+        QCOMPARE(FForm->windowType(), Qt::Window);
+        QCOMPARE(QApplication::activeWindow(), FForm.get());
     }
 
     void TheWindowComesBackWhereItWasLeft() {
