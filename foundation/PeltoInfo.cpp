@@ -11,13 +11,6 @@ TPeltoInfo::TPeltoInfo() {
         UpdProgress[i].State = usUpToDate;
 }
 
-TPeltoInfo::~TPeltoInfo() {
-    for (int i = 0; i < DeviceUpdateCount; ++i) {
-        ReleaseUpdateInfo(Update[i], true);
-        Update[i] = nullptr;
-    }
-}
-
 bool TPeltoInfo::Equals(const TPeltoInfo* Obj) const {
     return Obj && DriveLetter == Obj->DriveLetter;
 }
@@ -162,11 +155,10 @@ void TPeltoInfo::StoreAndNotify(const std::function<void()>& Store) {
     });
 }
 
-void TPeltoInfo::AttachUpdate(TUpdateType UpdateType, TPeltoUpdateInfo* Info) {
+void TPeltoInfo::AttachUpdate(TUpdateType UpdateType, std::shared_ptr<TPeltoUpdateInfo> Info) {
     if (UpdateType >= UpdateTypeCount || !Info)
         return;
-    Info->IncRefCnt();
-    Update[UpdateType] = Info;
+    Update[UpdateType] = std::move(Info);
 }
 
 } // namespace pelto

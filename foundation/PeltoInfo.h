@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace pelto {
@@ -16,8 +17,7 @@ namespace pelto {
 class TPeltoInfo : public TObject {
   public:
     TPeltoInfo();
-    // Drops this device's reference on each of its update records.
-    ~TPeltoInfo() override;
+    ~TPeltoInfo() override = default;
 
     TPeltoInfo(const TPeltoInfo&) = delete;
     TPeltoInfo& operator=(const TPeltoInfo&) = delete;
@@ -51,14 +51,14 @@ class TPeltoInfo : public TObject {
     // Runs Store and then Changed (when assigned) on the user-interface thread, waiting.
     void StoreAndNotify(const std::function<void()>& Store);
 
-    // Attaches a record to the slot of its kind, counting the reference.
-    void AttachUpdate(TUpdateType UpdateType, TPeltoUpdateInfo* Info);
+    // Attaches a record to the slot of its kind; the device then holds it.
+    void AttachUpdate(TUpdateType UpdateType, std::shared_ptr<TPeltoUpdateInfo> Info);
 
     TPeltoType SoftwareType = otUnknown;
     double SoftwareVersion = 0;
     // "F"-like letter, a mount point without trailing '/', "0" for ActiveSync, "-" unset.
     std::string DriveLetter = "-";
-    std::array<TPeltoUpdateInfo*, UpdateTypeCount> Update{};
+    std::array<std::shared_ptr<TPeltoUpdateInfo>, UpdateTypeCount> Update{};
     std::array<TUpdProgress, UpdateTypeCount> UpdProgress{};
     // Per kind: its check could not decide (nothing to compare with, or an error), so its
     // state is no verdict.

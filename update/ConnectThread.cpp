@@ -34,7 +34,7 @@ TConnectThread::TConnectThread(int32_t AUpdateInterval, bool AAutoVersionDownloa
 
 TConnectThread::~TConnectThread() {
     FOwnerLeaving = true;
-    // The loop goes first: it uses the pool (StartAppUpdate) and hands devices to it.
+    // The loop goes first: it reaps the pool and hands devices to it.
     Terminate();
     if (FThread.joinable()) {
         while (!FFinished.load()) {
@@ -47,23 +47,22 @@ TConnectThread::~TConnectThread() {
         FThread.join();
     }
 
-    std::vector<TPoolEntry*> entries;
+    std::vector<std::unique_ptr<TPoolEntry>> entries;
     {
         std::lock_guard guard(FPoolLock);
-        for (auto& entry : FThrdPool) {
-            entry->Cancelling = true;
-            entry->Thread->SetFreeOnTerminate(false);
-            entries.push_back(entry.get());
-        }
+        entries.swap(FThrdPool);
     }
-    for (TPoolEntry* entry : entries) {
+    // Each stops, serving its hand-overs, before the devices it uses go.
+    for (auto& entry : entries) {
+        if (!entry->Thread)
+            continue; // being cancelled further up this thread's stack
         entry->Thread->OnFinished = nullptr;
-        delete entry->Thread;
+        entry->Thread.reset();
     }
+    entries.clear();
     std::vector<TPeltoInfo*> kept;
     {
         std::lock_guard guard(FPoolLock);
-        FThrdPool.clear();
         kept.swap(FKeptDevices);
     }
     for (TPeltoInfo* dev : kept)
@@ -199,7 +198,7 @@ double TConnectThread::GetVersion(TPeltoType Kind) const {
     return FVersions.at(Kind);
 }
 
-void TConnectThread::UpdatePelto(TPeltoInfo* Dev, TPeltoUpdateInfo* Upt,
+void TConnectThread::UpdatePelto(TPeltoInfo* Dev, std::shared_ptr<TPeltoUpdateInfo> Upt,
                                  const TOnEndEvent& AOnFinished) {
     if (!Dev || !Upt)
         return;
@@ -210,15 +209,16 @@ void TConnectThread::UpdatePelto(TPeltoInfo* Dev, TPeltoUpdateInfo* Upt,
         if (FileExists(installer))
             Upt->UpdateFiles.push_back(installer);
     }
-    StartThread(Dev, Upt, AOnFinished);
+    StartThread(Dev, std::move(Upt), AOnFinished);
 }
 
-void TConnectThread::StartThread(TPeltoInfo* Dev, TPeltoUpdateInfo* Upt,
+void TConnectThread::StartThread(TPeltoInfo* Dev, std::shared_ptr<TPeltoUpdateInfo> Upt,
                                  const TOnEndEvent& AOnFinished) {
+    ReapEndedThreads();
     auto entry = std::make_unique<TPoolEntry>();
-    entry->Thread = new TUpdateThread(this, Dev, Upt);
+    entry->Thread = std::make_unique<TUpdateThread>(this, Dev, Upt.get());
     entry->Dev = Dev;
-    entry->Upt = Upt;
+    entry->Upt = std::move(Upt);
     entry->Thread->OnTerminate = [this](TObject* Sender) { UpdateThreadTerminated(Sender); };
     // Runs on the user-interface thread, like the check of FOwnerLeaving.
     if (AOnFinished)
@@ -226,38 +226,42 @@ void TConnectThread::StartThread(TPeltoInfo* Dev, TPeltoUpdateInfo* Upt,
             if (!FOwnerLeaving)
                 AOnFinished(Sender, Success);
         };
-    TUpdateThread* thread = entry->Thread;
     // Named before the start: a repair rewrites both records on its own thread.
     const std::string line =
-        Format("Update of %s started for %s", GetUpdateTypeName(Upt->UpdateType),
+        Format("Update of %s started for %s", GetUpdateTypeName(entry->Upt->UpdateType),
                GetPeltoTypeCaption(Dev->SoftwareType));
+    // Started before the loop can see it: it reaps what has finished, which must not race
+    // with the start. Its end is handed over to this thread, so the entry is in the pool
+    // by then.
+    entry->Thread->Start();
     {
         std::lock_guard guard(FPoolLock);
         FThrdPool.push_back(std::move(entry));
     }
-    thread->Start();
     WriteLog(lcConThrd, line);
 }
 
-void TConnectThread::CancelUpdate(TPeltoInfo* Dev, TPeltoUpdateInfo* Upt) {
+void TConnectThread::CancelUpdate(TPeltoInfo* Dev, const std::shared_ptr<TPeltoUpdateInfo>& Upt) {
     const std::string line =
         Format("Update of %s cancelled for %s", Upt ? GetUpdateTypeName(Upt->UpdateType) : "",
                Dev ? GetPeltoTypeCaption(Dev->SoftwareType) : "");
     TPoolEntry* found = nullptr;
+    std::unique_ptr<TUpdateThread> thread;
     {
         std::lock_guard guard(FPoolLock);
         for (auto& entry : FThrdPool) {
-            if (!entry->Cancelling && entry->Thread->EqualsUpdate(Dev, Upt)) {
+            if (!entry->Cancelling && !entry->Ended &&
+                entry->Thread->EqualsUpdate(Dev, Upt.get())) {
                 found = entry.get();
                 // Stays in the pool while it stops, so that its device is not freed under it.
                 found->Cancelling = true;
-                found->Thread->SetFreeOnTerminate(false);
+                thread = std::move(found->Thread);
                 break;
             }
         }
     }
     if (found) {
-        delete found->Thread; // aborts, stops and waits, serving its hand-overs
+        thread.reset(); // aborts, stops and waits, serving its hand-overs
         std::vector<TPeltoInfo*> toFree;
         {
             std::lock_guard guard(FPoolLock);
@@ -270,20 +274,27 @@ void TConnectThread::CancelUpdate(TPeltoInfo* Dev, TPeltoUpdateInfo* Upt) {
     WriteLog(lcConThrd, line);
 }
 
+// The thread is still inside this hand-over, so it is only marked here; it is freed (joined)
+// by a later ReapEndedThreads.
 void TConnectThread::UpdateThreadTerminated(TObject* Sender) {
-    std::unique_ptr<TPoolEntry> ended;
+    std::lock_guard guard(FPoolLock);
+    for (auto& entry : FThrdPool)
+        if (!entry->Cancelling && entry->Thread.get() == Sender)
+            entry->Ended = true;
+}
+
+void TConnectThread::ReapEndedThreads() {
+    std::vector<std::unique_ptr<TPoolEntry>> ended;
     std::vector<TPeltoInfo*> toFree;
     {
         std::lock_guard guard(FPoolLock);
-        const auto it = std::find_if(FThrdPool.begin(), FThrdPool.end(), [Sender](const auto& e) {
-            return !e->Cancelling && e->Thread == Sender;
-        });
-        if (it == FThrdPool.end())
-            return;
-        ended = std::move(*it);
-        FThrdPool.erase(it);
+        for (auto& entry : FThrdPool)
+            if (!entry->Cancelling && entry->Thread->Finished())
+                ended.push_back(std::move(entry));
+        std::erase(FThrdPool, nullptr);
         FreeUnusedKeptDevices(toFree);
     }
+    ended.clear(); // joins: each has made its last hand-over
     for (TPeltoInfo* dev : toFree)
         delete dev;
 }
@@ -313,10 +324,11 @@ void TConnectThread::ReleaseGoneDevices(TPeltoInfoList& GoneDevices) {
         delete dev;
 }
 
-bool TConnectThread::IsUpdating(const TPeltoInfo* Dev, const TPeltoUpdateInfo* Upt) const {
+bool TConnectThread::IsUpdating(const TPeltoInfo* Dev,
+                                const std::shared_ptr<TPeltoUpdateInfo>& Upt) const {
     std::lock_guard guard(FPoolLock);
     return std::any_of(FThrdPool.begin(), FThrdPool.end(), [&](const auto& entry) {
-        return !entry->Cancelling && entry->Thread->EqualsUpdate(Dev, Upt);
+        return !entry->Cancelling && !entry->Ended && entry->Thread->EqualsUpdate(Dev, Upt.get());
     });
 }
 

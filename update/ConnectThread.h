@@ -60,14 +60,16 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     TComponentUSB& ComponentUsb() { return *FComponentUsb; }
 
     // Starts an update thread for Dev and Upt. AOnFinished runs on the user-interface
-    // thread when it ends. Dev and Upt stay alive while the thread runs.
-    void UpdatePelto(TPeltoInfo* Dev, TPeltoUpdateInfo* Upt, const TOnEndEvent& AOnFinished);
+    // thread when it ends. Dev and Upt stay alive while the thread runs: the pool holds the
+    // record, and keeps a device reported gone until its threads have ended.
+    void UpdatePelto(TPeltoInfo* Dev, std::shared_ptr<TPeltoUpdateInfo> Upt,
+                     const TOnEndEvent& AOnFinished);
     // Stops and frees the update thread of Dev and Upt, when there is one.
-    void CancelUpdate(TPeltoInfo* Dev, TPeltoUpdateInfo* Upt);
+    void CancelUpdate(TPeltoInfo* Dev, const std::shared_ptr<TPeltoUpdateInfo>& Upt);
     void NewPeltoDevice() override;
     void RequestDetection();
     // Whether an update thread for Dev and Upt is running.
-    bool IsUpdating(const TPeltoInfo* Dev, const TPeltoUpdateInfo* Upt) const;
+    bool IsUpdating(const TPeltoInfo* Dev, const std::shared_ptr<TPeltoUpdateInfo>& Upt) const;
     // The newer version of this program that the version list names; empty while none is.
     std::string AvailableAppVersion() const;
 
@@ -92,11 +94,14 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
   private:
     // One update thread of the pool, with what it works on.
     struct TPoolEntry {
-        TUpdateThread* Thread = nullptr;
+        std::unique_ptr<TUpdateThread> Thread;
         TPeltoInfo* Dev = nullptr;
-        TPeltoUpdateInfo* Upt = nullptr;
-        // Being freed by its owner: no longer found, but its device stays in use.
+        std::shared_ptr<TPeltoUpdateInfo> Upt;
+        // Being freed by a canceller, which has taken Thread: no longer found, but its
+        // device stays in use.
         bool Cancelling = false;
+        // Its end was reported (OnTerminate): no longer running, reaped once Finished.
+        bool Ended = false;
     };
     struct TLoopState;
 
@@ -114,13 +119,17 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
                                const TPeltoVersions& Versions);
     // One kind's installer for the devices that share its record; true when any of them
     // got DownloadVersionFinished.
-    bool DownloadKind(TPeltoType Kind, TPeltoUpdateInfo* Record, const TPeltoInfoList& Devices,
-                      const TPeltoVersions& Versions);
+    bool DownloadKind(TPeltoType Kind, const std::shared_ptr<TPeltoUpdateInfo>& Record,
+                      const TPeltoInfoList& Devices, const TPeltoVersions& Versions);
     std::vector<TOnProgressEvent> GetVersionProgressHandlers(const TPeltoInfoList& Devices);
-    void StartThread(TPeltoInfo* Dev, TPeltoUpdateInfo* Upt, const TOnEndEvent& AOnFinished);
+    void StartThread(TPeltoInfo* Dev, std::shared_ptr<TPeltoUpdateInfo> Upt,
+                     const TOnEndEvent& AOnFinished);
     void AppVersionPublished(const std::string& VersionText);
     void UpdateThreadTerminated(TObject* Sender);
-    // Under FPoolLock: frees the devices kept for update threads that no longer run.
+    // Frees the update threads that have finished (joining them) and the devices kept for
+    // them alone. A thread inside a hand-over has not finished, so any thread may call it.
+    void ReapEndedThreads();
+    // Under FPoolLock: frees the devices kept for update threads no longer in the pool.
     void FreeUnusedKeptDevices(std::vector<TPeltoInfo*>& ToFree);
 
     void ConnectEvent(const TPeltoInfoList& Devices, const TConnectEvent& Event);
@@ -144,8 +153,8 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     std::atomic<bool> FPeltoConnectedViaActiveSync{false};
     std::unique_ptr<TComponentUSB> FComponentUsb;
 
-    // The update threads started and not yet ended, each with what it works on; and the
-    // devices reported gone that a running thread still uses.
+    // The update threads started and not yet freed, each with what it works on; and the
+    // devices reported gone that such a thread still uses.
     mutable std::mutex FPoolLock;
     std::vector<std::unique_ptr<TPoolEntry>> FThrdPool;
     std::vector<TPeltoInfo*> FKeptDevices;

@@ -68,6 +68,7 @@ void TConnectThread::Execute() {
     try {
         while (!Terminated()) {
             Pass(state);
+            ReapEndedThreads();
             ++FCompletedPasses;
             if (Terminated())
                 break;
@@ -101,8 +102,7 @@ void TConnectThread::Execute() {
         std::lock_guard guard(FPoolLock);
         FKeptDevices.insert(FKeptDevices.end(), devices.begin(), devices.end());
     }
-    for (TPeltoUpdateInfo* record : state.Updates)
-        ReleaseUpdateInfo(record, false);
+    state.Updates.clear();
     SetCatalogueCancel(nullptr);
     std::lock_guard guard(FHttpLock);
     FHttp.reset();
@@ -150,8 +150,6 @@ void TConnectThread::Pass(TLoopState& State) {
     State.Found.clear();
     State.NewDevices.clear();
     ReleaseGoneDevices(State.GoneDevices);
-    for (TPeltoUpdateInfo* record : State.Updates)
-        ReleaseUpdateInfo(record, false);
     State.Updates.clear();
 }
 
@@ -194,12 +192,12 @@ void TConnectThread::DownloadVersionUpdates(const TPeltoInfoList& Devices,
                                             const TPeltoVersions& Versions) {
     bool anyFinished = false;
     for (TPeltoType kind : {otUnknown, otRegular, otPara3, otIGC}) {
-        TPeltoUpdateInfo* record = FindVersionUpdate(kind, Updates);
+        const std::shared_ptr<TPeltoUpdateInfo> record = FindVersionUpdate(kind, Updates);
         if (!record)
             continue;
         TPeltoInfoList devices;
         std::copy_if(Devices.begin(), Devices.end(), std::back_inserter(devices),
-                     [record](const TPeltoInfo* dev) { return dev->Update[utVersion] == record; });
+                     [&record](const TPeltoInfo* dev) { return dev->Update[utVersion] == record; });
         if (!devices.empty() && DownloadKind(kind, record, devices, Versions))
             anyFinished = true;
     }
@@ -210,18 +208,18 @@ void TConnectThread::DownloadVersionUpdates(const TPeltoInfoList& Devices,
 void TConnectThread::RetryVersionDownloads(const TPeltoInfoList& Devices,
                                            const TPeltoInfoList& NewDevices,
                                            const TPeltoVersions& Versions) {
-    std::vector<std::pair<TPeltoUpdateInfo*, TPeltoInfoList>> waiting;
+    std::vector<std::pair<std::shared_ptr<TPeltoUpdateInfo>, TPeltoInfoList>> waiting;
     // The window changes rows and records, so they are read on its thread.
     Synchronize([&] {
         for (TPeltoInfo* dev : Devices) {
-            TPeltoUpdateInfo* record = dev->Update[utVersion];
+            const std::shared_ptr<TPeltoUpdateInfo>& record = dev->Update[utVersion];
             if (!record || !record->UpdateFiles.empty() ||
                 dev->UpdProgress[utVersion].State != usAvailable ||
                 std::find(NewDevices.begin(), NewDevices.end(), dev) != NewDevices.end() ||
                 IsUpdating(dev, record))
                 continue;
             const auto group = std::find_if(waiting.begin(), waiting.end(),
-                                            [record](const auto& g) { return g.first == record; });
+                                            [&record](const auto& g) { return g.first == record; });
             if (group == waiting.end())
                 waiting.push_back({record, {dev}});
             else
@@ -242,7 +240,7 @@ void TConnectThread::RetryVersionDownloads(const TPeltoInfoList& Devices,
         NotifyEvent(OnVersionUpdateReady);
 }
 
-bool TConnectThread::DownloadKind(TPeltoType Kind, TPeltoUpdateInfo* Record,
+bool TConnectThread::DownloadKind(TPeltoType Kind, const std::shared_ptr<TPeltoUpdateInfo>& Record,
                                   const TPeltoInfoList& Devices, const TPeltoVersions& Versions) {
     Synchronize([&] {
         for (TPeltoInfo* dev : Devices) {

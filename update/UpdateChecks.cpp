@@ -37,20 +37,20 @@ bool CheckFailed(TUpdateType UpdateType, const TPeltoInfo& Dev, std::exception_p
 }
 
 // Attaches a record made by this check and hands it to the pass's list.
-void Publish(std::unique_ptr<TPeltoUpdateInfo> Info, TUpdateList& Updates, TPeltoInfo& Dev) {
+void Publish(std::shared_ptr<TPeltoUpdateInfo> Info, TUpdateList& Updates, TPeltoInfo& Dev) {
     const TUpdateType kind = Info->UpdateType;
-    Updates.push_back(Info.get());
+    Updates.push_back(Info);
     // The maps check runs on devices the window already shows, so the device is changed
     // on the user-interface thread.
     Synchronize([&] {
-        Dev.AttachUpdate(kind, Info.release());
+        Dev.AttachUpdate(kind, std::move(Info));
         Dev.UpdProgress[kind].State = usAvailable;
     });
     LogFound(kind, Dev);
 }
 
-std::unique_ptr<TPeltoUpdateInfo> NewRecord(TUpdateType UpdateType, double UpdateVersion) {
-    auto info = std::make_unique<TPeltoUpdateInfo>();
+std::shared_ptr<TPeltoUpdateInfo> NewRecord(TUpdateType UpdateType, double UpdateVersion) {
+    auto info = std::make_shared<TPeltoUpdateInfo>();
     info->SoftwareType = otUnknown;
     info->UpdateType = UpdateType;
     info->UpdateVersion = UpdateVersion;
@@ -83,8 +83,8 @@ double NowAsDateTime() {
     return UnixEpochAsDateTime + seconds / 86400;
 }
 
-TPeltoUpdateInfo* FindVersionUpdate(TPeltoType Kind, const TUpdateList& Updates) {
-    for (TPeltoUpdateInfo* info : Updates)
+std::shared_ptr<TPeltoUpdateInfo> FindVersionUpdate(TPeltoType Kind, const TUpdateList& Updates) {
+    for (const auto& info : Updates)
         if (info && info->UpdateType == utVersion && info->SoftwareType == Kind)
             return info;
     return nullptr;
@@ -94,14 +94,13 @@ bool CheckVersionUpdate(TPeltoVersions Versions, TUpdateList& Updates, TPeltoInf
     try {
         const double latest = Dev.SoftwareType < Versions.size() ? Versions[Dev.SoftwareType] : 0;
         if (latest > Dev.SoftwareVersion) {
-            TPeltoUpdateInfo* info = FindVersionUpdate(Dev.SoftwareType, Updates);
+            std::shared_ptr<TPeltoUpdateInfo> info = FindVersionUpdate(Dev.SoftwareType, Updates);
             if (!info) {
-                auto created = std::make_unique<TPeltoUpdateInfo>();
-                created->SoftwareType = Dev.SoftwareType;
-                created->UpdateType = utVersion;
-                created->UpdateVersion = latest;
-                Updates.push_back(created.get());
-                info = created.release();
+                info = std::make_shared<TPeltoUpdateInfo>();
+                info->SoftwareType = Dev.SoftwareType;
+                info->UpdateType = utVersion;
+                info->UpdateVersion = latest;
+                Updates.push_back(info);
                 LogFound(utVersion, Dev);
             }
             Dev.AttachUpdate(utVersion, info);
@@ -163,7 +162,7 @@ bool CheckMapsUpdate(const std::vector<std::string>& Catalogue, TUpdateList& Upd
         const std::vector<std::string> deviceMaps = GetDeviceMapFiles(Dev.DriveLetter);
         WriteLog(lcConThrd, Format("Number of latest maps: %d", Catalogue.size()));
 
-        std::unique_ptr<TPeltoUpdateInfo> info;
+        std::shared_ptr<TPeltoUpdateInfo> info;
         for (const std::string& entry : Catalogue) {
             bool satisfied = false;
             for (const std::string& file : deviceMaps) {

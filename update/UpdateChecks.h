@@ -4,6 +4,7 @@
 #include "foundation/PeltoTypes.h"
 #include "foundation/PeltoUpdateInfo.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,9 @@ namespace pelto {
 
 class THttpClient;
 
-// The records that the checks of one pass create; owned by the connection thread, which
-// frees those no device holds at the end of the pass.
-using TUpdateList = std::vector<TPeltoUpdateInfo*>;
+// The records that the checks of one pass create, held by the pass until its end; those no
+// device holds then go with the list.
+using TUpdateList = std::vector<std::shared_ptr<TPeltoUpdateInfo>>;
 
 // The checks of the connection thread for a newly found device. Each attaches the record it
 // finds (and adds it to Updates) and sets the kind's state to usAvailable; none raises. Each
@@ -22,7 +23,7 @@ using TUpdateList = std::vector<TPeltoUpdateInfo*>;
 // state says nothing.
 
 // The first utVersion record of Updates for that kind, or null.
-TPeltoUpdateInfo* FindVersionUpdate(TPeltoType Kind, const TUpdateList& Updates);
+std::shared_ptr<TPeltoUpdateInfo> FindVersionUpdate(TPeltoType Kind, const TUpdateList& Updates);
 bool CheckVersionUpdate(TPeltoVersions Versions, TUpdateList& Updates, TPeltoInfo& Dev);
 bool CheckAirspaceUpdate(const std::vector<std::string>& Catalogue, TUpdateList& Updates,
                          TPeltoInfo& Dev);

@@ -32,7 +32,7 @@ bool CanStartUnattended(TUpdateType Update, TUpdateState State) {
 
 bool StartUpdate(TConnectThread& Conn, TPeltoInfo& Dev, TUpdateType Update,
                  const TOnEndEvent& OnFinished) {
-    TPeltoUpdateInfo* record = Dev.Update[Update];
+    const std::shared_ptr<TPeltoUpdateInfo>& record = Dev.Update[Update];
     if (!record)
         return false;
     Dev.UpdProgress[Update].State = usNone;

@@ -27,9 +27,9 @@ TUpdateThread::TUpdateThread(IUpdateThreadOwner* Parent, TPeltoInfo* Dev, TPelto
 
 TUpdateThread::~TUpdateThread() {
     if (!FThread.joinable())
-        return; // never started, or freeing itself at its own end
+        return; // never started
     Terminate();
-    for (;;) {
+    while (!Finished()) {
         AbortRequest();
         if (CheckSynchronize(CancelPollMs))
             continue;
@@ -42,11 +42,13 @@ TUpdateThread::~TUpdateThread() {
 }
 
 void TUpdateThread::Start() {
-    // Held while FThread is assigned: Run waits for it, so that a thread which ends at once
-    // finds its own handle when it frees itself.
-    std::lock_guard guard(FStateLock);
     if (!FThread.joinable())
         FThread = std::thread([this] { Run(); });
+}
+
+bool TUpdateThread::Finished() const {
+    std::lock_guard guard(FStateLock);
+    return FFinished;
 }
 
 void TUpdateThread::Terminate() noexcept {
@@ -78,7 +80,6 @@ void TUpdateThread::SleepUnlessTerminated(int Ms) {
 }
 
 void TUpdateThread::Run() {
-    { std::lock_guard guard(FStateLock); }
     try {
         Execute();
     } catch (...) {
@@ -95,13 +96,7 @@ void TUpdateThread::Run() {
                             ExceptionMessage(std::current_exception())));
         }
     }
-    // Read before the end is announced: from then on the owner may free this object.
-    const bool freeSelf = FFreeOnTerminate.load();
-    if (freeSelf) {
-        FThread.detach();
-        delete this;
-        return;
-    }
+    // From here on the owner may free this object.
     {
         std::lock_guard guard(FStateLock);
         FFinished = true;

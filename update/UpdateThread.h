@@ -27,18 +27,18 @@ class IUpdateThreadOwner {
     virtual void NewPeltoDevice() = 0;
 };
 
-// One update of one device (or its repair, or the program's own download) on a thread of
-// its own. Created suspended; Start runs Execute once. After Execute, OnTerminate runs on
-// the user-interface thread and the object frees itself unless FreeOnTerminate was turned
-// off. Reports go through the device object, whose handlers hand over to the
-// user-interface thread.
+// One update of one device (or its repair) on a thread of its own. Created suspended; Start
+// runs Execute once. After Execute, OnTerminate runs on the user-interface thread, and then
+// Finished holds. The owner frees the object, which joins the thread. Reports go through
+// the device object, whose handlers hand over to the user-interface thread.
 class TUpdateThread : public TObject {
   public:
     // Neither Dev nor Upt is owned; both must outlive the thread.
     TUpdateThread(IUpdateThreadOwner* Parent, TPeltoInfo* Dev, TPeltoUpdateInfo* Upt);
-    // Cancels: aborts the request in progress, sets Terminated and waits for Execute to
-    // return. On the user-interface thread the thread's hand-overs are served meanwhile,
-    // so UpdateFinished still reaches the device.
+    // Cancels a thread still running: aborts the request in progress, sets Terminated and
+    // waits for Execute to return. On the user-interface thread the thread's hand-overs are
+    // served meanwhile, so UpdateFinished still reaches the device. Never from the thread's
+    // own hand-overs (OnTerminate, OnFinished), which it would wait for.
     ~TUpdateThread() override;
     TUpdateThread(const TUpdateThread&) = delete;
     TUpdateThread& operator=(const TUpdateThread&) = delete;
@@ -46,10 +46,9 @@ class TUpdateThread : public TObject {
     void Start();
     void Terminate() noexcept;
     bool Terminated() const { return FTerminated.load(); }
-    // Turned off by an owner that frees the thread itself; only while the thread is still
-    // in its pool, that is before OnTerminate has run.
-    void SetFreeOnTerminate(bool Value) { FFreeOnTerminate = Value; }
-    bool FreeOnTerminate() const { return FFreeOnTerminate.load(); }
+    // True once the thread has made its last hand-over (OnTerminate): freeing it then only
+    // joins a thread that is returning.
+    bool Finished() const;
 
     // Identity, not content: only the very objects given to the constructor match.
     bool EqualsUpdate(const TPeltoInfo* Dev, const TPeltoUpdateInfo* Upt) const;
@@ -117,8 +116,7 @@ class TUpdateThread : public TObject {
     std::optional<std::pair<uint64_t, uint64_t>> FMedium;
 
     std::atomic<bool> FTerminated{false};
-    std::atomic<bool> FFreeOnTerminate{true};
-    std::mutex FStateLock;
+    mutable std::mutex FStateLock;
     std::condition_variable FStateChanged; // Terminate, and the end of the thread
     bool FFinished = false;
     std::thread FThread;

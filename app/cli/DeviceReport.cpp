@@ -83,7 +83,7 @@ std::string StatesLine(const TPeltoInfo& Dev) {
             line += ", ";
         const TUpdateState state = Dev.UpdProgress[kind].State;
         line += KindWord(type) + ": " + RowText(Dev, type);
-        const TPeltoUpdateInfo* record = Dev.Update[kind];
+        const TPeltoUpdateInfo* record = Dev.Update[kind].get();
         if (type == utVersion && record && record->UpdateVersion > 0 && IsPending(state))
             line += " (" + FormatVersion(record->UpdateVersion) + ")";
     }

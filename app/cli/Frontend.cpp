@@ -37,7 +37,7 @@ TFrontend::~TFrontend() {
     FConn.reset(); // stops the loop and every update thread first
     FSelfUpdate.reset();
     delete FRepairDev.release();
-    ReleaseUpdateInfo(FRepairUpt.release(), false);
+    FRepairUpt.reset();
 }
 
 void TFrontend::Print(const std::string& Line) {
@@ -208,13 +208,13 @@ void TFrontend::StartRepair() {
     FRepairDev = std::make_unique<TPeltoInfo>();
     FRepairDev->DriveLetter = FOptions.Device;
     FRepairDev->SoftwareType = *FOptions.RepairKind;
-    FRepairUpt = std::make_unique<TPeltoUpdateInfo>();
+    FRepairUpt = std::make_shared<TPeltoUpdateInfo>();
     FRepairUpt->UpdateType = utRepair;
     FRepairUpt->SoftwareType = *FOptions.RepairKind;
     ++FRunning;
     Print(Format("Repairing the device at %s as a %s", FOptions.Device,
                  GetPeltoTypeCaption(*FOptions.RepairKind)));
-    FConn->UpdatePelto(FRepairDev.get(), FRepairUpt.get(), [this](TObject*, bool Success) {
+    FConn->UpdatePelto(FRepairDev.get(), FRepairUpt, [this](TObject*, bool Success) {
         --FRunning;
         if (!Success)
             ++FFailed;

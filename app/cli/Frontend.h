@@ -66,7 +66,7 @@ class TFrontend {
     int FFailed = 0;
     bool FLoopError = false;
     std::unique_ptr<TPeltoInfo> FRepairDev;
-    std::unique_ptr<TPeltoUpdateInfo> FRepairUpt;
+    std::shared_ptr<TPeltoUpdateInfo> FRepairUpt;
     std::unique_ptr<TAppSelfUpdate> FSelfUpdate;
     // The newer program version published and not installed by this run.
     std::string FNewerProgram;

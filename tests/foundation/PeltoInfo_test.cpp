@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -173,24 +174,30 @@ TEST(PeltoInfoModelTest, WorkerStoresHappenOnTheDispatcherThread) {
 }
 
 TEST(UpdateInfoRefCountTest, SharedRecordFreedWithLastDevice) {
-    auto* record = new TPeltoUpdateInfo;
-    auto* first = new TPeltoInfo;
-    auto* second = new TPeltoInfo;
+    auto record = std::make_shared<TPeltoUpdateInfo>();
+    const std::weak_ptr<TPeltoUpdateInfo> watch = record;
+    auto first = std::make_unique<TPeltoInfo>();
+    auto second = std::make_unique<TPeltoInfo>();
     first->AttachUpdate(utVersion, record);
-    second->AttachUpdate(utVersion, record);
-    delete first;
-    ASSERT_TRUE(record->HasRefs()); // still held by the second device
-    EXPECT_EQ(second->Update[utVersion], record);
-    delete second; // frees the record and its guard (checked by the sanitizer build)
+    second->AttachUpdate(utVersion, std::move(record));
+    first.reset();
+    ASSERT_FALSE(watch.expired()); // still held by the second device
+    EXPECT_EQ(second->Update[utVersion], watch.lock());
+    second.reset();
+    EXPECT_TRUE(watch.expired());
 }
 
 TEST(UpdateInfoRefCountTest, UnattachedRecordIsFreedAtRelease) {
-    auto* record = new TPeltoUpdateInfo;
-    EXPECT_TRUE(ReleaseUpdateInfo(record, false));
-    auto* held = new TPeltoUpdateInfo;
+    std::weak_ptr<TPeltoUpdateInfo> watch = std::make_shared<TPeltoUpdateInfo>();
+    EXPECT_TRUE(watch.expired());
+    auto held = std::make_shared<TPeltoUpdateInfo>();
+    watch = held;
     TPeltoInfo dev;
-    dev.AttachUpdate(utMaps, held);
-    EXPECT_FALSE(ReleaseUpdateInfo(held, false));
+    dev.AttachUpdate(utMaps, std::move(held));
+    EXPECT_FALSE(watch.expired());
+    // A record replaced in its slot goes with its last holder.
+    dev.AttachUpdate(utMaps, std::make_shared<TPeltoUpdateInfo>());
+    EXPECT_TRUE(watch.expired());
 }
 
 } // namespace

@@ -2,15 +2,14 @@
 
 #include "foundation/PeltoUpdateInfo.h"
 
+#include <memory>
+
 namespace pelto::test {
 
-// An update record held by a test: freed together with its guard, as its holders do.
+// An update record held by a test, as its other holders hold it.
 struct OwnedUpdateInfo {
-    OwnedUpdateInfo() = default;
-    OwnedUpdateInfo(const OwnedUpdateInfo&) = delete;
-    OwnedUpdateInfo& operator=(const OwnedUpdateInfo&) = delete;
-    ~OwnedUpdateInfo() { ReleaseUpdateInfo(Info, false); }
-    TPeltoUpdateInfo* const Info = new TPeltoUpdateInfo;
+    const std::shared_ptr<TPeltoUpdateInfo> Record = std::make_shared<TPeltoUpdateInfo>();
+    TPeltoUpdateInfo* const Info = Record.get();
 };
 
 } // namespace pelto::test

@@ -13,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -334,12 +336,11 @@ TEST_F(ConnectThreadTest, CancelWithNothingRunningOnlyLogs) {
     ASSERT_TRUE(WaitFor("refresh"));
     TPeltoInfo dev;
     dev.SoftwareType = otRegular;
-    auto* record = new TPeltoUpdateInfo();
+    auto record = std::make_shared<TPeltoUpdateInfo>();
     record->UpdateType = utAirspace;
     FUi.RunAndWait([&] { FConn->CancelUpdate(&dev, record); });
     EXPECT_NE(LogText().find("[ConThrd] Update of airspace cancelled for Pelto"),
               std::string::npos);
-    ReleaseUpdateInfo(record, false);
 }
 
 // The package manager installs it: nothing is fetched for it, and it is reported once.
@@ -366,7 +367,7 @@ TEST_F(ConnectThreadTest, DeviceUnpluggedDuringItsUpdateStaysSound) {
     std::mutex lock;
     std::condition_variable ended;
     std::optional<bool> result;
-    TPeltoUpdateInfo* record = nullptr;
+    std::shared_ptr<TPeltoUpdateInfo> record;
     FUi.RunAndWait([&] {
         record = dev->Update[utAirspace];
         ASSERT_EQ(dev->UpdProgress[utAirspace].State, usAvailable);
@@ -412,6 +413,52 @@ TEST_F(ConnectThreadTest, DestroyWhileAnUpdateRunsStopsIt) {
     EXPECT_FALSE(finishedCalled); // its end event is dropped with the owner
 }
 
+// The pool owns its update threads and holds their records: those that ended are freed
+// while the loop runs, and the stop frees the one still running. A thread left unjoined
+// would end the process, a record left behind stays reachable here.
+TEST_F(ConnectThreadTest, EveryUpdateThreadIsFreedEndedOrRunning) {
+    TPeltoInfo* dev = StartWithDevice(otRegular, false);
+    ASSERT_NE(dev, nullptr);
+    FServer.AddFault("/airspace/*", "stall_ms=20000&method=GET");
+    std::atomic<int> ended{0};
+    std::vector<std::weak_ptr<TPeltoUpdateInfo>> records;
+    FUi.RunAndWait([&] {
+        for (int i = 0; i < 3; ++i) {
+            // No file to fetch: ends at once. Held by the pool alone.
+            auto record = std::make_shared<TPeltoUpdateInfo>();
+            record->UpdateType = utAirspace;
+            records.push_back(record);
+            FConn->UpdatePelto(dev, std::move(record), [&](TObject*, bool) { ++ended; });
+        }
+    });
+    ASSERT_TRUE(test::WaitUntil([&] { return ended == 3; }, 10s));
+    UsbChange(TUsbChange::Arrival); // passes, which reap what has ended
+    EXPECT_TRUE(test::WaitUntil(
+        [&] {
+            return std::all_of(records.begin(), records.end(),
+                               [](const auto& record) { return record.expired(); });
+        },
+        10s));
+
+    bool finishedCalled = false;
+    FUi.RunAndWait([&] {
+        records.push_back(dev->Update[utAirspace]);
+        FConn->UpdatePelto(dev, dev->Update[utAirspace],
+                           [&](TObject*, bool) { finishedCalled = true; });
+    });
+    test::WaitUntil(
+        [&] {
+            const auto requests = FServer.Requests();
+            return std::any_of(requests.begin(), requests.end(), [](const std::string& r) {
+                return r.starts_with("GET /airspace/") && !r.starts_with("GET /airspace/airspaces");
+            });
+        },
+        5s);
+    Stop();
+    EXPECT_FALSE(finishedCalled);
+    EXPECT_TRUE(records.back().expired()); // with the device, after its thread
+}
+
 // A download cut short by the stop must not be followed by the program's own update: it would
 // end while the owner is going away.
 TEST_F(ConnectThreadTest, StopDuringTheInstallerDownloadStartsNothingNew) {
@@ -449,7 +496,7 @@ TEST_F(ConnectThreadTest, RepairBeforeAnyInstallerKeepsTheCallersFiles) {
     TPeltoInfo dev;
     dev.DriveLetter = drive.Path();
     dev.SoftwareType = otPara3;
-    auto* record = new TPeltoUpdateInfo();
+    auto record = std::make_shared<TPeltoUpdateInfo>();
     record->UpdateType = utRepair;
     record->SoftwareType = otPara3;
     record->UpdateFiles = {"given"};
@@ -471,7 +518,6 @@ TEST_F(ConnectThreadTest, RepairBeforeAnyInstallerKeepsTheCallersFiles) {
     }
     FUi.RunAndWait([&] { EXPECT_EQ(record->UpdateFiles, std::vector<std::string>{"given"}); });
     Stop();
-    ReleaseUpdateInfo(record, false);
 }
 
 } // namespace

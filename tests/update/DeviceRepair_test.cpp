@@ -174,7 +174,7 @@ TEST_P(DriveRepairTest, ASuccessfulRepairWaitsForTheDeviceToBeFoundAgain) {
     } owner;
     FUpt.SoftwareType = otRegular;
     std::promise<bool> finished;
-    auto* thread = new TUpdateThread(&owner, &FDev, &FUpt);
+    auto thread = std::make_unique<TUpdateThread>(&owner, &FDev, &FUpt);
     thread->OnFinished = [&](TObject*, bool Success) { finished.set_value(Success); };
     const auto started = std::chrono::steady_clock::now();
     thread->Start();
@@ -184,7 +184,7 @@ TEST_P(DriveRepairTest, ASuccessfulRepairWaitsForTheDeviceToBeFoundAgain) {
     EXPECT_GE(std::chrono::steady_clock::now() - started,
               std::chrono::milliseconds(TUpdateThread::RepairSettleMs));
     EXPECT_EQ(owner.Calls.load(), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the thread frees itself
+    FUi.RunAndWait([&] { thread.reset(); }); // as its owner frees it
 }
 
 } // namespace

@@ -34,12 +34,8 @@ class UpdateChecksTest : public test::TempDataFolderTest {
         TempDataFolderTest::TearDown();
     }
 
-    // As the connection thread at the end of a pass: frees the records no device holds.
-    static void EndPass(TUpdateList& Updates) {
-        for (TPeltoUpdateInfo* info : Updates)
-            ReleaseUpdateInfo(info, false);
-        Updates.clear();
-    }
+    // As the connection thread at the end of a pass: the records no device holds go.
+    static void EndPass(TUpdateList& Updates) { Updates.clear(); }
 
     TPeltoInfo& NewDevice(TPeltoType Kind, double Version, const std::string& Drive) {
         auto dev = std::make_unique<TPeltoInfo>();
@@ -84,8 +80,10 @@ TEST_F(UpdateChecksTest, DevicesOfOneKindShareOneSoftwareRecord) {
               0u);
 
     // Two holders: freeing one device keeps the record for the other.
+    const std::weak_ptr<TPeltoUpdateInfo> record = second.Update[utVersion];
+    EndPass(FUpdates);
     FDevices.erase(FDevices.begin());
-    EXPECT_TRUE(second.Update[utVersion]->HasRefs());
+    EXPECT_FALSE(record.expired());
 }
 
 TEST_F(UpdateChecksTest, SoftwareVersionsCompareAsDecimalNumbers) {

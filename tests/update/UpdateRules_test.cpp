@@ -98,7 +98,7 @@ TEST_F(StartUpdateTest, WithoutARecordNothingStarts) {
 
 TEST_F(StartUpdateTest, StartedUpdateBeginsWithoutProgressAndEndsThroughTheThread) {
     // An airspace update with no file to fetch: it runs to its end without a server.
-    auto* record = new TPeltoUpdateInfo();
+    auto record = std::make_shared<TPeltoUpdateInfo>();
     record->UpdateType = utAirspace;
     FDev.AttachUpdate(utAirspace, record);
     std::atomic<int> finished{0};

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <vector>
 
 namespace pelto::test {
@@ -26,7 +27,12 @@ class UpdateRun : public IUpdateThreadOwner {
             Percents.push_back(std::make_pair(progress.State, progress.PercentDone));
         };
     }
-    ~UpdateRun() override { FDev.Changed = nullptr; }
+    // Frees the thread as its owner does, on the user-interface thread: a thread still
+    // running is cancelled.
+    ~UpdateRun() override {
+        FUi.RunAndWait([this] { Thread.reset(); });
+        FDev.Changed = nullptr;
+    }
 
     void NewPeltoDevice() override {
         ++NewDeviceCalls;
@@ -34,17 +40,14 @@ class UpdateRun : public IUpdateThreadOwner {
             Thread->Terminate(); // no need to wait the full settling time in a test
     }
 
-    // Starts a thread that frees itself at its end.
+    // Starts the thread; it is freed by Cancel or with this run.
     void Start() {
-        Thread = new TUpdateThread(this, &FDev, &FUpt);
+        Thread = std::make_unique<TUpdateThread>(this, &FDev, &FUpt);
         Thread->OnFinished = [this](TObject*, bool Success) {
             FinishedOnUi = FUi.IsDispatcherThread();
             Result = Success;
         };
-        Thread->OnTerminate = [this](TObject*) {
-            Thread = nullptr;
-            FTerminated.set_value();
-        };
+        Thread->OnTerminate = [this](TObject*) { FTerminated.set_value(); };
         Thread->Start();
     }
     // Waits for the end of the thread started by Start; false on a time-out.
@@ -55,19 +58,12 @@ class UpdateRun : public IUpdateThreadOwner {
         Start();
         return Wait() && Result;
     }
-    // Cancels as the connection thread does: on the user-interface thread, free-on-terminate
-    // turned off, then freed.
+    // Cancels as the connection thread does: frees the thread on the user-interface thread.
     void Cancel() {
-        FUi.RunAndWait([this] {
-            if (!Thread)
-                return;
-            TUpdateThread* thread = Thread;
-            thread->SetFreeOnTerminate(false);
-            delete thread;
-        });
+        FUi.RunAndWait([this] { Thread.reset(); });
     }
 
-    TUpdateThread* Thread = nullptr; // touched on the user-interface thread
+    std::unique_ptr<TUpdateThread> Thread; // freed on the user-interface thread
     bool Result = false;
     bool FinishedOnUi = false;
     bool OffThread = false;

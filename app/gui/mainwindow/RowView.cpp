@@ -60,7 +60,7 @@ std::string RowTitle(const TPeltoInfo& Dev, TUpdateType Type) {
 
 std::optional<TRowView> RowViewFor(const TPeltoInfo& Dev, TUpdateType Type) {
     const TUpdProgress& progress = Dev.UpdProgress[Type];
-    const TPeltoUpdateInfo* upt = Dev.Update[Type];
+    const TPeltoUpdateInfo* upt = Dev.Update[Type].get();
     TRowView view;
     switch (progress.State) {
     case usNone:

@@ -208,7 +208,7 @@ void TRepForm::StartRepair() {
     FDev = std::make_unique<TPeltoInfo>();
     FDev->SoftwareType = FTypes[static_cast<size_t>(kind)];
     FDev->DriveLetter = root == ActiveSyncRoot() ? "0" : DriveLetterOfRoot(root);
-    FUpt = new TPeltoUpdateInfo;
+    FUpt = std::make_shared<TPeltoUpdateInfo>();
     FUpt->SoftwareType = FDev->SoftwareType;
     FUpt->UpdateType = utRepair;
     FRunning = true;
@@ -241,10 +241,8 @@ void TRepForm::CancelRepair() {
 }
 
 void TRepForm::FreeRecords() {
-    FDev.reset(); // drops its reference on the update record, if it took one
-    if (FUpt)
-        ReleaseUpdateInfo(FUpt, false);
-    FUpt = nullptr;
+    FDev.reset();
+    FUpt.reset();
 }
 
 void TRepForm::reject() {

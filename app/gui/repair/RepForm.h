@@ -50,7 +50,7 @@ class TRepForm : public QDialog {
     TPage Page() const;
     bool RepairRunning() const { return FRunning; }
     const TPeltoInfo* Dev() const { return FDev.get(); }
-    const TPeltoUpdateInfo* Upt() const { return FUpt; }
+    const TPeltoUpdateInfo* Upt() const { return FUpt.get(); }
     QComboBox* ComboDrives() const { return FComboDrives; }
     QComboBox* ComboTypes() const { return FComboTypes; }
     QPushButton* ButtonNext() const { return FButtonNext; }
@@ -83,7 +83,7 @@ class TRepForm : public QDialog {
     std::vector<TPeltoType> FTypes;
     TConnectThread* FConThrd = nullptr;
     std::unique_ptr<TPeltoInfo> FDev;
-    TPeltoUpdateInfo* FUpt = nullptr; // freed through its guard
+    std::shared_ptr<TPeltoUpdateInfo> FUpt;
     bool FRunning = false;
     // Set while a repair is being cancelled or the window goes: its end is not shown.
     bool FCancelling = false;

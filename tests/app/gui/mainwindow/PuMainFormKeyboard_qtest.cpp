@@ -37,7 +37,7 @@ struct TestDevice {
             progress.State = usUpToDate;
     }
     void Offer(TUpdateType Type, TUpdateState State) {
-        auto* record = new TPeltoUpdateInfo();
+        auto record = std::make_shared<TPeltoUpdateInfo>();
         record->UpdateType = Type;
         record->SoftwareType = Dev.SoftwareType;
         record->UpdateVersion = 5.9;

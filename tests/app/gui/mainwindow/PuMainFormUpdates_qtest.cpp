@@ -43,7 +43,7 @@ class PuMainFormUpdatesTest : public QObject {
         device->SoftwareVersion = 1.0;
         for (auto& progress : device->UpdProgress)
             progress.State = usUpToDate;
-        auto* record = new TPeltoUpdateInfo();
+        auto record = std::make_shared<TPeltoUpdateInfo>();
         record->UpdateType = utAirspace;
         record->UpdateFiles = {File};
         device->AttachUpdate(utAirspace, record);
@@ -121,7 +121,7 @@ class PuMainFormUpdatesTest : public QObject {
         auto* status = form->findChild<QLabel*>("LabelAirspaceStatus");
         QTRY_VERIFY2_WITH_TIMEOUT(!cancel->isHidden() && cancel->isEnabled(),
                                   qPrintable(status->text() + " " + Requests(server)), 30000);
-        TPeltoUpdateInfo* record = device->Update[utAirspace];
+        const auto& record = device->Update[utAirspace];
         QVERIFY(form->ConThrd()->IsUpdating(device.get(), record));
         QTest::mouseClick(cancel, Qt::LeftButton);
         QVERIFY(!form->ConThrd()->IsUpdating(device.get(), record));

@@ -39,14 +39,14 @@ struct TestDevice {
             progress.State = usUpToDate;
     }
     TPeltoUpdateInfo* Offer(TUpdateType Type, std::vector<std::string> Files = {}) {
-        auto* record = new TPeltoUpdateInfo();
+        auto record = std::make_shared<TPeltoUpdateInfo>();
         record->UpdateType = Type;
         record->SoftwareType = Dev.SoftwareType;
         record->UpdateVersion = 5.9;
         record->UpdateFiles = std::move(Files);
         Dev.AttachUpdate(Type, record);
         Dev.UpdProgress[Type].State = usAvailable;
-        return record;
+        return record.get();
     }
     TPeltoInfo Dev;
 };

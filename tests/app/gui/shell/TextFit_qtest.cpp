@@ -213,7 +213,7 @@ class TextFitTest : public QObject {
         device.SoftwareType = otRegular;
         device.SoftwareVersion = 5.12;
         for (TUpdateType type : {utVersion, utAirspace, utMaps}) {
-            auto* record = new TPeltoUpdateInfo();
+            auto record = std::make_shared<TPeltoUpdateInfo>();
             record->UpdateType = type;
             record->UpdateVersion = 5.13;
             record->UpdateFiles = {"Europe_Alps_and_surroundings_vector.map", "b.map"};
