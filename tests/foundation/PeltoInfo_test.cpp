@@ -164,7 +164,8 @@ TEST(PeltoInfoModelTest, WorkerStoresHappenOnTheDispatcherThread) {
         std::promise<void> release;
         std::shared_future<void> released = release.get_future().share();
         ui.Post([released] { released.wait(); });
-        std::thread worker([&] { handler(dev); });
+        // Not [&]: clang 14 (clang-tidy) cannot capture a structured binding.
+        std::thread worker([&dev, &run = handler] { run(dev); });
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(dev.UpdProgress[utFlarm].State, usNone);
         release.set_value();
