@@ -107,15 +107,22 @@ median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 : >"$work/window_ms"
 : >"$work/cli_ms"
 : >"$work/gaps"
-for round in $(seq "$rounds"); do
+window_copy() {
     timed_copy env PELTO_UI_PROBE="$work/probe" "$build/bench/pelto_bench_gui_copy" -postinst \
         >>"$work/window_ms"
     # The largest tick gap overlapping the copy (a tick at T with gap G covers T-G..T).
     read -r start end <"$work/times"
     awk -v s="$start" -v e="$end" '$1 >= s && $1 - $2 <= e && $2 > max { max = $2; at = $1 - s }
         END { print max + 0, at + 0 }' "$work/probe" >>"$work/gaps"
+}
+cli_copy() {
     timed_copy "$build/app/cli/pelto-cli" --once --update=software --device "$work/PELTO" \
         >>"$work/cli_ms"
+}
+for round in $(seq "$rounds"); do
+    # The order alternates, so that what one run leaves to the kernel (dirty pages being
+    # written back) weighs on both sides alike.
+    if ((round % 2)); then window_copy; cli_copy; else cli_copy; window_copy; fi
     read -r gap at < <(tail -n1 "$work/gaps")
     echo "round $round: window $(tail -n1 "$work/window_ms") ms, pelto-cli" \
         "$(tail -n1 "$work/cli_ms") ms, largest UI gap $gap ms (ending $at ms into the copy)"
