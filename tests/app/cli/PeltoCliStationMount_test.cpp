@@ -353,10 +353,13 @@ TEST_P(PeltoCliStationPullTest,
     // Its software update failed, and the station let go of the card.
     EXPECT_TRUE(station->WaitForOutput("PELTO_UPDATE=software PELTO_RESULT=failed", 60s))
         << station->Output();
-    EXPECT_TRUE(station->WaitForOutput("PELTO_EVENT=unmounted PELTO_DEVICE=" + point +
-                                           " PELTO_MEDIUM=" + loop + " PELTO_RESULT=pulled",
-                                       30s))
-        << station->Output();
+    // Whichever the station hears of first, the pull or its failed update's end, it gives
+    // the card back.
+    const std::string unmounted =
+        "PELTO_EVENT=unmounted PELTO_DEVICE=" + point + " PELTO_MEDIUM=" + loop + " ";
+    EXPECT_TRUE(station->WaitForOutput(unmounted, 30s)) << station->Output();
+    const std::string result = FieldOf(LineWith(station->Output(), {unmounted}), "PELTO_RESULT");
+    EXPECT_TRUE(result == "pulled" || result == "done") << station->Output();
     EXPECT_TRUE(station->WaitForOutput("PELTO_EVENT=gone PELTO_DEVICE=" + point + " ", 30s))
         << station->Output();
     station->Signal(SIGTERM);
