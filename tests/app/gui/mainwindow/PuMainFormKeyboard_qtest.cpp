@@ -7,8 +7,7 @@
 #include "foundation/PeltoUpdateInfo.h"
 #include "settings/PuSettings.h"
 #include "settings/Translation.h"
-#include "tests/app/gui/DialogTestSupport.h"
-#include "tests/support/VendorServer.h"
+#include "tests/app/gui/WindowTestSupport.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -25,38 +24,10 @@
 
 using namespace pelto;
 using namespace pelto::gui;
+using pelto::test::TestDevice;
+using pelto::test::UrlCatcher;
 
 namespace {
-
-struct TestDevice {
-    explicit TestDevice(const std::string& Drive) {
-        Dev.DriveLetter = Drive;
-        Dev.SoftwareType = otRegular;
-        Dev.SoftwareVersion = 5.3;
-        for (auto& progress : Dev.UpdProgress)
-            progress.State = usUpToDate;
-    }
-    void Offer(TUpdateType Type, TUpdateState State) {
-        auto record = std::make_shared<TPeltoUpdateInfo>();
-        record->UpdateType = Type;
-        record->SoftwareType = Dev.SoftwareType;
-        record->UpdateVersion = 5.9;
-        record->UpdateFiles = {"a.map"};
-        Dev.AttachUpdate(Type, record);
-        Dev.UpdProgress[Type].State = State;
-    }
-    TPeltoInfo Dev;
-};
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-
-  public:
-    QList<QUrl> Urls;
-
-  public slots:
-    void Open(const QUrl& Url) { Urls.append(Url); }
-};
 
 // What a screen reader hears as the control's name.
 QString AccessibleName(QWidget* Widget) {
@@ -71,8 +42,7 @@ class PuMainFormKeyboardTest : public QObject {
 
   private:
     std::unique_ptr<test::VendorServer> FServer;
-    std::unique_ptr<test::ScopedDataFolder> FTemp;
-    std::unique_ptr<TQtDispatcher> FDispatcher;
+    std::unique_ptr<test::WindowTestRun> FRun;
     std::unique_ptr<TPuMainForm> FForm;
 
     TPuMainForm& Form() {
@@ -111,16 +81,10 @@ class PuMainFormKeyboardTest : public QObject {
     }
 
   private slots:
-    void initTestCase() {
-        FServer = std::make_unique<test::VendorServer>();
-        FServer->UseAsVendor();
-        FServer->AddFault("/PeltoUpdater/*", "status=404");
-    }
+    void initTestCase() { FServer = test::WindowTestVendor(); }
 
     void init() {
-        FTemp = std::make_unique<test::ScopedDataFolder>();
-        ::setenv("PELTO_DRIVES", (FTemp->Temp().Path() + "/no-device").c_str(), 1);
-        FDispatcher = std::make_unique<TQtDispatcher>();
+        FRun = std::make_unique<test::WindowTestRun>();
         AppTranslation().SelectLanguage("en");
         // The pointer rests away from the window: over the drawer it would open it.
         QCursor::setPos(QPoint(2000, 2000));
@@ -128,8 +92,7 @@ class PuMainFormKeyboardTest : public QObject {
 
     void cleanup() {
         FForm.reset();
-        FDispatcher.reset();
-        FTemp.reset();
+        FRun.reset();
     }
 
     void EveryControlHasItsName_data() {
@@ -197,8 +160,8 @@ class PuMainFormKeyboardTest : public QObject {
         QFETCH(QString, language);
         QFETCH(QStringList, names);
         TestDevice device("/media/anna/PELTO");
-        device.Offer(utVersion, usDownloading);
-        device.Offer(utMaps, usDownloading);
+        device.Offer(utVersion, {"a.map"}, usDownloading);
+        device.Offer(utMaps, {"a.map"}, usDownloading);
         Form().DeviceConnected(nullptr, {&device.Dev});
         SetLanguage(language.toUtf8().constData());
         for (qsizetype i = 0; i + 1 < names.size(); i += 2)
@@ -240,8 +203,8 @@ class PuMainFormKeyboardTest : public QObject {
         QFETCH(int, airspace);
         QFETCH(QString, focus);
         TestDevice device("/media/anna/PELTO");
-        device.Offer(utVersion, static_cast<TUpdateState>(std::max(version, 0)));
-        device.Offer(utAirspace, static_cast<TUpdateState>(std::max(airspace, 0)));
+        device.Offer(utVersion, {"a.map"}, static_cast<TUpdateState>(std::max(version, 0)));
+        device.Offer(utAirspace, {"a.map"}, static_cast<TUpdateState>(std::max(airspace, 0)));
         Form();
         if (version >= 0)
             FForm->DeviceConnected(nullptr, {&device.Dev});
@@ -257,9 +220,9 @@ class PuMainFormKeyboardTest : public QObject {
 
     void TabFollowsTheLayout() {
         TestDevice device("/media/anna/PELTO");
-        device.Offer(utVersion, usAvailable);
-        device.Offer(utAirspace, usDownloading);
-        device.Offer(utMaps, usAvailable);
+        device.Offer(utVersion, {"a.map"}, usAvailable);
+        device.Offer(utAirspace, {"a.map"}, usDownloading);
+        device.Offer(utMaps, {"a.map"}, usAvailable);
         Form().DeviceConnected(nullptr, {&device.Dev});
         FForm->ShowFromTray();
         QTRY_COMPARE(Focused(), "ButtonVersion");
@@ -303,7 +266,7 @@ class PuMainFormKeyboardTest : public QObject {
     // first control instead of staying on a button out of sight.
     void TheFocusLeavesAClosingDrawer() {
         TestDevice device("/media/anna/PELTO");
-        device.Offer(utVersion, usAvailable);
+        device.Offer(utVersion, {"a.map"}, usAvailable);
         Form().DeviceConnected(nullptr, {&device.Dev});
         FForm->ShowFromTray();
         QTRY_COMPARE(Focused(), "ButtonVersion");
@@ -327,7 +290,7 @@ class PuMainFormKeyboardTest : public QObject {
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler("http", &catcher, "Open");
         TestDevice device("/media/anna/PELTO");
-        device.Offer(utVersion, usAvailable);
+        device.Offer(utVersion, {"a.map"}, usAvailable);
         Form().DeviceConnected(nullptr, {&device.Dev});
         Control("LabelWhatsNew")->setFocus();
         QTRY_COMPARE(Focused(), "LabelWhatsNew");

@@ -7,8 +7,8 @@
 #include "foundation/PeltoUpdateInfo.h"
 #include "settings/PuSettings.h"
 #include "settings/Translation.h"
+#include "tests/app/gui/WindowTestSupport.h"
 #include "tests/support/PeltoDrives.h"
-#include "tests/support/VendorServer.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -26,51 +26,17 @@
 
 using namespace pelto;
 using namespace pelto::gui;
+using pelto::test::TestDevice;
+using pelto::test::UrlCatcher;
 
-namespace {
-
-// A device as the connection thread reports it, with a record per given update type.
-struct TestDevice {
-    explicit TestDevice(const std::string& Drive, TPeltoType Kind = otRegular) {
-        Dev.DriveLetter = Drive;
-        Dev.SoftwareType = Kind;
-        Dev.SoftwareVersion = 5.3;
-        for (auto& progress : Dev.UpdProgress)
-            progress.State = usUpToDate;
-    }
-    TPeltoUpdateInfo* Offer(TUpdateType Type, std::vector<std::string> Files = {}) {
-        auto record = std::make_shared<TPeltoUpdateInfo>();
-        record->UpdateType = Type;
-        record->SoftwareType = Dev.SoftwareType;
-        record->UpdateVersion = 5.9;
-        record->UpdateFiles = std::move(Files);
-        Dev.AttachUpdate(Type, record);
-        Dev.UpdProgress[Type].State = usAvailable;
-        return record.get();
-    }
-    TPeltoInfo Dev;
-};
-
-// Receives the addresses the window hands to the desktop.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-
-  public:
-    QList<QUrl> Urls;
-
-  public slots:
-    void Open(const QUrl& Url) { Urls.append(Url); }
-};
-
-} // namespace
+namespace {} // namespace
 
 class PuMainFormTest : public QObject {
     Q_OBJECT
 
   private:
     std::unique_ptr<test::VendorServer> FServer;
-    std::unique_ptr<test::TempFolder> FTemp;
-    std::unique_ptr<TQtDispatcher> FDispatcher;
+    std::unique_ptr<test::WindowTestRun> FRun;
     std::unique_ptr<TPuMainForm> FForm;
 
     TPuMainForm& Form(QStringList Arguments = {}, bool TrayAvailable = true) {
@@ -90,25 +56,16 @@ class PuMainFormTest : public QObject {
     QString Text(const char* Name) { return Control<QLabel>(Name)->text(); }
 
   private slots:
-    void initTestCase() {
-        FServer = std::make_unique<test::VendorServer>();
-        FServer->UseAsVendor();
-        // The program's own update stays away: it would end the window's run.
-        FServer->AddFault("/PeltoUpdater/*", "status=404");
-    }
+    void initTestCase() { FServer = test::WindowTestVendor(); }
 
     void init() {
-        FTemp = std::make_unique<test::TempFolder>();
-        test::SetAppHomes(FTemp->Path());
-        ::setenv("PELTO_DRIVES", (FTemp->Path() + "/no-device").c_str(), 1);
-        FDispatcher = std::make_unique<TQtDispatcher>();
+        FRun = std::make_unique<test::WindowTestRun>();
         AppTranslation().SelectLanguage("en");
     }
 
     void cleanup() {
         FForm.reset();
-        FDispatcher.reset();
-        FTemp.reset();
+        FRun.reset();
     }
 
     void NoDeviceShowsTheRepairButtonOnly() {

@@ -13,8 +13,7 @@
 #include "settings/LanguageManager.h"
 #include "settings/PuSettings.h"
 #include "settings/Translation.h"
-#include "tests/app/gui/DialogTestSupport.h"
-#include "tests/support/VendorServer.h"
+#include "tests/app/gui/WindowTestSupport.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -166,27 +165,17 @@ class TextFitTest : public QObject {
 
   private:
     std::unique_ptr<test::VendorServer> FServer;
-    std::unique_ptr<test::ScopedDataFolder> FData;
-    std::unique_ptr<TQtDispatcher> FDispatcher;
+    std::unique_ptr<test::WindowTestRun> FRun;
 
   private slots:
-    void initTestCase() {
-        FServer = std::make_unique<test::VendorServer>();
-        FServer->UseAsVendor();
-        FServer->AddFault("/PeltoUpdater/*", "status=404");
-    }
+    void initTestCase() { FServer = test::WindowTestVendor(); }
 
-    void init() {
-        FData = std::make_unique<test::ScopedDataFolder>();
-        ::setenv("PELTO_DRIVES", (FData->Temp().Path() + "/no-device").c_str(), 1);
-        FDispatcher = std::make_unique<TQtDispatcher>();
-    }
+    void init() { FRun = std::make_unique<test::WindowTestRun>(); }
 
     void cleanup() {
         ::unsetenv("LANGUAGE");
         AppTranslation().SelectLanguage("en");
-        FDispatcher.reset();
-        FData.reset();
+        FRun.reset();
     }
 
     void EveryTextFitsInEveryLanguage_data() {
