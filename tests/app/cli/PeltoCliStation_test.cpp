@@ -180,7 +180,7 @@ TEST_F(PeltoCliStationTest, DoneCommandFromTheSettingsIsTimedAndItsEndTold) {
 
 // A card pulled out while its update is under way keeps what it had: nothing half written.
 TEST_F(PeltoCliStationTest, CardPulledDuringItsUpdateKeepsItsOldFile) {
-    FServer.AddFault("/pelto/UpdatePelto.exe", "stall_ms=3000");
+    FServer.AddFault("/pelto/UpdatePelto.exe", "stall_ms=6000");
     const std::string card = FTemp.Path() + "/card";
     {
         const test::PeltoDriveFolder staged;
@@ -190,12 +190,26 @@ TEST_F(PeltoCliStationTest, CardPulledDuringItsUpdateKeepsItsOldFile) {
     }
     test::CliProcess station({"--station", "--interval", "1"}, Environment(card), FTemp.Path());
     ASSERT_TRUE(test::WaitUntil([&] { return InstallerAsked(); }, 30s)) << station.Output();
+    // Pulled while the installer still downloads, once the small copies beside it are over:
+    // a copy cut by the pull leaves its part on the card, where nobody can remove it.
+    for (const char* update : {"PELTO_UPDATE=flarm", "PELTO_UPDATE=airspace"})
+        ASSERT_TRUE(test::WaitUntil(
+            [&] {
+                return HasLine(station.Output(), {"PELTO_EVENT=update-ended", update});
+            },
+            30s))
+            << update << "\n"
+            << station.Output();
     fs::rename(card, card + ".pulled");
     ASSERT_TRUE(station.WaitForOutput("PELTO_EVENT=gone PELTO_DEVICE=" + card, 30s))
         << station.Output();
     // Its updates ended in failure, and it is announced so.
-    EXPECT_TRUE(HasLine(station.Output(),
-                        {"PELTO_EVENT=done PELTO_DEVICE=" + card + " ", "PELTO_RESULT=failed"}))
+    EXPECT_TRUE(test::WaitUntil(
+        [&] {
+            return HasLine(station.Output(),
+                           {"PELTO_EVENT=done PELTO_DEVICE=" + card + " ", "PELTO_RESULT=failed"});
+        },
+        30s))
         << station.Output();
     EXPECT_EQ(test::ReadFile(card + ".pulled/UpdatePelto.exe"), "the old installer");
     ExpectNothingHalfWritten(card + ".pulled");
