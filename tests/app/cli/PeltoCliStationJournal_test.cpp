@@ -126,6 +126,8 @@ TEST_F(PeltoCliStationJournalTest, EachEventIsAnEntryWithItsFields) {
     test::CliProcess station({"--station", "--interval", "1"},
                              {{"XDG_DATA_HOME", FTemp.Path() + "/data"},
                               {"XDG_STATE_HOME", FTemp.Path() + "/state"},
+                              {"XDG_CONFIG_HOME", FTemp.Path() + "/config"},
+                              {"XDG_CACHE_HOME", FTemp.Path() + "/cache"},
                               {"PELTO_VENDOR_URL", server.Url()},
                               {"PELTO_DRIVES", card},
                               {"PELTO_RAPI_LIBRARY", "/nonexistent"}},

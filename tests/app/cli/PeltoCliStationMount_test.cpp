@@ -167,6 +167,8 @@ class PeltoCliStationMountTest : public ::testing::TestWithParam<bool> {
             std::vector<std::string>{"--station", "--interval", "1"},
             std::map<std::string, std::string>{{"XDG_DATA_HOME", FTemp.Path() + "/data"},
                                                {"XDG_STATE_HOME", FTemp.Path() + "/state"},
+                                               {"XDG_CONFIG_HOME", FTemp.Path() + "/config"},
+                                               {"XDG_CACHE_HOME", FTemp.Path() + "/cache"},
                                                {"RUNTIME_DIRECTORY", FTemp.Path() + "/run/station"},
                                                {"PELTO_VENDOR_URL", Server.Url()},
                                                {"PELTO_DRIVES", ""},

@@ -30,10 +30,14 @@ class PeltoCliStationTest : public ::testing::Test {
     }
 
     std::map<std::string, std::string> Environment(const std::string& Drives) const {
-        return {
-            {"XDG_DATA_HOME", FTemp.Path() + "/data"}, {"XDG_STATE_HOME", FTemp.Path() + "/state"},
-            {"PELTO_VENDOR_URL", FServer.Url()},       {"PELTO_DRIVES", Drives},
-            {"PELTO_RAPI_LIBRARY", "/nonexistent"},    {"PELTO_JOURNAL", "0"}};
+        return {{"XDG_DATA_HOME", FTemp.Path() + "/data"},
+                {"XDG_STATE_HOME", FTemp.Path() + "/state"},
+                {"XDG_CONFIG_HOME", FTemp.Path() + "/config"},
+                {"XDG_CACHE_HOME", FTemp.Path() + "/cache"},
+                {"PELTO_VENDOR_URL", FServer.Url()},
+                {"PELTO_DRIVES", Drives},
+                {"PELTO_RAPI_LIBRARY", "/nonexistent"},
+                {"PELTO_JOURNAL", "0"}};
     }
 
     // A card of Kind plugged in at Place: made aside and moved there whole, as a medium
