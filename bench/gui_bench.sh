@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The windowed program's performance on a virtual X display (Xvfb, openbox, tint2), against
-# the local vendor server serving a software installer of SIZE_MB (default 400; large enough
+# the local vendor server serving a software installer of SIZE_MB (default 1024; large enough
 # that the copy, not the polling around it, decides the time):
 #  1. the software copy onto a device folder with the window showing it, against the same
 #     copy by pelto-cli (ROUNDS rounds each, alternating; medians), and the largest gap
@@ -9,12 +9,19 @@
 #     IDLE_SECONDS: its private memory and CPU time.
 # Exits 1 when the window's throughput is below 0.8 x pelto-cli's or a gap exceeds 50 ms.
 # Usage: bench/gui_bench.sh [BUILD_FOLDER] [IDLE_SECONDS]   (defaults: build, 600)
+# SETTLE (default 5) is the pause in seconds after each round's files are removed. On a
+# virtual machine with free page reporting the host takes freed memory back a few seconds
+# after the guest frees it, and writing into such pages again costs a host fault each: a 1 GiB
+# dd took 1.2 s into them and 0.17 s into pages just freed. Without the pause, whichever side
+# reaches its copy sooner after the previous round (pelto-cli, which shows no window) writes
+# into warm pages and the ratio measures the host instead of the programs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 idle_seconds=${2:-600}
 rounds=${ROUNDS:-5}
-size_mb=${SIZE_MB:-400}
+size_mb=${SIZE_MB:-1024}
+settle=${SETTLE:-5}
 cmake --build "$build" -j2 --target PeltoUpdater pelto-cli pelto_bench_gui_copy \
     pelto-vendor-server pelto_placeholders >/dev/null
 
@@ -53,6 +60,7 @@ fresh() {
     chmod 700 "$work/run"
     : >"$work/PELTO/PELTO.NAV"
     cp "$build/placeholder/mSoarix.exe" "$work/PELTO/2577/MSOARIX.EXE"
+    sleep "$settle"
 }
 run_env=(XDG_RUNTIME_DIR="$work/run" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/data"
          XDG_STATE_HOME="$work/data" XDG_CACHE_HOME="$work/data" PELTO_VENDOR_URL="$url"
