@@ -7,7 +7,7 @@ packages=(
     libssl-dev libcurl4-openssl-dev libpugixml-dev libudev-dev libsystemd-dev libfmt-dev
     libboost-locale-dev libgtest-dev libbenchmark-dev libcpp-httplib-dev
     gcc-mingw-w64-i686 binutils-mingw-w64-i686 gettext
-    curl python3 python3-aiosmtpd openssl tinyproxy
+    curl python3 python3-aiosmtpd openssl tinyproxy nginx
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev xvfb openbox tint2 x11-utils xdotool imagemagick
     at-spi2-core python3-pyatspi
     dbus-daemon dbus-bin dunst xfce4-panel weston qt6-wayland

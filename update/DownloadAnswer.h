@@ -34,6 +34,8 @@ class TDownloadAnswer {
     // shows it is no web page.
     void CheckBody(const char* Buffer, size_t Len);
     bool Refused() const { return FRefused; }
+    // Whether the answer being received may write to the local file.
+    bool Accepted() const { return FAccepted; }
     // After the GET returned: throws unless an answer was accepted and its body reached the
     // length it announced.
     void Verify() const;

@@ -8,8 +8,13 @@
 #include "update/DownloadDummy.h"
 #include "update/IsFileComplete.h"
 #include "update/http/HttpClient.h"
+#include "update/http/ResponseHeader.h"
 #include "update/http/Url.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -25,19 +30,42 @@ void OpenLocalFile(TFileStream& File, const std::string& LocalFile, int64_t Vali
         throw std::runtime_error(Format("Cannot open %s for writing", LocalFile));
 }
 
+// A partial file carries the Last-Modified of the answer its bytes came from as its
+// modification time, so that a later resume can ask the server (If-Range) to continue it
+// only if the file online is still that one: its tail alone cannot show a change further up.
+std::optional<std::time_t> ModifiedTime(const std::string& LocalFile) {
+    struct stat st {};
+    if (::stat(LocalFile.c_str(), &st) != 0)
+        return std::nullopt;
+    return st.st_mtim.tv_sec;
+}
+
+void SetModifiedTime(const std::string& LocalFile, std::time_t Time) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {Time, 0}};
+    if (::utimensat(AT_FDCWD, LocalFile.c_str(), times, 0) != 0)
+        WriteLog(Format("Cannot set the modification time of %s", LocalFile));
+}
+
 // One GET into the local file that only an accepted answer may fill. A resuming GET that
-// is answered from elsewhere starts the file again once, without a range.
+// is answered from elsewhere starts the file again once, without a range. LastModified
+// receives that of the answer that wrote the file, if it names one.
 void GetInto(THttpClient& Http, TFileStream& File, TDownloadDummy& Tracker,
-             std::optional<int64_t> RangeStart) {
+             std::optional<int64_t> RangeStart, std::optional<std::time_t>& LastModified) {
     TDownloadAnswer answer(Http, File, Tracker);
-    Http.OnHeaderEnd = [&answer, tracked = Http.OnHeaderEnd](TObject* Sender) {
+    Http.OnHeaderEnd = [&answer, &Http, &LastModified,
+                        tracked = Http.OnHeaderEnd](TObject* Sender) {
         if (tracked)
             tracked(Sender);
         answer.Check();
+        LastModified.reset();
+        if (answer.Accepted())
+            LastModified = FindLastModified(Http.RcvdHeader());
     };
-    Http.OnDocData = [&answer, tracked = Http.OnDocData](TObject* Sender, const char* Buffer,
-                                                         size_t Len) {
+    Http.OnDocData = [&answer, &LastModified,
+                      tracked = Http.OnDocData](TObject* Sender, const char* Buffer, size_t Len) {
         answer.CheckBody(Buffer, Len);
+        if (answer.Refused())
+            LastModified.reset();
         if (tracked && !answer.Refused())
             tracked(Sender, Buffer, Len);
     };
@@ -84,6 +112,7 @@ bool DownloadFileWithLists(THttpClient& Http, const std::string& URL, const std:
     tracker.OnEndList = EndList;
     tracker.FResult = false;
     TFileStream file;
+    std::optional<std::time_t> lastModified;
     std::exception_ptr failure;
     try {
         ApplyConnectionSettings(Http);
@@ -102,6 +131,11 @@ bool DownloadFileWithLists(THttpClient& Http, const std::string& URL, const std:
                 Http.RcvdStream = nullptr;
                 Http.Head();
                 CheckFileHead(Http);
+                // A server that names no Last-Modified gets no If-Range: the tail's check
+                // is all there is.
+                const std::optional<std::time_t> local = ModifiedTime(LocalFile);
+                if (validSize != 0 && local && FindLastModified(Http.RcvdHeader()))
+                    Http.IfRange = HttpDate(*local);
                 Http.ContentRangeEnd = std::to_string(tracker.FBytesTotal);
                 Http.OnHeaderEnd = nullptr;
                 Http.ContentRangeBegin = std::to_string(validSize);
@@ -118,7 +152,8 @@ bool DownloadFileWithLists(THttpClient& Http, const std::string& URL, const std:
                 tracker.DownloadProgress(Sender, Buffer, Len);
             };
             Http.RcvdStream = &file;
-            GetInto(Http, file, tracker, Resume ? std::optional<int64_t>(validSize) : std::nullopt);
+            GetInto(Http, file, tracker, Resume ? std::optional<int64_t>(validSize) : std::nullopt,
+                    lastModified);
             if (!file.Close())
                 throw std::runtime_error(Format("Cannot write %s", LocalFile));
             tracker.FResult = FileExists(LocalFile);
@@ -128,6 +163,9 @@ bool DownloadFileWithLists(THttpClient& Http, const std::string& URL, const std:
     }
     tracker.DownloadEnd(&Http);
     file.Close();
+    if (Resume && lastModified && FileExists(LocalFile))
+        SetModifiedTime(LocalFile, *lastModified);
+    Http.IfRange.clear();
     Http.RcvdStream = nullptr;
     Http.OnHeaderEnd = nullptr;
     Http.OnDocData = nullptr;

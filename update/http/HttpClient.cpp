@@ -130,6 +130,7 @@ THttpClient::~THttpClient() {
         curl_multi_cleanup(static_cast<CURLM*>(FMulti));
     if (FEasy)
         curl_easy_cleanup(static_cast<CURL*>(FEasy));
+    curl_slist_free_all(static_cast<curl_slist*>(FHeaders));
 }
 
 void THttpClient::Head() {
@@ -179,6 +180,8 @@ void THttpClient::Perform(bool HeadOnly) {
         FRange = ContentRangeBegin + "-" + ContentRangeEnd;
     ContentRangeBegin.clear();
     ContentRangeEnd.clear();
+    FIfRange = FRange.empty() ? std::string() : IfRange;
+    IfRange.clear();
 
     FRecorder->Lines.clear();
     FRecorder->HeaderBytes = 0;
@@ -216,6 +219,15 @@ void THttpClient::Configure(bool HeadOnly) {
     else
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(easy, CURLOPT_RANGE, FRange.empty() ? nullptr : FRange.c_str());
+    curl_slist_free_all(static_cast<curl_slist*>(FHeaders));
+    FHeaders = nullptr;
+    // A value that could end the header line is never sent.
+    if (!FIfRange.empty() && FIfRange.find_first_of("\r\n") == std::string::npos) {
+        FHeaders = curl_slist_append(nullptr, ("If-Range: " + FIfRange).c_str());
+        if (!FHeaders)
+            throw EHttpError("Out of memory for the request's header");
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, FHeaders);
 
     // An explicit empty proxy keeps libcurl from reading the environment on its own.
     curl_easy_setopt(easy, CURLOPT_PROXY, ProxyHost.c_str());

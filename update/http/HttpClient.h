@@ -49,6 +49,10 @@ class THttpClient : public TObject {
     // when it is sent and refilled from a response's Content-Range.
     std::string ContentRangeBegin;
     std::string ContentRangeEnd;
+    // With a range: the next request carries "If-Range: <IfRange>", so that a server whose
+    // file has changed answers with the whole new file instead of a part of it. Emptied
+    // when sent, like the range.
+    std::string IfRange;
 
     TNotifyEvent OnHeaderEnd; // every response, redirects included
     TDocDataEvent OnDocData;  // every block of body data, before the receive stream
@@ -99,6 +103,8 @@ class THttpClient : public TObject {
     void* FMulti = nullptr; // CURLM*
     std::unique_ptr<TRecorder> FRecorder;
     std::string FRange;
+    std::string FIfRange;
+    void* FHeaders = nullptr;           // curl_slist* of the request in progress
     std::array<char, 256> FErrorText{}; // libcurl's own words for a failure (CURL_ERROR_SIZE)
     std::string FFailure;
     std::string FRefusal;

@@ -1,8 +1,11 @@
 #include "update/http/ResponseHeader.h"
 
+#include <curl/curl.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <string_view>
 
 namespace pelto {
@@ -90,6 +93,31 @@ std::string FindMediaType(const std::vector<std::string>& Lines) {
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     }
     return found;
+}
+
+std::optional<std::time_t> FindLastModified(const std::vector<std::string>& Lines) {
+    std::optional<std::time_t> found;
+    for (const std::string& line : Lines)
+        if (const auto value = ValueOf(line, "last-modified")) {
+            const std::time_t time = curl_getdate(std::string(*value).c_str(), nullptr);
+            if (time > 0)
+                found = time;
+        }
+    return found;
+}
+
+std::string HttpDate(std::time_t Time) {
+    static constexpr const char* Days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::tm utc{};
+    if (!gmtime_r(&Time, &utc))
+        return {};
+    char text[40];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", Days[utc.tm_wday % 7],
+                  utc.tm_mday, Months[utc.tm_mon % 12], utc.tm_year + 1900, utc.tm_hour, utc.tm_min,
+                  utc.tm_sec);
+    return text;
 }
 
 bool HasLocation(const std::vector<std::string>& Lines) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,11 @@ std::optional<int64_t> FindContentLength(const std::vector<std::string>& Lines);
 // The media type of the last Content-Type line, lower case, without its parameters; empty
 // when there is none.
 std::string FindMediaType(const std::vector<std::string>& Lines);
+
+// The time of the last well-formed Last-Modified line; nothing when there is none.
+std::optional<std::time_t> FindLastModified(const std::vector<std::string>& Lines);
+// Time as an HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT"), whatever the locale.
+std::string HttpDate(std::time_t Time);
 
 // Whether the header lines name a redirect target.
 bool HasLocation(const std::vector<std::string>& Lines);
