@@ -1,6 +1,7 @@
 #include "news/RssFeed.h"
 #include "news/RssParse.h"
 #include "tests/support/DispatcherThread.h"
+#include "tests/support/Nginx.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
 
@@ -182,6 +183,21 @@ TEST_F(RssFetch, DemoFeedFromTheConfiguredServer) {
     ASSERT_GE(items->size(), 3u);
     EXPECT_FALSE((*items)[0].Title.empty());
     EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+// The same feed as nginx serves it: the folder's index file, as text/xml.
+TEST_F(RssFetch, DemoFeedFromNginx) {
+    if (!test::Nginx::Installed())
+        GTEST_SKIP() << "nginx is not installed";
+    const test::Nginx server(test::VendorServer::DemoContentFolder());
+    Receiver receiver;
+    const auto request = GetRSSFeed(server.Url("/feed/"), receiver.Callback(), 10ms);
+    const std::optional<TRssItems> items = receiver.Wait(*request);
+    ASSERT_TRUE(items.has_value());
+    ASSERT_GE(items->size(), 3u);
+    EXPECT_EQ((*items)[0].Title, "Soarix 6.12 released");
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0].Status, 200);
 }
 
 // Two failed answers, then the feed: three requests, the items arrive.

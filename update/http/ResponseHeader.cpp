@@ -100,7 +100,7 @@ std::optional<std::time_t> FindLastModified(const std::vector<std::string>& Line
     for (const std::string& line : Lines)
         if (const auto value = ValueOf(line, "last-modified")) {
             const std::time_t time = curl_getdate(std::string(*value).c_str(), nullptr);
-            if (time > 0)
+            if (time >= 0) // -1: not a date
                 found = time;
         }
     return found;
