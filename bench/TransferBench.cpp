@@ -1,5 +1,6 @@
 // Measures the transfers against the standard tools on the same machine, in the same run:
-//   download: DownloadFile of a 200 MB file from the local vendor server vs. curl -o
+//   download: DownloadFile of a 200 MB file from the local vendor server vs. curl -o, and
+//             the same from nginx when it is installed
 //   resume:   bytes fetched again after a download cut at random points
 //   copy:     CopyFileWithProgress with its progress handed to a user-interface thread, then
 //             fsync, vs. dd bs=1M conv=fsync onto the same folder (ext4 here; pass the mount
@@ -7,6 +8,7 @@
 // Usage: pelto_bench_transfer [download_mb] [copy_mb,copy_mb...] [target_folder...]
 //        (defaults: 200, 100,1024, a temporary folder)
 #include "tests/support/DispatcherThread.h"
+#include "tests/support/Nginx.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
 #include "update/CopyFileWithProgress.h"
@@ -77,34 +79,46 @@ bool Run(const std::string& Command) {
     return std::system(Command.c_str()) == 0;
 }
 
+// One paired measurement of the download of Url (Bytes long) against curl from Server.
+void DownloadFrom(const std::string& Server, const std::string& Url, const std::string& Target,
+                  size_t Bytes) {
+    double curlTime = 0, ourTime = 0;
+    THttpClient http;
+    int64_t progressCalls = 0;
+    const bool ok =
+        BestOfBoth([&] { return Run("curl -s -f -o '" + Target + "' '" + Url + "'"); },
+                   [&] {
+                       return DownloadFile(
+                                  http, Url, Target,
+                                  [&](TObject*, uint8_t, double, double) { ++progressCalls; },
+                                  nullptr, false) &&
+                              SizeOf(Target) == static_cast<int64_t>(Bytes);
+                   },
+                   curlTime, ourTime);
+    const double mb = static_cast<double>(Bytes) / 1e6;
+    std::printf("download %zu MB from %s: curl %.0f MB/s, DownloadFile %.0f MB/s, ratio %.2f%s\n",
+                Bytes >> 20, Server.c_str(), mb / curlTime, mb / ourTime, curlTime / ourTime,
+                ok ? "" : " (A RUN FAILED)");
+    std::printf("  progress events per download: %lld\n",
+                static_cast<long long>(progressCalls / Rounds));
+}
+
+// From the local vendor server and, when it is installed, from nginx: a server nobody here
+// wrote.
 void BenchDownload(const test::TempFolder& Temp, size_t Megabytes) {
     const size_t bytes = Megabytes << 20;
     const std::string site = Temp.Path() + "/site";
     ::mkdir(site.c_str(), 0755);
     WriteRandomFile(site + "/big.bin", bytes, 1);
-    test::VendorServer server(site);
-    const std::string url = server.Url("/big.bin");
     const std::string target = Temp.Path() + "/download.bin";
-
-    double curlTime = 0, ourTime = 0;
-    THttpClient http;
-    int64_t progressCalls = 0;
-    const bool ok =
-        BestOfBoth([&] { return Run("curl -s -f -o '" + target + "' '" + url + "'"); },
-                   [&] {
-                       return DownloadFile(
-                                  http, url, target,
-                                  [&](TObject*, uint8_t, double, double) { ++progressCalls; },
-                                  nullptr, false) &&
-                              SizeOf(target) == static_cast<int64_t>(bytes);
-                   },
-                   curlTime, ourTime);
-    const double mb = static_cast<double>(bytes) / 1e6;
-    std::printf("download %zu MB: curl %.0f MB/s, DownloadFile %.0f MB/s, ratio %.2f%s\n",
-                Megabytes, mb / curlTime, mb / ourTime, curlTime / ourTime,
-                ok ? "" : " (A RUN FAILED)");
-    std::printf("  progress events per download: %lld\n",
-                static_cast<long long>(progressCalls / Rounds));
+    {
+        test::VendorServer server(site);
+        DownloadFrom("the vendor server", server.Url("/big.bin"), target, bytes);
+    }
+    if (test::Nginx::Installed()) {
+        test::Nginx server(site);
+        DownloadFrom("nginx", server.Url("/big.bin"), target, bytes);
+    }
 }
 
 void BenchResume(const test::TempFolder& Temp) {
