@@ -75,5 +75,17 @@ XDG_DATA_HOME="$demo/data" XDG_CONFIG_HOME="$demo/data" XDG_STATE_HOME="$demo/da
 echo
 echo "The device folder now holds:"
 (cd "$demo/PELTO" && find . -type f | sort | sed 's/^\./  /')
-echo "pelto-cli exit status: $status (0: everything updated)"
+case $status in
+0) echo "pelto-cli exit status: 0 (everything updated)" ;;
+7)
+    # The demo's server offers a newer Pelto Updater on purpose; the device is done.
+    echo "pelto-cli exit status: 7 (the device is updated; the demo's server also offers a newer"
+    echo "Pelto Updater, which pelto-cli --update-self would ask the package manager for)"
+    status=0
+    ;;
+*)
+    echo "pelto-cli exit status: $status (pelto-cli --help lists what it means); its last words:"
+    tail -n 20 "$demo/log"
+    ;;
+esac
 exit "$status"
