@@ -46,6 +46,8 @@ class DownloadFileNginxTest : public test::TempDataFolderTest {
         for (char& c : FContent)
             c = static_cast<char>(random());
         FServed = FTemp.WriteFile("site/file.bin", FContent);
+        // Put online an hour ago: no download made now has its time by chance.
+        SetModifiedTime(FServed, ModifiedTime(FServed) - 3600);
         FLocal = FTemp.Path() + "/local.bin";
     }
 
