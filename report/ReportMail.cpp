@@ -1,6 +1,7 @@
 #include "report/ReportMail.h"
 
 #include "foundation/AppVersion.h"
+#include "foundation/EnglishDate.h"
 #include "foundation/Format.h"
 #include "report/MailEncoding.h"
 #include "report/MailText.h"
@@ -10,14 +11,12 @@ namespace {
 
 // RFC 5322 date in UTC; names in English whatever the locale.
 std::string MailDate(std::time_t Now) {
-    static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::tm utc{};
-    if (!::gmtime_r(&Now, &utc))
+    const std::optional<TEnglishUtc> utc = EnglishUtc(Now);
+    if (!utc)
         return {};
-    return Format("%s, %d %s %04d %02d:%02d:%02d +0000", days[utc.tm_wday], utc.tm_mday,
-                  months[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    const std::tm& t = utc->Parts;
+    return Format("%s, %d %s %04d %02d:%02d:%02d +0000", utc->DayName, t.tm_mday, utc->MonthName,
+                  t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 #include "update/http/ResponseHeader.h"
 
+#include "foundation/EnglishDate.h"
+#include "foundation/Format.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <cstdio>
 #include <string_view>
 
 namespace pelto {
@@ -107,17 +109,12 @@ std::optional<std::time_t> FindLastModified(const std::vector<std::string>& Line
 }
 
 std::string HttpDate(std::time_t Time) {
-    static constexpr const char* Days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-    static constexpr const char* Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::tm utc{};
-    if (!gmtime_r(&Time, &utc))
+    const std::optional<TEnglishUtc> utc = EnglishUtc(Time);
+    if (!utc)
         return {};
-    char text[40];
-    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", Days[utc.tm_wday % 7],
-                  utc.tm_mday, Months[utc.tm_mon % 12], utc.tm_year + 1900, utc.tm_hour, utc.tm_min,
-                  utc.tm_sec);
-    return text;
+    const std::tm& t = utc->Parts;
+    return Format("%s, %02d %s %04d %02d:%02d:%02d GMT", utc->DayName, t.tm_mday, utc->MonthName,
+                  t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
 }
 
 bool HasLocation(const std::vector<std::string>& Lines) {
