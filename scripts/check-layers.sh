@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a core subsystem includes a header of a layer above it or beside it, or of
-# the front ends (app/). The layers: foundation <- device <- update, foundation <- settings;
+# the front ends (app/). The layers: foundation <- device <- update, foundation <- settings,
+# foundation <- net (libcurl, loaded on first use) <- update and the report;
 # the placeholder sits on the foundation and serves the update service; the news feed and
 # the problem report, the windows' services that need no Qt, sit on top of the core.
 set -euo pipefail
@@ -8,12 +9,13 @@ cd "$(dirname "$0")/.."
 
 declare -A allowed=(
     [foundation]="foundation"
+    [net]="foundation net"
     [device]="foundation device"
     [placeholder]="foundation placeholder"
-    [update]="foundation device placeholder update"
+    [update]="foundation net device placeholder update"
     [settings]="foundation settings"
     [news]="foundation device placeholder update settings news"
-    [report]="foundation settings report"
+    [report]="foundation net settings report"
 )
 
 status=0
