@@ -27,9 +27,25 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded when first used (net/), so the programs do not name it and shlibdeps cannot see it;
-# curl_multi_wakeup came with 7.68.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4 (>= 7.68.0)")
+# The libraries the programs load when first needed are not named by them, so shlibdeps
+# cannot see them: the package names the packages that hold them on the building system.
+function(pelto_package_of soname fallback minimum out)
+    find_library(pelto_library_${fallback} NAMES ${soname})
+    set(package ${fallback})
+    if(pelto_library_${fallback})
+        file(REAL_PATH "${pelto_library_${fallback}}" file)
+        execute_process(COMMAND dpkg-query -S "${file}" OUTPUT_VARIABLE owner
+                        ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(owner MATCHES "^([a-z0-9.+-]+)(:[a-z0-9]+)?: ")
+            set(package ${CMAKE_MATCH_1})
+        endif()
+    endif()
+    set(${out} "${package} (>= ${minimum})" PARENT_SCOPE)
+endfunction()
+# curl_multi_wakeup came with libcurl 7.68.
+pelto_package_of(${PELTO_CURL_SONAME} libcurl4 7.68.0 curl_package)
+pelto_package_of(${PELTO_CRYPTO_SONAME} libssl3 3.0.0 crypto_package)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${curl_package}, ${crypto_package}")
 # The window and the tray on Wayland desktops.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.halvane.com/)

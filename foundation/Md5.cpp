@@ -1,8 +1,11 @@
 #include "foundation/Md5.h"
 
+#include "foundation/platform/SystemLibrary.h"
+
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <openssl/evp.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -19,24 +22,61 @@ int64_t RegularFileSize(const std::string& FileName) {
     return static_cast<int64_t>(st.st_size);
 }
 
+// libcrypto's digest functions, loaded with the first checksum: the programs' start has no
+// use for the library and its size.
+struct TDigest {
+    decltype(&EVP_MD_CTX_new) CtxNew = nullptr;
+    decltype(&EVP_MD_CTX_free) CtxFree = nullptr;
+    decltype(&EVP_md5) Md5 = nullptr;
+    decltype(&EVP_DigestInit_ex) Init = nullptr;
+    decltype(&EVP_DigestUpdate) Update = nullptr;
+    decltype(&EVP_DigestFinal_ex) Final = nullptr;
+};
+
+template <class TFunction> bool Bind(void* Library, const char* Name, TFunction& Function) {
+    Function =
+        reinterpret_cast<TFunction>(platform::LibrarySymbol(Library, PELTO_CRYPTO_SONAME, Name));
+    return Function != nullptr;
+}
+
+// Null when libcrypto or one of the functions is missing.
+const TDigest* Digest() {
+    static TDigest digest;
+    static bool loaded = false;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* library = platform::OpenSystemLibrary(PELTO_CRYPTO_SONAME);
+        loaded = library && Bind(library, "EVP_MD_CTX_new", digest.CtxNew) &&
+                 Bind(library, "EVP_MD_CTX_free", digest.CtxFree) &&
+                 Bind(library, "EVP_md5", digest.Md5) &&
+                 Bind(library, "EVP_DigestInit_ex", digest.Init) &&
+                 Bind(library, "EVP_DigestUpdate", digest.Update) &&
+                 Bind(library, "EVP_DigestFinal_ex", digest.Final);
+    });
+    return loaded ? &digest : nullptr;
+}
+
 } // namespace
 
 std::string HashStreamMD5(std::istream& Stream) {
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1)
+    const TDigest* evp = Digest();
+    if (!evp)
+        return {};
+    std::unique_ptr<EVP_MD_CTX, decltype(evp->CtxFree)> ctx(evp->CtxNew(), evp->CtxFree);
+    if (!ctx || evp->Init(ctx.get(), evp->Md5(), nullptr) != 1)
         return {};
     char buffer[65536];
     while (Stream) {
         Stream.read(buffer, sizeof buffer);
         const std::streamsize got = Stream.gcount();
-        if (got > 0 && EVP_DigestUpdate(ctx.get(), buffer, static_cast<size_t>(got)) != 1)
+        if (got > 0 && evp->Update(ctx.get(), buffer, static_cast<size_t>(got)) != 1)
             return {};
     }
     if (Stream.bad())
         return {};
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1)
+    if (evp->Final(ctx.get(), digest, &length) != 1)
         return {};
     static const char hex[] = "0123456789ABCDEF";
     std::string text;

@@ -3,16 +3,13 @@
 #define CURL_DISABLE_TYPECHECK // the type-checking macros would rename the definitions below
 #include "net/CurlLibrary.h"
 
-#include "foundation/Log.h"
+#include "foundation/platform/SystemLibrary.h"
 
 #include <curl/curl.h>
-
-#include <dlfcn.h>
 
 #include <atomic>
 #include <cstdarg>
 #include <mutex>
-#include <string>
 
 #define PELTO_CURL_FUNCTIONS(X)                                                                    \
     X(curl_global_init)                                                                            \
@@ -55,11 +52,10 @@ std::atomic<bool> Loaded{false};
 bool Bind(void* Library) {
     TCurlFunctions bound;
 #define PELTO_CURL_BIND(name)                                                                      \
-    bound.name = reinterpret_cast<decltype(bound.name)>(dlsym(Library, #name));                    \
-    if (!bound.name) {                                                                             \
-        pelto::WriteLog("libcurl " PELTO_CURL_SONAME " lacks " #name);                             \
-        return false;                                                                              \
-    }
+    bound.name = reinterpret_cast<decltype(bound.name)>(                                           \
+        pelto::platform::LibrarySymbol(Library, PELTO_CURL_SONAME, #name));                        \
+    if (!bound.name)                                                                               \
+        return false;
     PELTO_CURL_FUNCTIONS(PELTO_CURL_BIND)
 #undef PELTO_CURL_BIND
     Functions = bound;
@@ -67,16 +63,9 @@ bool Bind(void* Library) {
 }
 
 void Load() {
-    // Local: its symbols must not take the place of anything of this program's.
-    void* library = dlopen(PELTO_CURL_SONAME, RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* reason = dlerror();
-        pelto::WriteLog(std::string("libcurl could not be loaded: ") +
-                        (reason ? reason : PELTO_CURL_SONAME));
-        return;
-    }
     // Never unloaded: its threads (the resolver) and handles may outlive any caller.
-    if (Bind(library))
+    void* library = pelto::platform::OpenSystemLibrary(PELTO_CURL_SONAME);
+    if (library && Bind(library))
         Loaded.store(true, std::memory_order_release);
 }
 

@@ -30,8 +30,9 @@ grep -q '^Signed-By: /usr/share/keyrings/pelto-updater-archive-keyring.gpg$' "$s
 grep -q '^URIs: https\?://.*/apt/$' "$sources"
 dpkg-deb -e "$deb" "$root/DEBIAN"
 grep -qx /etc/apt/sources.list.d/pelto-updater.sources "$root/DEBIAN/conffiles"
-# libcurl, which the programs load when they first need it, is named by hand.
-dpkg-deb -f "$deb" Depends | grep -q 'libcurl4 (>= '
+# libcurl and libcrypto, which the programs load when they first need them, are named.
+dpkg-deb -f "$deb" Depends | grep -q 'libcurl4 (>= 7.68.0)'
+dpkg-deb -f "$deb" Depends | grep -q 'libssl3 (>= 3.0.0)'
 gpg --show-keys "$root/usr/share/keyrings/pelto-updater-archive-keyring.gpg" >/dev/null
 
 desktop-file-validate "$root/usr/share/applications/com.halvane.PeltoUpdater.desktop" \
