@@ -25,12 +25,6 @@ QImage LoadDevicePicture(const QString& Name) {
     return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);
 }
 
-QImage ScaledDevicePicture(const QString& Name, QSize Size) {
-    const QImage image = LoadDevicePicture(Name);
-    return image.isNull() ? image
-                          : image.scaled(Size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-}
-
 QString ProgramIconPath() {
     return ":/pictures/PeltoUpdater.svg";
 }

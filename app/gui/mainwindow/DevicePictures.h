@@ -3,7 +3,6 @@
 #include "foundation/PeltoTypes.h"
 
 #include <QImage>
-#include <QSize>
 #include <QString>
 
 namespace pelto::gui {
@@ -12,9 +11,6 @@ namespace pelto::gui {
 QString DevicePictureName(TPeltoType Kind);
 // The picture of that name from the program's resources, opaque; null when there is none.
 QImage LoadDevicePicture(const QString& Name);
-// That picture scaled smoothly to fit Size, keeping its proportions; null when there is
-// none. Needs no widget, so it may run on another thread.
-QImage ScaledDevicePicture(const QString& Name, QSize Size);
 // The program's icon picture, as in the tray, the drawer and the About dialog.
 QString ProgramIconPath();
 

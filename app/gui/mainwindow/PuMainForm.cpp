@@ -59,11 +59,6 @@ TMainFormStart TMainFormStart::FromApplication() {
 }
 
 TPuMainForm::TPuMainForm(const TMainFormStart& Start) : FStart(Start) {
-    // Decoding and scaling the first picture takes as long as making the controls; on
-    // another core it is ready when the window shows it.
-    FFirstPicture = std::async(std::launch::async, [] {
-        return ScaledDevicePicture(DevicePictureName(otUnknown), PictureSize());
-    });
     CreateControls();
     // 1. The caption, in English until the language is in effect.
     setWindowTitle(Qs(Tr("Pelto Updater")) + " " + AppVersionText);

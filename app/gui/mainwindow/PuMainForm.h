@@ -6,13 +6,11 @@
 #include "update/AppSelfUpdate.h"
 #include "update/ConnectThread.h"
 
-#include <QImage>
 #include <QStringList>
 #include <QWidget>
 
 #include <array>
 #include <exception>
-#include <future>
 #include <memory>
 #include <optional>
 
@@ -118,8 +116,6 @@ class TPuMainForm : public QWidget {
     };
 
     void CreateControls();
-    // The room of the device picture.
-    static QSize PictureSize();
     TRowControls CreateRow(QWidget* Parent, const char* Kind, int Top);
     void InitSidePanel();
     void InitTrayIcon();
@@ -179,8 +175,6 @@ class TPuMainForm : public QWidget {
     std::unique_ptr<TAppSelfUpdate> FSelfUpdate;
     int FClickCount = 0;
     QString FPictureName;
-    // The picture without a device, drawn on another thread while the window is built.
-    std::future<QImage> FFirstPicture;
     bool FWhatsNewShown = false;
     bool FRowsVisible = true;
     // Where the user left the window when it went to the tray.

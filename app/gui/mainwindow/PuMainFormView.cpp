@@ -25,7 +25,6 @@ namespace {
 constexpr int ClientWidth = 681;
 constexpr int ClientHeight = 485;
 constexpr int MainWidth = 254;
-constexpr int NewsHeight = 50;
 constexpr int Padding = 15;
 constexpr int MenuWidth = MainWidth - 2 * Padding;
 constexpr int ComboHeight = 22;
@@ -112,10 +111,11 @@ void TPuMainForm::CreateControls() {
     ImagePelto = new QLabel(PanelLeft);
     ImagePelto->setObjectName("ImagePelto");
     ImagePelto->setAlignment(Qt::AlignCenter);
-    ImagePelto->setGeometry(QRect(QPoint(20, 30), PictureSize()));
+    constexpr int newsHeight = 50;
+    ImagePelto->setGeometry(20, 30, PanelLeft->width() - 30, ClientHeight - newsHeight - 40);
     ImagePelto->installEventFilter(this);
     PanelNews = new TNewsPanel(PanelLeft);
-    PanelNews->setGeometry(0, ClientHeight - NewsHeight, PanelLeft->width(), NewsHeight);
+    PanelNews->setGeometry(0, ClientHeight - newsHeight, PanelLeft->width(), newsHeight);
 
     PanelMain = WhitePanel(this, "PanelMain");
     PanelMain->setGeometry(ClientWidth - MainWidth, 0, MainWidth, ClientHeight);
@@ -394,22 +394,15 @@ void TPuMainForm::UpdateDeviceImage() {
     NameControls();
 }
 
-QSize TPuMainForm::PictureSize() {
-    return {ClientWidth - MainWidth - 30, ClientHeight - NewsHeight - 40};
-}
-
 void TPuMainForm::ShowPicture(const QString& Name) {
     if (Name == FPictureName)
         return;
-    QImage image;
-    if (FFirstPicture.valid() && Name == DevicePictureName(otUnknown))
-        image = FFirstPicture.get();
-    else
-        image = ScaledDevicePicture(Name, ImagePelto->size());
+    const QImage image = LoadDevicePicture(Name);
     if (image.isNull())
         return;
     FPictureName = Name;
-    ImagePelto->setPixmap(QPixmap::fromImage(image));
+    ImagePelto->setPixmap(QPixmap::fromImage(image).scaled(ImagePelto->size(), Qt::KeepAspectRatio,
+                                                           Qt::SmoothTransformation));
 }
 
 } // namespace pelto::gui
