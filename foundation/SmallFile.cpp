@@ -1,5 +1,7 @@
 #include "foundation/SmallFile.h"
 
+#include "foundation/Descriptor.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,15 +9,6 @@
 
 namespace pelto {
 namespace {
-
-// Closes the descriptor on every way out.
-struct TDescriptor {
-    int Fd;
-    ~TDescriptor() {
-        if (Fd >= 0)
-            ::close(Fd);
-    }
-};
 
 TSmallFileResult ReadAll(int Fd, size_t MaxSize, std::string& Content) {
     char buffer[16 * 1024];

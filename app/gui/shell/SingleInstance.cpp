@@ -1,11 +1,23 @@
 #include "app/gui/shell/SingleInstance.h"
 
+#include "foundation/Descriptor.h"
 #include "foundation/Log.h"
 #include "foundation/PrivateFolder.h"
 
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QFile>
+#include <QSocketNotifier>
 #include <QStandardPaths>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
 
 namespace pelto::gui {
 namespace {
@@ -18,6 +30,18 @@ QString SocketPath() {
 
 // A request or an answer is one decimal number on a line of its own.
 constexpr int MaxLineLength = 16;
+// Connections waiting for their line at one time.
+constexpr size_t MaxPeers = 16;
+
+// False when Path does not fit a socket address.
+bool SocketAddress(const QString& Path, sockaddr_un& Address) {
+    const QByteArray path = QFile::encodeName(Path);
+    if (static_cast<size_t>(path.size()) >= sizeof Address.sun_path)
+        return false;
+    Address.sun_family = AF_UNIX;
+    std::memcpy(Address.sun_path, path.constData(), static_cast<size_t>(path.size()) + 1);
+    return true;
+}
 
 // The runtime folder's stand-in: never the shared temporary folder, where another user
 // could hold the lock or listen on the socket first.
@@ -72,76 +96,137 @@ bool TInstanceLock::CheckIn() {
 
 bool SendRequest(int Request, int TimeoutMs) {
     const QString path = SocketPath();
-    if (path.isEmpty())
+    sockaddr_un address{};
+    if (path.isEmpty() || !SocketAddress(path, address))
         return false;
-    QLocalSocket socket;
-    socket.connectToServer(path);
-    if (!socket.waitForConnected(TimeoutMs))
+    const TDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (socket.Fd < 0)
         return false;
-    socket.write(QByteArray::number(Request) + "\n");
-    if (!socket.waitForBytesWritten(TimeoutMs))
+    // Bounds the connect, which waits while the running copy's queue is full.
+    const timeval timeout{TimeoutMs / 1000, (TimeoutMs % 1000) * 1000};
+    ::setsockopt(socket.Fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    if (::connect(socket.Fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         return false;
-    while (!socket.canReadLine()) {
-        if (!socket.waitForReadyRead(TimeoutMs))
+    const std::string request = std::to_string(Request) + "\n";
+    if (::send(socket.Fd, request.data(), request.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(request.size()))
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+    QByteArray answer;
+    while (!answer.contains('\n')) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd readable{socket.Fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) <= 0)
             return false;
+        char buffer[MaxLineLength + 1];
+        const ssize_t got = ::recv(socket.Fd, buffer, sizeof buffer, 0);
+        if (got <= 0 || answer.size() + got > MaxLineLength + 1)
+            return false;
+        answer.append(buffer, got);
     }
-    return socket.readLine(MaxLineLength).trimmed() == "1";
+    return answer.left(answer.indexOf('\n')).trimmed() == "1";
 }
+
+// One connection to the restore socket, read until its line is complete.
+struct TRestoreServer::TPeer {
+    TDescriptor Socket;
+    QSocketNotifier* Notifier = nullptr;
+    QByteArray Line;
+};
 
 TRestoreServer::TRestoreServer(std::function<void()> OnRestore, std::function<void()> OnQuit,
                                QObject* Parent)
     : QObject(Parent), FOnRestore(std::move(OnRestore)), FOnQuit(std::move(OnQuit)),
-      FServer(new QLocalServer(this)) {
-    FServer->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(FServer, &QLocalServer::newConnection, this, &TRestoreServer::Accept);
-    const QString path = SocketPath();
-    if (path.isEmpty())
+      FPath(SocketPath()) {
+    sockaddr_un address{};
+    if (FPath.isEmpty())
         return; // logged: the restore request cannot reach this copy
+    if (!SocketAddress(FPath, address)) {
+        WriteLog("Restore socket: cannot listen: the path is too long: " + FPath.toStdString());
+        return;
+    }
+    TDescriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    const QByteArray path = QFile::encodeName(FPath);
     // We hold the instance lock, so a socket left there belongs to a copy that died.
-    QLocalServer::removeServer(path);
-    if (!FServer->listen(path))
-        WriteLog("Restore socket: cannot listen: " + FServer->errorString().toStdString());
+    ::unlink(path.constData());
+    if (listener.Fd < 0 ||
+        ::bind(listener.Fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(path.constData(), S_IRUSR | S_IWUSR) != 0 ||
+        ::listen(listener.Fd, SOMAXCONN) != 0) {
+        WriteLog(std::string("Restore socket: cannot listen: ") + std::strerror(errno));
+        return;
+    }
+    FListener = listener.Release();
+    FNotifier = new QSocketNotifier(FListener, QSocketNotifier::Read, this);
+    connect(FNotifier, &QSocketNotifier::activated, this, &TRestoreServer::Accept);
 }
 
 TRestoreServer::~TRestoreServer() {
-    FServer->close();
-}
-
-bool TRestoreServer::Listening() const {
-    return FServer->isListening();
+    if (FListener < 0)
+        return;
+    ::close(FListener);
+    ::unlink(QFile::encodeName(FPath).constData());
 }
 
 void TRestoreServer::Accept() {
-    while (QLocalSocket* socket = FServer->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { Answer(socket); });
-        if (socket->canReadLine())
-            Answer(socket);
+    for (;;) {
+        TDescriptor socket(::accept4(FListener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (socket.Fd < 0)
+            return; // EAGAIN: none left; anything else: the next notice tries again
+        // Only the user's own programs reach the socket; still, a flood of idle
+        // connections must not take every descriptor.
+        if (FPeers.size() >= MaxPeers)
+            continue;
+        auto peer = std::make_unique<TPeer>();
+        peer->Socket = std::move(socket);
+        peer->Notifier = new QSocketNotifier(peer->Socket.Fd, QSocketNotifier::Read, this);
+        connect(peer->Notifier, &QSocketNotifier::activated, this,
+                [this, raw = peer.get()] { Read(raw); });
+        FPeers.push_back(std::move(peer));
+        Read(FPeers.back().get());
     }
 }
 
-void TRestoreServer::Answer(QLocalSocket* Socket) {
-    if (!Socket->canReadLine()) {
-        // A peer that sends no line end within reason is cut off.
-        if (Socket->bytesAvailable() > MaxLineLength)
-            Socket->abort();
+void TRestoreServer::Read(TPeer* Peer) {
+    char buffer[MaxLineLength + 1];
+    const ssize_t got = ::recv(Peer->Socket.Fd, buffer, sizeof buffer, 0);
+    if (got < 0 && (errno == EAGAIN || errno == EINTR))
+        return;
+    if (got <= 0) {
+        Drop(Peer); // gone, or broken
         return;
     }
-    const QByteArray line = Socket->readLine(MaxLineLength + 1).trimmed();
+    Peer->Line.append(buffer, got);
+    const qsizetype end = Peer->Line.indexOf('\n');
+    if (end < 0) {
+        // A peer that sends no line end within reason is cut off.
+        if (Peer->Line.size() > MaxLineLength)
+            Drop(Peer);
+        return;
+    }
+    const QByteArray line = Peer->Line.left(end).trimmed();
     const bool restore = line == QByteArray::number(RestoreRequest);
     const bool quit = line == QByteArray::number(QuitRequest);
+    // Two bytes into a fresh connection: the send does not wait. Answered before the
+    // window shows or the program starts to end.
+    ::send(Peer->Socket.Fd, restore || quit ? "1\n" : "0\n", 2, MSG_NOSIGNAL);
+    Drop(Peer);
     if (restore) {
         WriteLog("Restore request received");
         FOnRestore();
-    }
-    Socket->write(restore || quit ? "1\n" : "0\n");
-    Socket->flush();
-    if (quit) {
+    } else if (quit) {
         WriteLog("Quit request received");
-        // The answer goes out before the program starts to end.
-        Socket->waitForBytesWritten(1000);
         FOnQuit();
     }
+}
+
+void TRestoreServer::Drop(TPeer* Peer) {
+    // The notifier may be the one whose signal runs now.
+    Peer->Notifier->setEnabled(false);
+    Peer->Notifier->deleteLater();
+    std::erase_if(FPeers,
+                  [Peer](const std::unique_ptr<TPeer>& Each) { return Each.get() == Peer; });
 }
 
 } // namespace pelto::gui

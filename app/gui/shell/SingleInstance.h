@@ -6,9 +6,9 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace pelto::gui {
 
@@ -47,9 +47,9 @@ inline bool SendRestoreRequest(int TimeoutMs = 5000) {
     return SendRequest(RestoreRequest, TimeoutMs);
 }
 
-// The running copy's side: a per-user local socket named after "PELTOTRAYWINDOW". The
-// request 1124 runs OnRestore, 1125 OnQuit, on this thread, each answered with 1; anything
-// else is answered with 0.
+// The running copy's side: a per-user local socket named after "PELTOTRAYWINDOW", open to
+// the user alone. The request 1124 runs OnRestore, 1125 OnQuit, on this thread, each
+// answered with 1 first; anything else is answered with 0. One request per connection.
 class TRestoreServer : public QObject {
     Q_OBJECT
 
@@ -57,15 +57,20 @@ class TRestoreServer : public QObject {
     TRestoreServer(std::function<void()> OnRestore, std::function<void()> OnQuit,
                    QObject* Parent = nullptr);
     ~TRestoreServer() override;
-    bool Listening() const;
+    bool Listening() const { return FListener >= 0; }
 
   private:
+    struct TPeer;
     void Accept();
-    void Answer(QLocalSocket* Socket);
+    void Read(TPeer* Peer);
+    void Drop(TPeer* Peer);
 
     std::function<void()> FOnRestore;
     std::function<void()> FOnQuit;
-    QLocalServer* FServer;
+    QString FPath;
+    int FListener = -1;
+    QSocketNotifier* FNotifier = nullptr;
+    std::vector<std::unique_ptr<TPeer>> FPeers;
 };
 
 } // namespace pelto::gui

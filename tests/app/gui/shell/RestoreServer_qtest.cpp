@@ -1,0 +1,201 @@
+#include "app/gui/shell/SingleInstance.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <string>
+
+using pelto::gui::TRestoreServer;
+
+namespace {
+
+// A raw peer of the restore socket, as any program of the user could be.
+class TPeer {
+  public:
+    explicit TPeer(const QString& Path) : FFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, Path.toLocal8Bit().constData(), sizeof address.sun_path - 1);
+        Connected =
+            ::connect(FFd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~TPeer() { ::close(FFd); }
+    void Send(const std::string& Text) const {
+        ::send(FFd, Text.data(), Text.size(), MSG_NOSIGNAL);
+    }
+    // What the server sent until it closed the connection; runs the event loop meanwhile.
+    std::string ReadToEnd() const {
+        std::string text;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 10000) {
+            char buffer[64];
+            const ssize_t got = ::recv(FFd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (got == 0)
+                return text;
+            if (got > 0)
+                text.append(buffer, static_cast<size_t>(got));
+            else
+                QTest::qWait(5);
+        }
+        return text + "<still open>";
+    }
+
+    bool Connected = false;
+
+  private:
+    int FFd;
+};
+
+} // namespace
+
+class RestoreServerTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() {
+        QVERIFY(FRuntime.isValid());
+        ::chmod(FRuntime.path().toLocal8Bit().constData(), 0700);
+        qputenv("XDG_RUNTIME_DIR", FRuntime.path().toLocal8Bit());
+        FRestores = 0;
+        FQuits = 0;
+    }
+
+    void Requests_data() {
+        QTest::addColumn<QString>("request");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("restores");
+        QTest::addColumn<int>("quits");
+        QTest::newRow("restore") << "1124\n"
+                                 << "1\n"
+                                 << 1 << 0;
+        QTest::newRow("quit") << "1125\n"
+                              << "1\n"
+                              << 0 << 1;
+        QTest::newRow("blanks around the number") << "  1124 \r\n"
+                                                  << "1\n"
+                                                  << 1 << 0;
+        QTest::newRow("another number") << "7\n"
+                                        << "0\n"
+                                        << 0 << 0;
+        QTest::newRow("a number and more") << "1124x\n"
+                                           << "0\n"
+                                           << 0 << 0;
+        QTest::newRow("the line in pieces") << "11|24\n"
+                                            << "1\n"
+                                            << 1 << 0;
+        // Only the first line counts; the connection ends with its answer.
+        QTest::newRow("two lines") << "7\n1125\n"
+                                   << "0\n"
+                                   << 0 << 0;
+        QTest::newRow("no line end in reason") << QString(40, '1') << "" << 0 << 0;
+    }
+
+    // Each request is answered on its own connection, which then ends.
+    void Requests() {
+        QFETCH(QString, request);
+        QFETCH(QString, answer);
+        QFETCH(int, restores);
+        QFETCH(int, quits);
+        auto server = Server();
+        QVERIFY(server->Listening());
+        TPeer peer(SocketPath());
+        QVERIFY(peer.Connected);
+        const QStringList pieces = request.split('|');
+        for (const QString& piece : pieces) {
+            peer.Send(piece.toStdString());
+            QTest::qWait(20);
+        }
+        QCOMPARE(QString::fromStdString(peer.ReadToEnd()), answer);
+        QCOMPARE(FRestores.load(), restores);
+        QCOMPARE(FQuits.load(), quits);
+    }
+
+    // A peer that leaves in the middle of its line is forgotten; the next is served.
+    void APeerGoneMidLineLeavesTheServerServing() {
+        auto server = Server();
+        {
+            TPeer gone(SocketPath());
+            gone.Send("1124");
+            QTest::qWait(20);
+        }
+        QTest::qWait(20);
+        TPeer next(SocketPath());
+        next.Send("1125\n");
+        QCOMPARE(QString::fromStdString(next.ReadToEnd()), QString("1\n"));
+        QCOMPARE(FRestores.load(), 0);
+        QCOMPARE(FQuits.load(), 1);
+    }
+
+    // A peer that connects and says nothing holds up no other; the second start's own
+    // request, from another thread while the loop runs, gets its answer.
+    void AnIdlePeerBlocksNoOther() {
+        auto server = Server();
+        TPeer idle(SocketPath());
+        QVERIFY(idle.Connected);
+        auto answered =
+            std::async(std::launch::async, [] { return pelto::gui::SendRestoreRequest(5000); });
+        QTRY_VERIFY_WITH_TIMEOUT(
+            answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 10000);
+        QVERIFY(answered.get());
+        QCOMPARE(FRestores.load(), 1);
+    }
+
+    // No running copy, or one that never answers: the second start does not hang.
+    void NoAnswerIsFalse() {
+        QVERIFY(!pelto::gui::SendRestoreRequest(500));
+        // A listener that takes the connection and never answers.
+        const std::string path = SocketPath().toStdString();
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        QVERIFY(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0);
+        QVERIFY(::listen(listener, 4) == 0);
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!pelto::gui::SendRestoreRequest(300));
+        QVERIFY(timer.elapsed() < 5000);
+        ::close(listener);
+    }
+
+    // A socket file left by a copy that died is replaced; the new one is the user's alone
+    // and goes with the server.
+    void TheSocketFileIsTheUsersAloneAndGoesWithTheServer() {
+        std::ofstream(SocketPath().toStdString()) << "left over";
+        {
+            auto server = Server();
+            QVERIFY(server->Listening());
+            struct stat st {};
+            QCOMPARE(::lstat(SocketPath().toLocal8Bit().constData(), &st), 0);
+            QVERIFY(S_ISSOCK(st.st_mode));
+            QCOMPARE(st.st_mode & 0777, 0600u);
+        }
+        QVERIFY(!QFile::exists(SocketPath()));
+    }
+
+  private:
+    QString SocketPath() const { return FRuntime.path() + "/PELTOTRAYWINDOW"; }
+
+    std::unique_ptr<TRestoreServer> Server() {
+        return std::make_unique<TRestoreServer>([this] { ++FRestores; }, [this] { ++FQuits; });
+    }
+
+    QTemporaryDir FRuntime;
+    std::atomic<int> FRestores{0};
+    std::atomic<int> FQuits{0};
+};
+
+QTEST_MAIN(RestoreServerTest)
+#include "RestoreServer_qtest.moc"
