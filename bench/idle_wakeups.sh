@@ -6,7 +6,7 @@
 #    window in the tray, the window shown, pelto-cli, the bare Qt tray program and the bare
 #    Qt window (targets: <= 1 per second in the tray and for pelto-cli);
 #  - start to window mapped, PeltoUpdater against the bare Qt window, median of PAIRS
-#    alternating pairs (target: <= 1.2 x).
+#    alternating pairs, and the median of the ratios within each pair (target: <= 1.2 x).
 # Usage: bench/idle_wakeups.sh [BUILD_FOLDER] [SECONDS] [PAIRS]   (defaults: build, 60, 7)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -102,6 +102,10 @@ for _ in $(seq "$pairs"); do
 done
 ours=$(median <"$work/ours")
 bare=$(median <"$work/bare")
-awk -v o="$ours" -v b="$bare" -v p="$pairs" 'BEGIN {
-    printf "start to window mapped (median of %d pairs): PeltoUpdater %d ms, bare Qt %d ms, ratio %.2f\n",
-        p, o, b, o / b }'
+# The machine's speed drifts over a run; the ratio within each pair does not see that.
+paired=$(paste "$work/ours" "$work/bare" | awk '{ printf "%.4f\n", $1 / $2 }' | sort -n |
+    awk '{ v[NR] = $1 } END { printf "%.2f (quartiles %.2f to %.2f)", v[int((NR + 1) / 2)],
+        v[int((NR + 3) / 4)], v[int((3 * NR + 1) / 4)] }')
+awk -v o="$ours" -v b="$bare" -v p="$pairs" -v r="$paired" 'BEGIN {
+    printf "start to window mapped (median of %d pairs): PeltoUpdater %d ms, bare Qt %d ms, ratio %.2f; median ratio within a pair %s\n",
+        p, o, b, o / b, r }'
