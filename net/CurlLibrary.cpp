@@ -1,8 +1,6 @@
 // The curl_* functions the program calls, each handing over to libcurl, which the first
 // call loads (see CMakeLists.txt).
 #define CURL_DISABLE_TYPECHECK // the type-checking macros would rename the definitions below
-#include "net/CurlLibrary.h"
-
 #include "foundation/platform/SystemLibrary.h"
 
 #include <curl/curl.h>
@@ -76,18 +74,6 @@ const TCurlFunctions* Curl() {
 }
 
 } // namespace
-
-namespace pelto::net {
-
-bool LoadCurl() {
-    return Curl() != nullptr;
-}
-
-bool CurlLoaded() {
-    return Loaded.load(std::memory_order_acquire);
-}
-
-} // namespace pelto::net
 
 // Without libcurl nothing can be created; every function that needs a handle is then only
 // ever given a null one, and answers as libcurl does for that.
