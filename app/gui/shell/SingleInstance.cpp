@@ -208,14 +208,17 @@ void TRestoreServer::Read(TPeer* Peer) {
     const QByteArray line = Peer->Line.left(end).trimmed();
     const bool restore = line == QByteArray::number(RestoreRequest);
     const bool quit = line == QByteArray::number(QuitRequest);
-    // Two bytes into a fresh connection: the send does not wait. Answered before the
-    // window shows or the program starts to end.
-    ::send(Peer->Socket.Fd, restore || quit ? "1\n" : "0\n", 2, MSG_NOSIGNAL);
-    Drop(Peer);
+    // The second start waits while the window is shown and activated: ended at once, it
+    // could leave the window shown without the keyboard's focus.
     if (restore) {
         WriteLog("Restore request received");
         FOnRestore();
-    } else if (quit) {
+    }
+    // Two bytes into a fresh connection: the send does not wait. The quit's answer goes
+    // out before the program starts to end.
+    ::send(Peer->Socket.Fd, restore || quit ? "1\n" : "0\n", 2, MSG_NOSIGNAL);
+    Drop(Peer);
+    if (quit) {
         WriteLog("Quit request received");
         FOnQuit();
     }

@@ -48,8 +48,9 @@ inline bool SendRestoreRequest(int TimeoutMs = 5000) {
 }
 
 // The running copy's side: a per-user local socket named after "PELTOTRAYWINDOW", open to
-// the user alone. The request 1124 runs OnRestore, 1125 OnQuit, on this thread, each
-// answered with 1 first; anything else is answered with 0. One request per connection.
+// the user alone. The request 1124 runs OnRestore and is then answered with 1; 1125 is
+// answered with 1 and then runs OnQuit; both on this thread. Anything else is answered
+// with 0. One request per connection.
 class TRestoreServer : public QObject {
     Q_OBJECT
 
