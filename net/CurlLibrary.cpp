@@ -38,6 +38,7 @@
 namespace {
 
 struct TCurlFunctions {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): a name, which parentheses would break.
 #define PELTO_CURL_POINTER(name) decltype(&::name) name = nullptr;
     PELTO_CURL_FUNCTIONS(PELTO_CURL_POINTER)
 #undef PELTO_CURL_POINTER
@@ -105,17 +106,19 @@ PELTO_CURL_EXPORT CURLcode curl_easy_setopt(CURL* Handle, CURLoption Option, ...
     if (!curl)
         return CURLE_FAILED_INIT;
     va_list arguments;
-    va_start(arguments, Option);
+    // The declaration is libcurl's: an enum before the ellipsis, which libcurl's own
+    // definition starts its list from the same way.
+    va_start(arguments, Option); // NOLINT(clang-diagnostic-varargs)
     CURLcode result;
+    // curl_off_t is a long on 64-bit systems only.
     if (Option < CURLOPTTYPE_OBJECTPOINT)
+        // NOLINTNEXTLINE(bugprone-branch-clone)
         result = curl->curl_easy_setopt(Handle, Option, va_arg(arguments, long));
-    else if (Option < CURLOPTTYPE_FUNCTIONPOINT)
-        result = curl->curl_easy_setopt(Handle, Option, va_arg(arguments, void*));
-    else if (Option < CURLOPTTYPE_OFF_T)
-        result = curl->curl_easy_setopt(Handle, Option, va_arg(arguments, void (*)()));
-    else if (Option < CURLOPTTYPE_BLOB)
+    else if (Option >= CURLOPTTYPE_OFF_T && Option < CURLOPTTYPE_BLOB)
         result = curl->curl_easy_setopt(Handle, Option, va_arg(arguments, curl_off_t));
-    else
+    else if (Option >= CURLOPTTYPE_FUNCTIONPOINT && Option < CURLOPTTYPE_OFF_T)
+        result = curl->curl_easy_setopt(Handle, Option, va_arg(arguments, void (*)()));
+    else // objects, texts, lists and blobs
         result = curl->curl_easy_setopt(Handle, Option, va_arg(arguments, void*));
     va_end(arguments);
     return result;
@@ -127,7 +130,7 @@ PELTO_CURL_EXPORT CURLcode curl_easy_getinfo(CURL* Handle, CURLINFO Info, ...) {
     if (!curl)
         return CURLE_FAILED_INIT;
     va_list arguments;
-    va_start(arguments, Info);
+    va_start(arguments, Info); // NOLINT(clang-diagnostic-varargs): as above
     const CURLcode result = curl->curl_easy_getinfo(Handle, Info, va_arg(arguments, void*));
     va_end(arguments);
     return result;

@@ -13,7 +13,7 @@ if [ ! -f "$build/compile_commands.json" ]; then
     exit 2
 fi
 # The tree's own sources, not what the build generates (moc, resources).
-sources="^$PWD/(foundation|device|placeholder|update|settings|news|report|app|tools|tests|bench)/.*\\.cpp\$"
+sources="^$PWD/(foundation|net|device|placeholder|update|settings|news|report|app|tools|tests|bench)/.*\\.cpp\$"
 # GCC's own warning switches are unknown to clang, and clang's warnings are not this check's
 # business (the build's -Werror judges GCC's): without -Wno-error they would fail it as errors,
 # for example -Wconversion, which in clang also warns of sign changes.

@@ -103,7 +103,7 @@ bool SendRequest(int Request, int TimeoutMs) {
     if (socket.Fd < 0)
         return false;
     // Bounds the connect, which waits while the running copy's queue is full.
-    const timeval timeout{TimeoutMs / 1000, (TimeoutMs % 1000) * 1000};
+    const timeval timeout{TimeoutMs / 1000, static_cast<suseconds_t>(TimeoutMs % 1000) * 1000};
     ::setsockopt(socket.Fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     if (::connect(socket.Fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         return false;
