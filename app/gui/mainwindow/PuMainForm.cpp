@@ -100,7 +100,8 @@ TPuMainForm::TPuMainForm(const TMainFormStart& Start) : FStart(Start) {
     // A window on show is painted first: the feed's worker and the first pass (catalogues,
     // drives, its hand-overs) would only compete with that. In the tray nothing waits.
     if (isVisible()) {
-        installEventFilter(this);
+        // The window itself is never painted: its opaque panels cover it.
+        PanelMain->installEventFilter(this);
         QTimer::singleShot(FirstPaintWaitMs, this, [this] { StartWork(); });
     } else {
         StartWork();
@@ -111,7 +112,7 @@ void TPuMainForm::StartWork() {
     if (FWorkStarted)
         return;
     FWorkStarted = true;
-    removeEventFilter(this);
+    PanelMain->removeEventFilter(this);
     static_cast<TNewsPanel*>(PanelNews)->Start();
     FConThrd->Start();
 }

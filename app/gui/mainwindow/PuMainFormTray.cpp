@@ -218,7 +218,7 @@ void TPuMainForm::LabelWhatsNewClick() {
 }
 
 bool TPuMainForm::eventFilter(QObject* Watched, QEvent* Event) {
-    if (Watched == this && Event->type() == QEvent::Paint && !FWorkStarted)
+    if (Watched == PanelMain && Event->type() == QEvent::Paint && !FWorkStarted)
         QTimer::singleShot(0, this, [this] { StartWork(); });
     if (Watched == ImagePelto && Event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(Event);
