@@ -2,6 +2,7 @@
 
 #include "device/Rapi.h"
 #include "device/platform/RapiLibrary.h"
+#include "foundation/platform/HandOver.h"
 
 namespace pelto {
 
@@ -18,7 +19,10 @@ TActiveSyncArrival::~TActiveSyncArrival() {
 }
 
 bool TActiveSyncArrival::Connected() const {
-    return FAccepted && WaitRapiInitEvent(FInit.heRapiInit, 0) && FInit.hrRapiInit == RAPI_S_OK;
+    if (!FAccepted || !WaitRapiInitEvent(FInit.heRapiInit, 0))
+        return false;
+    platform::AcquireHandOver(&FInit);
+    return FInit.hrRapiInit == RAPI_S_OK;
 }
 
 } // namespace pelto

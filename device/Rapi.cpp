@@ -1,5 +1,7 @@
 #include "device/Rapi.h"
 
+#include "foundation/platform/HandOver.h"
+
 #include <atomic>
 #include <mutex>
 
@@ -39,8 +41,11 @@ bool RapiConnect(int TimeoutMs) {
     // A refused request has no event to wait for.
     if (accepted != RAPI_S_OK)
         return false;
-    if (WaitRapiInitEvent(init.heRapiInit, TimeoutMs) && init.hrRapiInit == RAPI_S_OK)
-        return true;
+    if (WaitRapiInitEvent(init.heRapiInit, TimeoutMs)) {
+        platform::AcquireHandOver(&init);
+        if (init.hrRapiInit == RAPI_S_OK)
+            return true;
+    }
     // Accepted but not up in time, or up with an error: withdraw the request.
     if (GFunctions.CeRapiUninit)
         GFunctions.CeRapiUninit();

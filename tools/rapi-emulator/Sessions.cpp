@@ -1,4 +1,5 @@
 #include "Sessions.h"
+#include "foundation/platform/HandOver.h"
 
 #include "EmulatorConfig.h"
 
@@ -35,6 +36,7 @@ struct TConnection {
         if (Closed)
             return;
         Record->hrRapiInit = RAPI_S_OK;
+        pelto::platform::ReleaseHandOver(Record);
         Up = true;
         const uint64_t one = 1;
         [[maybe_unused]] const auto written = ::write(Event, &one, sizeof one);
