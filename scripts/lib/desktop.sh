@@ -20,7 +20,9 @@ start_virtual_desktop() {
     tint2 >/dev/null 2>&1 &
     pids+=($!)
     for _ in $(seq 300); do
-        xwininfo -root -tree 2>/dev/null | grep -q '"tint2"' && return 0
+        # grep reads the whole list: quitting at the match would end xwininfo with SIGPIPE,
+        # which pipefail takes for a failed look.
+        xwininfo -root -tree 2>/dev/null | grep '"tint2"' >/dev/null && return 0
         sleep 0.1
     done
     echo "the tray host did not start" >&2
