@@ -15,10 +15,12 @@ int main(int argc, char** argv) {
     QWidget window;
     window.setWindowTitle("Bare Qt");
     window.resize(900, 560);
-    QSystemTrayIcon icon(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
-    if (tray)
-        icon.show();
-    else
+    if (!tray) {
         window.show();
+        return QApplication::exec();
+    }
+    // Only the tray program makes its icon: a bare window program has none to pay for.
+    QSystemTrayIcon icon(QApplication::style()->standardIcon(QStyle::SP_ComputerIcon));
+    icon.show();
     return QApplication::exec();
 }

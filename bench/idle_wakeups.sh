@@ -7,7 +7,8 @@
 #    Qt window (targets: <= 1 per second in the tray and for pelto-cli);
 #  - start to window mapped, PeltoUpdater against the bare Qt window, median of PAIRS
 #    alternating pairs, and the median of the ratios within each pair (target: <= 1.2 x).
-# Usage: bench/idle_wakeups.sh [BUILD_FOLDER] [SECONDS] [PAIRS]   (defaults: build, 60, 7)
+# Usage: bench/idle_wakeups.sh [BUILD_FOLDER] [SECONDS] [PAIRS]   (defaults: build, 60, 7;
+# SECONDS 0: the start figure alone)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -15,19 +16,22 @@ seconds=${2:-60}
 pairs=${3:-7}
 settle=${SETTLE:-8}
 cmake --build "$build" -j2 --target PeltoUpdater pelto-cli pelto_bench_bare_qt \
-    pelto-vendor-server >/dev/null
-for tool in Xvfb openbox tint2 xdotool xwininfo; do
+    pelto_bench_map_watch pelto-vendor-server >/dev/null
+for tool in Xvfb openbox tint2 xwininfo; do
     command -v "$tool" >/dev/null || { echo "missing: $tool (see scripts/install-deps.sh)" >&2; exit 1; }
 done
 
 work=$(mktemp -d)
+# The runtime folder on a memory file system, as a desktop session has it.
+runtime=$work/run
+[[ -d /dev/shm && -w /dev/shm ]] && runtime=$(mktemp -d -p /dev/shm)
 pids=()
 app_pid=
 cleanup() {
     [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
-    rm -rf "$work"
+    rm -rf "$work" "$runtime"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -37,12 +41,14 @@ source scripts/lib/desktop.sh
 start_virtual_desktop
 start_vendor_server
 
+# A first start's folders.
 fresh() {
-    rm -rf "$work/data" "$work/run"
-    mkdir -p "$work/data/Halvane/Pelto Updater/Logs" "$work/run"
-    chmod 700 "$work/run"
+    rm -rf "$work/data" "$work/state" "$work/config" "$work/cache" "$runtime"
+    mkdir -p "$work/data" "$work/state" "$work/config" "$work/cache" "$runtime"
+    chmod 700 "$runtime"
 }
-run_env=(XDG_RUNTIME_DIR="$work/run" XDG_DATA_HOME="$work/data" PELTO_VENDOR_URL="$url"
+run_env=(XDG_RUNTIME_DIR="$runtime" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state"
+    XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" PELTO_VENDOR_URL="$url"
     PELTO_DRIVES=)
 
 switches() {
@@ -69,36 +75,29 @@ idle() {
         'BEGIN { printf "%-28s %7.2f wake-ups per second\n", n ":", (a - b) / s }'
 }
 
-idle "window in the tray" "$build/app/gui/PeltoUpdater" -startup -postinst
-idle "window shown" "$build/app/gui/PeltoUpdater" -postinst
-idle "pelto-cli" "$build/app/cli/pelto-cli"
-idle "bare Qt tray program" "$build/bench/pelto_bench_bare_qt" tray
-idle "bare Qt window" "$build/bench/pelto_bench_bare_qt" window
+if ((seconds > 0)); then
+    idle "window in the tray" "$build/app/gui/PeltoUpdater" -startup -postinst
+    idle "window shown" "$build/app/gui/PeltoUpdater" -postinst
+    idle "pelto-cli" "$build/app/cli/pelto-cli"
+    idle "bare Qt tray program" "$build/bench/pelto_bench_bare_qt" tray
+    idle "bare Qt window" "$build/bench/pelto_bench_bare_qt" window
+fi
 
-# Milliseconds from the start of the command to its window mapped.
+# Milliseconds from the start of the command to its window mapped, from the X server's
+# map notices (no polling program competes with the one measured).
 mapped_ms() {
     local title=$1
     shift
     fresh
-    local begin
-    begin=$(date +%s%N)
-    env "${run_env[@]}" "$@" >/dev/null 2>&1 &
-    app_pid=$!
-    until xdotool search --onlyvisible --name "$title" >/dev/null 2>&1; do
-        (($(date +%s%N) - begin > 30000000000)) && { echo "no window within 30 s" >&2; exit 2; }
-        sleep 0.005
-    done
-    echo $((($(date +%s%N) - begin) / 1000000))
-    kill "$app_pid" 2>/dev/null || true
-    wait "$app_pid" 2>/dev/null || true
-    app_pid=
+    env "${run_env[@]}" "$build/bench/pelto_bench_map_watch" "$title" "$@" 2>/dev/null ||
+        { echo "no window \"$title\" within 30 s" >&2; exit 2; }
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 : >"$work/ours"
 : >"$work/bare"
 for _ in $(seq "$pairs"); do
-    mapped_ms '^Pelto Updater 1.6$' "$build/app/gui/PeltoUpdater" -postinst >>"$work/ours"
-    mapped_ms '^Bare Qt$' "$build/bench/pelto_bench_bare_qt" window >>"$work/bare"
+    mapped_ms 'Pelto Updater 1.6' "$build/app/gui/PeltoUpdater" -postinst >>"$work/ours"
+    mapped_ms 'Bare Qt' "$build/bench/pelto_bench_bare_qt" window >>"$work/bare"
 done
 ours=$(median <"$work/ours")
 bare=$(median <"$work/bare")
