@@ -1,6 +1,7 @@
 #include "app/gui/mainwindow/PuMainForm.h"
 
 #include "app/gui/crash/CrashReporter.h"
+#include "app/gui/mainwindow/DesktopNotifications.h"
 #include "app/gui/mainwindow/DevicePictures.h"
 #include "app/gui/mainwindow/SideDrawer.h"
 #include "app/gui/mainwindow/TrayPresence.h"
@@ -30,7 +31,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSocketNotifier>
-#include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <stdexcept>
@@ -51,7 +51,6 @@ QString Qs(const std::string& Text) {
 TMainFormStart TMainFormStart::FromApplication() {
     TMainFormStart start;
     start.Arguments = QCoreApplication::arguments();
-    start.TrayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     start.ListenForRestore = true;
     start.FollowTray = true;
     start.DesktopNotifications = true;
@@ -59,7 +58,7 @@ TMainFormStart TMainFormStart::FromApplication() {
 }
 
 TPuMainForm::TPuMainForm(const TMainFormStart& Start) : FStart(Start) {
-    CreateControls();
+    SetUpWindow();
     // 1. The caption, in English until the language is in effect.
     setWindowTitle(Qs(Tr("Pelto Updater")) + " " + AppVersionText);
     // 2. The socket through which a second start asks this copy to show itself.
@@ -73,17 +72,27 @@ TPuMainForm::TPuMainForm(const TMainFormStart& Start) : FStart(Start) {
     SetAppSettings(FSettings.get());
     FSettings->Load();
     FSettings->AddListener(SettingAppLanguage, TNotifyMethod(this, &TPuMainForm::LanguageChanged));
-    // 4. The language in effect.
+    // 4. The language in effect: the caption now, the controls' texts once they are made.
     SelectLanguage();
-    Retranslate();
-    // 5. Tray.
+    setWindowTitle(Qs(Tr("Pelto Updater")) + " " + AppVersionText);
+    // 5.-6. Tray, and shown or in the tray. A window shown at the start goes up first, before
+    // its tray icon (hidden while the window shows), its controls and their texts: the window
+    // manager frames and maps it meanwhile, and its first paint, which comes after this
+    // constructor, finds them all.
+    const bool startInTray = HasSwitch("-startup");
+    if (!startInTray)
+        ShowFromTray();
     InitTrayIcon();
     FClickCount = 0;
-    // 6. Shown or in the tray.
-    if (HasSwitch("-startup"))
+    CreateControls();
+    Retranslate();
+    // Unknown, the notification area is asked for after the first paint.
+    if (FStart.TrayAvailable)
+        ShowExitInDrawer();
+    if (startInTray)
         SendToTrayInit();
     else
-        ShowFromTray();
+        FocusFirstControl();
     // 7.-8. Drawer and news (its feed is fetched with the first pass, below).
     InitSidePanel();
     // 9.-11.
@@ -113,6 +122,14 @@ void TPuMainForm::StartWork() {
         return;
     FWorkStarted = true;
     PanelMain->removeEventFilter(this);
+    // Both ask the desktop (its notification area, its session bus), which the window's
+    // first showing need not wait for; nothing is shown in the tray or as a balloon before.
+    ShowExitInDrawer();
+    if (FStart.DesktopNotifications) {
+        auto* notifications = new TDesktopNotifications(this);
+        notifications->OnClicked = [this] { ShowFromTray(); };
+        FTray->SetNotifications(notifications);
+    }
     static_cast<TNewsPanel*>(PanelNews)->Start();
     FConThrd->Start();
 }

@@ -36,7 +36,10 @@ class TTrayPresence;
 // has a notification area.
 struct TMainFormStart {
     QStringList Arguments;
-    bool TrayAvailable = false;
+    // Whether the desktop has a notification area; unknown: asked of the desktop when first
+    // needed (a round trip to it, which a window shown at the start makes after its first
+    // paint).
+    std::optional<bool> TrayAvailable;
     // Whether a second start may reach this window (the program; not the tests).
     bool ListenForRestore = false;
     // Whether the window follows a notification area that comes or goes while it runs, and
@@ -115,6 +118,8 @@ class TPuMainForm : public QWidget {
         std::optional<TRowView> Shown;
     };
 
+    // The window's own type, size and ground; then its controls, shown with it.
+    void SetUpWindow();
     void CreateControls();
     TRowControls CreateRow(QWidget* Parent, const char* Kind, int Top);
     void InitSidePanel();

@@ -78,6 +78,9 @@ void TPuMainForm::ChainTabOrder() {
 }
 
 void TPuMainForm::FocusFirstControl() {
+    // Shown at the start, the window goes up before its controls are made.
+    if (!PanelMain)
+        return;
     std::vector<QWidget*> candidates;
     for (const TRowControls& row : FRows) {
         candidates.push_back(row.Button);

@@ -1,6 +1,5 @@
 // The main window's presence: tray, drawer, devices coming and going, the program's own
 // update and the pointer on the picture and the link.
-#include "app/gui/mainwindow/DesktopNotifications.h"
 #include "app/gui/mainwindow/DevicePictures.h"
 #include "app/gui/mainwindow/PuMainForm.h"
 #include "app/gui/mainwindow/SideDrawer.h"
@@ -9,6 +8,7 @@
 #include "foundation/TrFormat.h"
 #include "update/ServerConfig.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QEvent>
@@ -61,12 +61,6 @@ void TPuMainForm::InitTrayIcon() {
     FTray->OnAvailabilityChanged = [this](bool Available) { TrayAvailabilityChanged(Available); };
     if (FStart.FollowTray)
         FTray->FollowAvailability(TrayFollowMs);
-    if (FStart.DesktopNotifications) {
-        auto* notifications = new TDesktopNotifications(this);
-        notifications->OnClicked = [this] { ShowFromTray(); };
-        FTray->SetNotifications(notifications);
-    }
-    ShowExitInDrawer();
 }
 
 void TPuMainForm::TrayAvailabilityChanged(bool Available) {
@@ -127,7 +121,9 @@ void TPuMainForm::SetToolWindow(bool Tool) {
 }
 
 void TPuMainForm::ShowFromTray() {
-    FTray->SetVisible(false);
+    // None yet when the window is shown at the start.
+    if (FTray)
+        FTray->SetVisible(false);
     SetToolWindow(false);
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     if (FTrayPosition) {
@@ -140,6 +136,11 @@ void TPuMainForm::ShowFromTray() {
     show();
     raise();
     activateWindow();
+    // Qt may still take the window for the focused one from before it went to the tray (the
+    // focus-out came while it was being hidden): the window system's focus-in then changes
+    // nothing, and no control would get the keyboard again.
+    if (QGuiApplication::focusWindow() == windowHandle() && !isActiveWindow())
+        QApplication::setActiveWindow(this);
     FocusFirstControl();
     WriteLog("Main window: shown");
 }

@@ -96,7 +96,7 @@ QWidget* WhitePanel(QWidget* Parent, const char* Name) {
 
 } // namespace
 
-void TPuMainForm::CreateControls() {
+void TPuMainForm::SetUpWindow() {
     setObjectName("PuMainForm");
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -105,7 +105,9 @@ void TPuMainForm::CreateControls() {
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);
     setPalette(palette);
+}
 
+void TPuMainForm::CreateControls() {
     PanelLeft = WhitePanel(this, "PanelLeft");
     PanelLeft->setGeometry(0, 0, ClientWidth - MainWidth, ClientHeight);
     ImagePelto = new QLabel(PanelLeft);
@@ -200,6 +202,12 @@ void TPuMainForm::CreateControls() {
     connect(ButtonAppUpdate, &QPushButton::clicked, this, [this] { ButtonAppUpdateClick(); });
     SidePanel->raise();
     ChainTabOrder();
+    // Children made on a window already shown appear only when shown themselves, as Qt
+    // would have shown them with the window: all but those hidden on purpose.
+    if (isVisible())
+        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                child->show();
 }
 
 TPuMainForm::TRowControls TPuMainForm::CreateRow(QWidget* Parent, const char* Kind, int Top) {

@@ -23,7 +23,7 @@ QString Qs(const std::string& Text) {
 
 } // namespace
 
-TTrayPresence::TTrayPresence(bool Available, const QIcon& Icon, QObject* Parent)
+TTrayPresence::TTrayPresence(std::optional<bool> Available, const QIcon& Icon, QObject* Parent)
     : QObject(Parent), FAvailable(Available), FIcon(new QSystemTrayIcon(Icon, this)),
       FMenu(new QMenu()), FOpenItem(FMenu->addAction(QString())),
       FExitItem(FMenu->addAction(QString())) {
@@ -47,19 +47,26 @@ TTrayPresence::~TTrayPresence() {
     delete FMenu;
 }
 
+bool TTrayPresence::Available() const {
+    if (!FAvailable)
+        FAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    return *FAvailable;
+}
+
 void TTrayPresence::SetVisible(bool Visible) {
     FVisible = Visible;
     ShowIcon();
 }
 
 void TTrayPresence::ShowIcon() {
-    const bool shown = FAvailable && FVisible;
+    // Not visible: no need to ask the desktop.
+    const bool shown = FVisible && Available();
     if (FIcon->isVisible() != shown)
         FIcon->setVisible(shown);
 }
 
 void TTrayPresence::SetAvailable(bool Available) {
-    if (Available == FAvailable)
+    if (Available == this->Available())
         return;
     FAvailable = Available;
     WriteLog(Available ? "Notification area: present" : "Notification area: gone");
@@ -89,7 +96,7 @@ void TTrayPresence::ShowBalloon(const QString& Title, const QString& Text) {
         return;
     if (FNotifications && FNotifications->Show(Title, Text))
         return;
-    if (FAvailable)
+    if (Available())
         FIcon->showMessage(Title, Text, QSystemTrayIcon::Information);
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -25,10 +26,11 @@ class TTrayPresence : public QObject {
     Q_OBJECT
 
   public:
-    TTrayPresence(bool Available, const QIcon& Icon, QObject* Parent = nullptr);
+    // Available unknown: the platform is asked when it is first needed.
+    TTrayPresence(std::optional<bool> Available, const QIcon& Icon, QObject* Parent = nullptr);
     ~TTrayPresence() override;
 
-    bool Available() const { return FAvailable; }
+    bool Available() const;
     // A notification area that appeared or went away; OnAvailabilityChanged hears of it.
     void SetAvailable(bool Available);
     // Asks the platform every IntervalMs whether a notification area exists.
@@ -64,7 +66,7 @@ class TTrayPresence : public QObject {
   private:
     void ShowIcon();
 
-    bool FAvailable;
+    mutable std::optional<bool> FAvailable;
     bool FVisible = false;
     QString FHint;
     QString FBalloonTitle;
