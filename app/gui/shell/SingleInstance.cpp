@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -32,6 +33,8 @@ QString SocketPath() {
 constexpr int MaxLineLength = 16;
 // Connections waiting for their line at one time.
 constexpr size_t MaxPeers = 16;
+// How long listening pauses while the program has no descriptor to spare.
+constexpr int AcceptPauseMs = 200;
 
 // False when Path does not fit a socket address.
 bool SocketAddress(const QString& Path, sockaddr_un& Address) {
@@ -172,8 +175,15 @@ TRestoreServer::~TRestoreServer() {
 void TRestoreServer::Accept() {
     for (;;) {
         TDescriptor socket(::accept4(FListener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
-        if (socket.Fd < 0)
-            return; // EAGAIN: none left; anything else: the next notice tries again
+        if (socket.Fd < 0) {
+            // EAGAIN: none left. Out of descriptors, the connection stays waiting and the
+            // notice would come again at once: listening pauses instead of spinning.
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                FNotifier->setEnabled(false);
+                QTimer::singleShot(AcceptPauseMs, this, [this] { FNotifier->setEnabled(true); });
+            }
+            return;
+        }
         // Only the user's own programs reach the socket; still, a flood of idle
         // connections must not take every descriptor.
         if (FPeers.size() >= MaxPeers)

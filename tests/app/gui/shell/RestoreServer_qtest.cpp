@@ -1,20 +1,25 @@
 #include "app/gui/shell/SingleInstance.h"
+#include "foundation/Descriptor.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <future>
 #include <string>
+#include <vector>
 
 using pelto::gui::TRestoreServer;
 
@@ -112,10 +117,11 @@ class RestoreServerTest : public QObject {
         QVERIFY(server->Listening());
         TPeer peer(SocketPath());
         QVERIFY(peer.Connected);
-        const QStringList pieces = request.split('|');
-        for (const QString& piece : pieces) {
+        // A local socket's bytes are there on return from send: one pass of the event loop
+        // lets the server read each piece apart.
+        for (const QString& piece : request.split('|')) {
             peer.Send(piece.toStdString());
-            QTest::qWait(20);
+            QCoreApplication::processEvents();
         }
         QCOMPARE(QString::fromStdString(peer.ReadToEnd()), answer);
         QCOMPARE(FRestores.load(), restores);
@@ -128,9 +134,9 @@ class RestoreServerTest : public QObject {
         {
             TPeer gone(SocketPath());
             gone.Send("1124");
-            QTest::qWait(20);
+            QCoreApplication::processEvents();
         }
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
         TPeer next(SocketPath());
         next.Send("1125\n");
         QCOMPARE(QString::fromStdString(next.ReadToEnd()), QString("1\n"));
@@ -152,22 +158,59 @@ class RestoreServerTest : public QObject {
         QCOMPARE(FRestores.load(), 1);
     }
 
+    // Out of descriptors, a waiting request neither spins the event loop nor is lost: it is
+    // answered once descriptors are free again.
+    void OutOfDescriptorsTheRequestWaits() {
+        auto server = Server();
+        TPeer peer(SocketPath());
+        QVERIFY(peer.Connected);
+        peer.Send("1124\n");
+        // A low soft limit keeps the descriptors to take few; the old one comes back on every
+        // way out.
+        struct TLimit {
+            rlimit Old{};
+            ~TLimit() { ::setrlimit(RLIMIT_NOFILE, &Old); }
+        } limit;
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &limit.Old), 0);
+        rlimit low = limit.Old;
+        const int highest = ::dup(0);
+        ::close(highest);
+        low.rlim_cur = static_cast<rlim_t>(highest) + 16;
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+        std::vector<pelto::TDescriptor> taken;
+        for (int fd; (fd = ::dup(0)) >= 0;)
+            taken.emplace_back(fd);
+        QCOMPARE(errno, EMFILE);
+        timespec before{}, after{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
+        QTest::qWait(500);
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
+        const double cpuMs = static_cast<double>(after.tv_sec - before.tv_sec) * 1e3 +
+                             static_cast<double>(after.tv_nsec - before.tv_nsec) / 1e6;
+        taken.clear();
+        // A loop woken again and again would take the whole half second.
+        QVERIFY2(cpuMs < 250, qPrintable(QString::number(cpuMs) + " ms of CPU"));
+        QCOMPARE(FRestores.load(), 0);
+        QCOMPARE(QString::fromStdString(peer.ReadToEnd()), QString("1\n"));
+        QCOMPARE(FRestores.load(), 1);
+    }
+
     // No running copy, or one that never answers: the second start does not hang.
     void NoAnswerIsFalse() {
         QVERIFY(!pelto::gui::SendRestoreRequest(500));
         // A listener that takes the connection and never answers.
         const std::string path = SocketPath().toStdString();
-        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const pelto::TDescriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        QVERIFY(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0);
-        QVERIFY(::listen(listener, 4) == 0);
+        QVERIFY(::bind(listener.Fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) ==
+                0);
+        QVERIFY(::listen(listener.Fd, 4) == 0);
         QElapsedTimer timer;
         timer.start();
         QVERIFY(!pelto::gui::SendRestoreRequest(300));
         QVERIFY(timer.elapsed() < 5000);
-        ::close(listener);
     }
 
     // A socket file left by a copy that died is replaced; the new one is the user's alone
