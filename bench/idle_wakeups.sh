@@ -51,9 +51,15 @@ run_env=(XDG_RUNTIME_DIR="$runtime" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$
     XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" PELTO_VENDOR_URL="$url"
     PELTO_DRIVES=)
 
+# "TID SWITCHES" for each thread of PID. A thread that ends takes its count with it (Qt's
+# pool threads, which its image scaling starts, end after 30 s idle): the wake-ups are summed
+# per thread, over the threads alive at the end.
 switches() {
-    cat /proc/"$1"/task/*/status 2>/dev/null |
-        awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { n += $2 } END { print n + 0 }'
+    local task
+    for task in /proc/"$1"/task/*; do
+        awk -v t="${task##*/}" '/^(voluntary|nonvoluntary)_ctxt_switches:/ { n += $2 }
+            END { print t, n + 0 }' "$task/status" 2>/dev/null || true
+    done
 }
 
 # Starts NAME's command line, lets it settle, counts its wake-ups over the measured time.
@@ -64,15 +70,17 @@ idle() {
     env "${run_env[@]}" "$@" >/dev/null 2>&1 &
     app_pid=$!
     sleep "$settle"
-    local before after
-    before=$(switches "$app_pid")
+    switches "$app_pid" >"$work/before"
     sleep "$seconds"
-    after=$(switches "$app_pid")
+    switches "$app_pid" >"$work/after"
+    local woken
+    woken=$(awk 'NR == FNR { b[$1] = $2; next } { n += $2 - b[$1] } END { print n + 0 }' \
+        "$work/before" "$work/after")
     kill "$app_pid" 2>/dev/null || true
     wait "$app_pid" 2>/dev/null || true
     app_pid=
-    awk -v n="$name" -v b="$before" -v a="$after" -v s="$seconds" \
-        'BEGIN { printf "%-28s %7.2f wake-ups per second\n", n ":", (a - b) / s }'
+    awk -v n="$name" -v w="$woken" -v s="$seconds" \
+        'BEGIN { printf "%-28s %7.2f wake-ups per second\n", n ":", w / s }'
 }
 
 if ((seconds > 0)); then
