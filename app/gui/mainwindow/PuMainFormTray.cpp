@@ -139,8 +139,13 @@ void TPuMainForm::ShowFromTray() {
     // Qt may still take the window for the focused one from before it went to the tray (the
     // focus-out came while it was being hidden): the window system's focus-in then changes
     // nothing, and no control would get the keyboard again.
-    if (QGuiApplication::focusWindow() == windowHandle() && !isActiveWindow())
+    if (QGuiApplication::focusWindow() == windowHandle() && !isActiveWindow()) {
+        // Deprecated from Qt 6.5 on, without a replacement that mends Qt's own state.
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
         QApplication::setActiveWindow(this);
+        QT_WARNING_POP
+    }
     FocusFirstControl();
     WriteLog("Main window: shown");
 }
