@@ -72,6 +72,10 @@ int main(int argc, char** argv) {
 
     const TClock::time_point begin = TClock::now();
     const pid_t child = fork();
+    if (child < 0) {
+        std::perror("fork");
+        return 1;
+    }
     if (child == 0) {
         execvp(argv[2], argv + 2);
         std::perror(argv[2]);

@@ -60,7 +60,7 @@ TMainFormStart TMainFormStart::FromApplication() {
 TPuMainForm::TPuMainForm(const TMainFormStart& Start) : FStart(Start) {
     SetUpWindow();
     // 1. The caption, in English until the language is in effect.
-    setWindowTitle(Qs(Tr("Pelto Updater")) + " " + AppVersionText);
+    SetCaption();
     // 2. The socket through which a second start asks this copy to show itself.
     if (FStart.ListenForRestore)
         FWinApiWindowHandle =
@@ -74,7 +74,7 @@ TPuMainForm::TPuMainForm(const TMainFormStart& Start) : FStart(Start) {
     FSettings->AddListener(SettingAppLanguage, TNotifyMethod(this, &TPuMainForm::LanguageChanged));
     // 4. The language in effect: the caption now, the controls' texts once they are made.
     SelectLanguage();
-    setWindowTitle(Qs(Tr("Pelto Updater")) + " " + AppVersionText);
+    SetCaption();
     // 5.-6. Tray, and shown or in the tray. A window shown at the start goes up first, before
     // its tray icon (hidden while the window shows), its controls and their texts: the window
     // manager frames and maps it meanwhile, and its first paint, which comes after this
@@ -217,8 +217,12 @@ void TPuMainForm::LanguageChanged(TObject*) {
     RefreshView();
 }
 
-void TPuMainForm::Retranslate() {
+void TPuMainForm::SetCaption() {
     setWindowTitle(Qs(Tr("Pelto Updater")) + " " + AppVersionText);
+}
+
+void TPuMainForm::Retranslate() {
+    SetCaption();
     for (size_t i = 0; i < FRows.size(); ++i) {
         static const char* const buttons[] = {"Update Pelto", "Update Airspace", "Update Maps"};
         FRows[i].Button->setText(Qs(Tr(buttons[i])));

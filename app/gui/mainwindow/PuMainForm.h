@@ -120,6 +120,8 @@ class TPuMainForm : public QWidget {
 
     // The window's own type, size and ground; then its controls, shown with it.
     void SetUpWindow();
+    // "Pelto Updater" and the version, in the language in effect.
+    void SetCaption();
     void CreateControls();
     TRowControls CreateRow(QWidget* Parent, const char* Kind, int Top);
     void InitSidePanel();

@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,7 +16,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <future>
 #include <string>
@@ -158,10 +158,18 @@ class RestoreServerTest : public QObject {
         QCOMPARE(FRestores.load(), 1);
     }
 
-    // Out of descriptors, a waiting request neither spins the event loop nor is lost: it is
-    // answered once descriptors are free again.
+    // Out of descriptors, a waiting request neither spins the event loop nor is lost: the
+    // listener's notices come a pause apart, and the request is answered once descriptors
+    // are free again.
     void OutOfDescriptorsTheRequestWaits() {
         auto server = Server();
+        const auto notifiers = server->findChildren<QSocketNotifier*>();
+        QCOMPARE(notifiers.size(), 1); // the listener's; no peer yet
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<qint64> notices;
+        connect(notifiers.front(), &QSocketNotifier::activated, this,
+                [&] { notices.push_back(clock.elapsed()); });
         TPeer peer(SocketPath());
         QVERIFY(peer.Connected);
         peer.Send("1124\n");
@@ -181,15 +189,14 @@ class RestoreServerTest : public QObject {
         for (int fd; (fd = ::dup(0)) >= 0;)
             taken.emplace_back(fd);
         QCOMPARE(errno, EMFILE);
-        timespec before{}, after{};
-        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &before);
-        QTest::qWait(500);
-        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &after);
-        const double cpuMs = static_cast<double>(after.tv_sec - before.tv_sec) * 1e3 +
-                             static_cast<double>(after.tv_nsec - before.tv_nsec) / 1e6;
+        QTRY_VERIFY_WITH_TIMEOUT(notices.size() >= 3, 10000);
+        const std::vector<qint64> seen(notices.begin(), notices.begin() + 3);
         taken.clear();
-        // A loop woken again and again would take the whole half second.
-        QVERIFY2(cpuMs < 250, qPrintable(QString::number(cpuMs) + " ms of CPU"));
+        // A notifier left on would come again at once, thousands of times a second.
+        QVERIFY2(
+            seen[2] - seen[1] >= 100,
+            qPrintable(
+                QString("notices at %1, %2 and %3 ms").arg(seen[0]).arg(seen[1]).arg(seen[2])));
         QCOMPARE(FRestores.load(), 0);
         QCOMPARE(QString::fromStdString(peer.ReadToEnd()), QString("1\n"));
         QCOMPARE(FRestores.load(), 1);
