@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -180,13 +181,14 @@ class RestoreServerTest : public QObject {
             ~TLimit() { ::setrlimit(RLIMIT_NOFILE, &Old); }
         } limit;
         QCOMPARE(::getrlimit(RLIMIT_NOFILE, &limit.Old), 0);
+        // Standard input may be closed under a test runner: copies of one of our own.
+        const pelto::TDescriptor spare(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+        QVERIFY(spare.Fd >= 0);
         rlimit low = limit.Old;
-        const int highest = ::dup(0);
-        ::close(highest);
-        low.rlim_cur = static_cast<rlim_t>(highest) + 16;
+        low.rlim_cur = static_cast<rlim_t>(spare.Fd) + 16;
         QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
         std::vector<pelto::TDescriptor> taken;
-        for (int fd; (fd = ::dup(0)) >= 0;)
+        for (int fd; (fd = ::dup(spare.Fd)) >= 0;)
             taken.emplace_back(fd);
         QCOMPARE(errno, EMFILE);
         QTRY_VERIFY_WITH_TIMEOUT(notices.size() >= 3, 10000);
