@@ -13,7 +13,7 @@ packages=(
     dbus-daemon dbus-bin dunst xfce4-panel weston qt6-wayland
     dpkg-dev desktop-file-utils appstream lintian
     udisks2 dbus udev exfatprogs exfat-fuse dosfstools fusefat python3-fusepy e2fsprogs
-    libsystemd-dev gpg apt-utils dbus-daemon packagekit polkitd
+    libsystemd-dev gpg apt-utils dbus-daemon packagekit polkitd systemd xfconf
 )
 
 missing=()

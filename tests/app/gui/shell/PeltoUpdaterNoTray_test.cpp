@@ -1,6 +1,7 @@
 // The windowed program on a desktop without a notification area (Xvfb and openbox, as GNOME
 // has none by default): it can always be reached and always be ended, and it takes up a
 // tray host that starts later.
+#include "tests/support/MissingTool.h"
 #include "tests/support/TrayDesktop.h"
 #include "tests/support/UpdaterRun.h"
 #include "tests/support/VendorServer.h"
@@ -19,7 +20,7 @@ class PeltoUpdaterNoTrayTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (const std::string missing = TrayDesktop::MissingProgram(); !missing.empty())
-            GTEST_SKIP() << missing << " is not installed: no desktop to test on";
+            PELTO_SKIP_MISSING_TOOL() << missing << " is not installed: no desktop to test on";
         ASSERT_TRUE(FDesktop.Start(FRun.Path() + "/desktop.txt", false))
             << ReadFile(FRun.Path() + "/desktop.txt");
         FServer.UseAsVendor();
