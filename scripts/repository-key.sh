@@ -29,6 +29,6 @@ gpg --export >"$keyring.new"
 rm -rf "$home"
 mkdir -m 700 -p "$home"
 for part in pubring.kbx trustdb.gpg private-keys-v1.d; do
-    [[ -e $work/$part ]] && cp -R "$work/$part" "$home/"
+    if [[ -e $work/$part ]]; then cp -R "$work/$part" "$home/"; fi
 done
 mv "$keyring.new" "$keyring"

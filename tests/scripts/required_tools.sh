@@ -17,7 +17,8 @@ grep -q '^\[  SKIPPED \]' "$out" || fail "nothing skipped"
 if env PELTO_REQUIRE_TOOLS=1 PATH=/nonexistent "$program" >"$out" 2>&1; then
     fail "a missing tool passed under PELTO_REQUIRE_TOOLS=1"
 fi
-grep -q 'is missing (PELTO_REQUIRE_TOOLS=1)' "$out" && grep -q '^Xvfb is not installed' "$out" ||
+if ! grep -q 'is missing (PELTO_REQUIRE_TOOLS=1)' "$out" || ! grep -q '^Xvfb is not installed' "$out"; then
     fail "the failure does not name the tool"
+fi
 grep -q '^\[  SKIPPED \]' "$out" && fail "a case still skipped"
 exit 0
