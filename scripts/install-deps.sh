@@ -6,14 +6,14 @@ packages=(
     build-essential cmake ninja-build pkg-config clang clang-format clang-tidy libclang-rt-14-dev
     libssl-dev libcurl4-openssl-dev libpugixml-dev libudev-dev libsystemd-dev libfmt-dev libxcb1-dev
     libboost-locale-dev libgtest-dev libbenchmark-dev libcpp-httplib-dev
-    gcc-mingw-w64-i686 binutils-mingw-w64-i686 gettext
+    gcc-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev gettext
     curl python3 python3-aiosmtpd openssl tinyproxy nginx
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev xvfb openbox tint2 x11-utils xdotool imagemagick
     at-spi2-core python3-pyatspi
     dbus-daemon dbus-bin dunst xfce4-panel weston qt6-wayland
     dpkg-dev desktop-file-utils appstream lintian
     udisks2 dbus udev exfatprogs exfat-fuse dosfstools fusefat python3-fusepy e2fsprogs
-    libsystemd-dev gpg apt-utils dbus-daemon packagekit polkitd
+    libsystemd-dev gpg gpgv apt-utils dbus-daemon packagekit polkitd systemd xfconf
 )
 
 missing=()

@@ -8,9 +8,16 @@ set -euo pipefail
 keyring=$1
 public=${2:-}
 home=$keyring.gnupg
-rm -rf "$home"
-mkdir -m 700 -p "$home"
-gpg() { command gpg --batch --quiet --homedir "$home" "$@"; }
+# gpg-agent puts its sockets into gpg's home, and a socket's path holds at most 107 bytes:
+# in a deep build folder the agent cannot start. gpg works in a short private folder of
+# its own, and only the keys are kept beside the keyring.
+work=$(mktemp -d /tmp/pelto-key.XXXXXX)
+cleanup() {
+    gpgconf --homedir "$work" --kill gpg-agent 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+gpg() { command gpg --batch --quiet --homedir "$work" "$@"; }
 if [[ -n $public ]]; then
     gpg --import "$public"
 else
@@ -18,6 +25,10 @@ else
         ed25519 sign never
 fi
 gpg --export >"$keyring.new"
-gpgconf --homedir "$home" --kill gpg-agent 2>/dev/null || true
 [[ -s $keyring.new ]] || { echo "no key for $keyring" >&2; exit 1; }
+rm -rf "$home"
+mkdir -m 700 -p "$home"
+for part in pubring.kbx trustdb.gpg private-keys-v1.d; do
+    if [[ -e $work/$part ]]; then cp -R "$work/$part" "$home/"; fi
+done
 mv "$keyring.new" "$keyring"

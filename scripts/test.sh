@@ -8,6 +8,9 @@ cd "$(dirname "$0")/.."
 
 ./scripts/install-deps.sh
 jobs=$(nproc)
+# Every tool the tests use was installed just now: a test that finds one missing fails
+# instead of skipping, so a broken install step cannot pass as green.
+export PELTO_REQUIRE_TOOLS=1
 
 # The tree is in the format of .clang-format.
 ./scripts/check-format.sh

@@ -1,5 +1,6 @@
 #include "device/DriveIdentification.h"
 #include "tests/support/ImageDrive.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/PeltoDrives.h"
 #include "tests/support/TempDataFolder.h"
 
@@ -129,7 +130,7 @@ class ScopedVariable {
 TEST_F(DriveIdentificationTest, MountedCardIsFoundUnlessTheSystemsMediaAreOff) {
     test::ImageDrive card(test::ImageFileSystem::Exfat);
     if (!card.Mounted())
-        GTEST_SKIP() << card.SkipReason();
+        PELTO_SKIP_OR_FAIL(card.ToolMissing()) << card.SkipReason();
     card.Install(otRegular, /*LowerCase=*/true);
     ScopedPeltoDrives drives("");
     // No udisks2 to ask: a loop device set up by root would be one of its system devices.

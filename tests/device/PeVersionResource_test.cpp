@@ -1,6 +1,7 @@
 #include "device/LocalFileSource.h"
 #include "device/PeVersionResource.h"
 #include "device/VersionInfo.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/PeLayout.h"
 #include "tests/support/TempDataFolder.h"
 
@@ -290,7 +291,7 @@ TEST(PeVersionResourceFixtureTest, MingwRuntimeLibrary) {
     const std::string path = "/usr/i686-w64-mingw32/lib/libwinpthread-1.dll";
     TLocalFileSource source(path);
     if (!source.IsOpen())
-        GTEST_SKIP() << path << " is not installed";
+        PELTO_SKIP_MISSING_TOOL() << path << " is not installed";
     std::vector<uint8_t> device;
     std::vector<uint8_t> any;
     ASSERT_TRUE(ReadPeVersionBlock(source, Device, device));

@@ -1,6 +1,7 @@
 #include "news/RssFeed.h"
 #include "news/RssParse.h"
 #include "tests/support/DispatcherThread.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/Nginx.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
@@ -188,7 +189,7 @@ TEST_F(RssFetch, DemoFeedFromTheConfiguredServer) {
 // The same feed as nginx serves it: the folder's index file, as text/xml.
 TEST_F(RssFetch, DemoFeedFromNginx) {
     if (!test::Nginx::Installed())
-        GTEST_SKIP() << "nginx is not installed";
+        PELTO_SKIP_MISSING_TOOL() << "nginx is not installed";
     const test::Nginx server(test::VendorServer::DemoContentFolder());
     Receiver receiver;
     const auto request = GetRSSFeed(server.Url("/feed/"), receiver.Callback(), 10ms);

@@ -1,6 +1,7 @@
 #include "tests/support/ImageDrive.h"
 
 #include "foundation/Md5.h"
+#include "tests/support/GuiProcess.h"
 #include "tests/support/RunTool.h"
 
 #include <filesystem>
@@ -22,25 +23,25 @@ ImageDrive::ImageDrive(ImageFileSystem FileSystem, int SizeMiB) {
         const ToolResult made =
             RunTool("truncate -s " + size + " " + image + " && mkfs.exfat -L PELTO " + image);
         if (!made.Ok()) {
-            Fail("mkfs.exfat (exfatprogs) failed: " + made.Output);
+            Fail("mkfs.exfat (exfatprogs) failed: " + made.Output, {"truncate", "mkfs.exfat"});
             return;
         }
         const ToolResult loop = RunTool("losetup -f --show " + image);
         if (!loop.Ok()) {
-            Fail("no loop device: " + loop.Output);
+            Fail("no loop device: " + loop.Output, {"losetup"});
             return;
         }
         FLoop = loop.Output.substr(0, loop.Output.find('\n'));
         const ToolResult mounted = RunTool("mount.exfat-fuse " + FLoop + " " + Path());
         FMounted = mounted.Ok();
         if (!FMounted)
-            Fail("mount.exfat-fuse (exfat-fuse) failed: " + mounted.Output);
+            Fail("mount.exfat-fuse (exfat-fuse) failed: " + mounted.Output, {"mount.exfat-fuse"});
         return;
     }
     const ToolResult made =
         RunTool("truncate -s " + size + " " + image + " && mkfs.vfat -F 32 -n PELTO " + image);
     if (!made.Ok()) {
-        Fail("mkfs.vfat (dosfstools) failed: " + made.Output);
+        Fail("mkfs.vfat (dosfstools) failed: " + made.Output, {"truncate", "mkfs.vfat"});
         return;
     }
     // The kernel's vfat where it has one; fusefat otherwise.
@@ -49,7 +50,8 @@ ImageDrive::ImageDrive(ImageFileSystem FileSystem, int SizeMiB) {
         mounted = RunTool("fusefat -o rw+ " + image + " " + Path());
     FMounted = mounted.Ok();
     if (!FMounted)
-        Fail("neither the kernel's vfat nor fusefat can mount FAT32 here: " + mounted.Output);
+        Fail("neither the kernel's vfat nor fusefat can mount FAT32 here: " + mounted.Output,
+             {"fusefat"});
 }
 
 ImageDrive::~ImageDrive() {
@@ -59,8 +61,10 @@ ImageDrive::~ImageDrive() {
         RunTool("losetup -d " + FLoop);
 }
 
-void ImageDrive::Fail(const std::string& Reason) {
+void ImageDrive::Fail(const std::string& Reason, std::initializer_list<const char*> Tools) {
     FSkipReason = Reason;
+    for (const char* tool : Tools)
+        FToolMissing = FToolMissing || GuiProcess::FindProgram(tool).empty();
 }
 
 std::string ImageDrive::MountedType() const {

@@ -2,6 +2,7 @@
 
 #include "tests/support/PeltoDrives.h"
 
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -25,16 +26,20 @@ class ImageDrive : public PeltoDriveFolder {
 
     bool Mounted() const { return FMounted; }
     const std::string& SkipReason() const { return FSkipReason; }
+    // Whether the reason is a tool of the install step that is missing.
+    bool ToolMissing() const { return FToolMissing; }
     // The file system type the mount table gives it (fuseblk, vfat, fuse.fusefat).
     std::string MountedType() const;
 
   private:
-    void Fail(const std::string& Reason);
+    // Tools: the programs the failed step runs; one that is not installed is the reason.
+    void Fail(const std::string& Reason, std::initializer_list<const char*> Tools = {});
 
     TempFolder FImageFolder;
     std::string FLoop;
     bool FMounted = false;
     std::string FSkipReason;
+    bool FToolMissing = false;
 };
 
 // Every file below Root by relative path, with the MD5 of its content: what a test compares

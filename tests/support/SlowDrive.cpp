@@ -1,6 +1,7 @@
 #include "tests/support/SlowDrive.h"
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/RunTool.h"
 #include "tests/support/WaitUntil.h"
 
 #include <csignal>
@@ -48,6 +49,10 @@ SlowDrive::~SlowDrive() {
 
 std::string SlowDrive::SkipReason() const {
     return "a slow drive needs /dev/fuse and python3-fusepy";
+}
+
+bool SlowDrive::ToolMissing() const {
+    return !RunTool("/usr/bin/python3 -c 'import fusepy'").Ok();
 }
 
 } // namespace pelto::test

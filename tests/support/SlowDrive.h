@@ -21,6 +21,8 @@ class SlowDrive : public PeltoDriveFolder {
 
     bool Mounted() const { return FPid > 0; }
     std::string SkipReason() const;
+    // Whether the reason is python3-fusepy missing, rather than /dev/fuse.
+    bool ToolMissing() const;
 
   private:
     TempFolder FBacking;

@@ -12,7 +12,7 @@ namespace pelto::test {
 // it while the object lives. Typical use:
 //
 //   if (const std::string missing = TrayDesktop::MissingProgram(); !missing.empty())
-//       GTEST_SKIP() << missing << " is not installed";
+//       PELTO_SKIP_MISSING_TOOL() << missing << " is not installed"; // MissingTool.h
 //   TrayDesktop desktop;
 //   ASSERT_TRUE(desktop.Start(folder + "/desktop.txt"));
 class TrayDesktop {

@@ -29,6 +29,7 @@ UdevDaemon::UdevDaemon() {
         return;
     if (!fs::exists(Udevd) || GuiProcess::FindProgram("udevadm").empty()) {
         FSkipReason = "systemd-udevd is not installed (udev)";
+        FToolMissing = true;
         return;
     }
     FMadeRunUdev = !fs::exists("/run/udev");

@@ -21,12 +21,15 @@ class UdevDaemon {
 
     bool Running() const { return FSkipReason.empty(); }
     const std::string& SkipReason() const { return FSkipReason; }
+    // Whether the reason is a tool of the install step that is missing.
+    bool ToolMissing() const { return FToolMissing; }
 
   private:
     TempFolder FFolder;
     std::unique_ptr<GuiProcess> FDaemon;
     bool FMadeRunUdev = false;
     std::string FSkipReason;
+    bool FToolMissing = false;
 };
 
 } // namespace pelto::test

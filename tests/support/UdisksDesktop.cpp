@@ -30,10 +30,12 @@ UdisksDesktop::UdisksDesktop() {
     for (const std::string program : {"udisksctl", "dbus-daemon", "udevadm", "losetup"})
         if (GuiProcess::FindProgram(program).empty()) {
             FSkipReason = program + " is not installed (udisks2, dbus, udev, mount)";
+            FToolMissing = true;
             return;
         }
     if (!fs::exists(Udisksd)) {
         FSkipReason = "udisksd is not installed (udisks2)";
+        FToolMissing = true;
         return;
     }
     if (!RunTool("losetup -f").Ok()) {
@@ -44,6 +46,7 @@ UdisksDesktop::UdisksDesktop() {
     FUdev = std::make_unique<UdevDaemon>();
     if (!FUdev->Running()) {
         FSkipReason = FUdev->SkipReason();
+        FToolMissing = FUdev->ToolMissing();
         return;
     }
     const std::string socket = FFolder.Path() + "/system_bus_socket";

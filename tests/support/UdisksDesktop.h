@@ -25,6 +25,8 @@ class UdisksDesktop {
 
     bool Running() const { return FSkipReason.empty(); }
     const std::string& SkipReason() const { return FSkipReason; }
+    // Whether the reason is a tool of the install step that is missing.
+    bool ToolMissing() const { return FToolMissing; }
     // The address that DBUS_SYSTEM_BUS_ADDRESS gives a program of this desktop.
     const std::string& BusAddress() const { return FBusAddress; }
 
@@ -47,6 +49,7 @@ class UdisksDesktop {
     std::unique_ptr<GuiProcess> FUdisks;
     std::string FBusAddress;
     std::string FSkipReason;
+    bool FToolMissing = false;
     std::string FRules;
     std::vector<std::string> FLoops;
 };

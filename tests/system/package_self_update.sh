@@ -17,13 +17,18 @@ build=$(realpath "${1:?usage: $0 BUILD}")
 src=$(cd "$(dirname "$0")/../.." && pwd)
 
 skip() { echo "SKIPPED: $*"; exit 77; }
+# A tool the install step installs: under PELTO_REQUIRE_TOOLS=1 (the test command) a failure.
+missing() {
+    [[ ${PELTO_REQUIRE_TOOLS:-} == 1 ]] && { echo "FAILED: $* (PELTO_REQUIRE_TOOLS=1)"; exit 1; }
+    skip "$@"
+}
 ((EUID == 0)) || skip "needs root: it installs a package into this machine"
 for tool in dpkg-deb apt-ftparchive gpg dbus-daemon unshare cpack; do
-    command -v "$tool" >/dev/null || skip "$tool is missing"
+    command -v "$tool" >/dev/null || missing "$tool is missing"
 done
 packagekitd=/usr/libexec/packagekitd
 polkitd=/usr/lib/polkit-1/polkitd
-[[ -x $packagekitd && -x $polkitd ]] || skip "packagekit or polkitd is not installed"
+[[ -x $packagekitd && -x $polkitd ]] || missing "packagekit or polkitd is not installed"
 if dpkg-query -W -f='${Status}' pelto-updater 2>/dev/null | grep -q "ok installed"; then
     skip "pelto-updater is installed on this machine; the test leaves it alone"
 fi

@@ -3,6 +3,7 @@
 #include "update/DownloadFile.h"
 
 #include "foundation/FileUtils.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/Nginx.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/WaitUntil.h"
@@ -40,7 +41,7 @@ class DownloadFileNginxTest : public test::TempDataFolderTest {
     void SetUp() override {
         TempDataFolderTest::SetUp();
         if (!test::Nginx::Installed())
-            GTEST_SKIP() << "nginx is not installed";
+            PELTO_SKIP_MISSING_TOOL() << "nginx is not installed";
         std::mt19937 random(7);
         FContent.resize(FileSize);
         for (char& c : FContent)

@@ -3,6 +3,7 @@
 #include "foundation/FileUtils.h"
 #include "tests/support/DispatcherThread.h"
 #include "tests/support/ImageDrive.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/update/UpdateRun.h"
 #include "update/DeviceContent.h"
@@ -23,7 +24,7 @@ class CardFileSystemsTest : public test::TempDataFolderTest,
     void SetUp() override {
         TempDataFolderTest::SetUp();
         if (!FDrive.Mounted())
-            GTEST_SKIP() << FDrive.SkipReason();
+            PELTO_SKIP_OR_FAIL(FDrive.ToolMissing()) << FDrive.SkipReason();
         EnableLog();
         FDev.SoftwareType = otRegular;
         FDev.SoftwareVersion = 6.0;

@@ -26,8 +26,16 @@ done
 [[ -n $home && -n $out && $# -gt 0 ]] || { sed -n 2,12p "$0" >&2; exit 2; }
 home=$(realpath "$home")
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# gpg works on a copy of the key's home in a short folder: gpg-agent's sockets go there,
+# and a socket's path holds at most 107 bytes, which a deep build folder passes.
+work=$(mktemp -d /tmp/pelto-apt.XXXXXX)
+cleanup() {
+    gpgconf --homedir "$work/gnupg" --kill gpg-agent 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+cp -R "$home" "$work/gnupg"
+chmod 700 "$work/gnupg"
 mkdir -p "$out"
 
 # Unpacks DEB, sets its version (when given) and source entry, packs it into the repository.
@@ -64,7 +72,6 @@ gzip -9nkf Packages
 apt-ftparchive release . >"$work/Release"
 mv "$work/Release" Release
 rm -f InRelease Release.gpg
-gpg() { command gpg --batch --quiet --homedir "$home" "$@"; }
+gpg() { command gpg --batch --quiet --homedir "$work/gnupg" "$@"; }
 gpg --clearsign -o InRelease Release
 gpg -abs -o Release.gpg Release
-gpgconf --homedir "$home" --kill gpg-agent 2>/dev/null || true

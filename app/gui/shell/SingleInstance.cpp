@@ -33,6 +33,9 @@ QString SocketPath() {
 constexpr int MaxLineLength = 16;
 // Connections waiting for their line at one time.
 constexpr size_t MaxPeers = 16;
+// A second start and "--quit" send their line as soon as they are connected: a peer that
+// has not within this time holds a place that another needs.
+constexpr int PeerDeadlineMs = 1000;
 // How long listening pauses while the program has no descriptor to spare.
 constexpr int AcceptPauseMs = 200;
 
@@ -135,6 +138,7 @@ bool SendRequest(int Request, int TimeoutMs) {
 struct TRestoreServer::TPeer {
     TDescriptor Socket;
     QSocketNotifier* Notifier = nullptr;
+    QTimer* Deadline = nullptr;
     QByteArray Line;
 };
 
@@ -185,14 +189,19 @@ void TRestoreServer::Accept() {
             return;
         }
         // Only the user's own programs reach the socket; still, a flood of idle
-        // connections must not take every descriptor.
+        // connections must neither take every descriptor nor keep out the newest one,
+        // which is the most likely to be a second start with its line on the way.
         if (FPeers.size() >= MaxPeers)
-            continue;
+            Drop(FPeers.front().get());
         auto peer = std::make_unique<TPeer>();
         peer->Socket = std::move(socket);
         peer->Notifier = new QSocketNotifier(peer->Socket.Fd, QSocketNotifier::Read, this);
         connect(peer->Notifier, &QSocketNotifier::activated, this,
                 [this, raw = peer.get()] { Read(raw); });
+        peer->Deadline = new QTimer(this);
+        peer->Deadline->setSingleShot(true);
+        connect(peer->Deadline, &QTimer::timeout, this, [this, raw = peer.get()] { Drop(raw); });
+        peer->Deadline->start(PeerDeadlineMs);
         FPeers.push_back(std::move(peer));
         Read(FPeers.back().get());
     }
@@ -215,6 +224,9 @@ void TRestoreServer::Read(TPeer* Peer) {
             Drop(Peer);
         return;
     }
+    // Its line is in: the deadline has done its work, and must not end the peer while the
+    // request runs.
+    Peer->Deadline->stop();
     const QByteArray line = Peer->Line.left(end).trimmed();
     const bool restore = line == QByteArray::number(RestoreRequest);
     const bool quit = line == QByteArray::number(QuitRequest);
@@ -235,9 +247,11 @@ void TRestoreServer::Read(TPeer* Peer) {
 }
 
 void TRestoreServer::Drop(TPeer* Peer) {
-    // The notifier may be the one whose signal runs now.
+    // The notifier or the timer may be the one whose signal runs now.
     Peer->Notifier->setEnabled(false);
     Peer->Notifier->deleteLater();
+    Peer->Deadline->stop();
+    Peer->Deadline->deleteLater();
     std::erase_if(FPeers,
                   [Peer](const std::unique_ptr<TPeer>& Each) { return Each.get() == Peer; });
 }

@@ -50,7 +50,8 @@ inline bool SendRestoreRequest(int TimeoutMs = 5000) {
 // The running copy's side: a per-user local socket named after "PELTOTRAYWINDOW", open to
 // the user alone. The request 1124 runs OnRestore and is then answered with 1; 1125 is
 // answered with 1 and then runs OnQuit; both on this thread. Anything else is answered
-// with 0. One request per connection.
+// with 0. One request per connection, sent within a second of connecting; of more than
+// sixteen connections waiting at once, the oldest is let go for the newest.
 class TRestoreServer : public QObject {
     Q_OBJECT
 

@@ -4,6 +4,7 @@
 // the files of the same name are replaced, not doubled.
 #include "foundation/FileUtils.h"
 #include "tests/support/ImageDrive.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/PeltoCliRun.h"
 #include "tests/support/VendorServer.h"
 
@@ -32,7 +33,7 @@ TEST_P(PeltoCliCardFileSystemsTest, WholeUpdateOntoTheCardWithLowerCaseNames) {
         GTEST_SKIP() << "pelto-cli was not built (a core-only build)";
     test::ImageDrive drive(GetParam());
     if (!drive.Mounted())
-        GTEST_SKIP() << drive.SkipReason();
+        PELTO_SKIP_OR_FAIL(drive.ToolMissing()) << drive.SkipReason();
     drive.Install(otRegular, /*LowerCase=*/true);
     drive.WriteFile("updatepelto.exe", "an older installer");
     drive.WriteFile("radar/20130515.fln", "old flarm");

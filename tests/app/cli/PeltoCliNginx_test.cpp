@@ -2,6 +2,7 @@
 // a copy of the demo content as plain static files, with its own content types (the version
 // list and the FlarmNet page come as application/octet-stream), validators and range answers.
 #include "foundation/FileUtils.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/Nginx.h"
 #include "tests/support/PeltoCliRun.h"
 #include "tests/support/PeltoDrives.h"
@@ -48,7 +49,7 @@ class PeltoCliNginxTest : public ::testing::Test {
         if (!PeltoCliBuilt())
             GTEST_SKIP() << "pelto-cli was not built (a core-only build)";
         if (!Nginx::Installed())
-            GTEST_SKIP() << "nginx is not installed";
+            PELTO_SKIP_MISSING_TOOL() << "nginx is not installed";
         fs::copy(VendorServer::DemoContentFolder(), FRoot.Path(), fs::copy_options::recursive);
         // Large enough that a cut or a partial file means something.
         std::string installer(100000, '\0');

@@ -4,6 +4,7 @@
 #include "foundation/FileUtils.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LoginProxy.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/PeltoCliRun.h"
 #include "tests/support/PeltoDrives.h"
 #include "tests/support/TempDataFolder.h"
@@ -27,7 +28,7 @@ class PeltoCliProxyTest : public ::testing::Test {
         if (!PeltoCliBuilt())
             GTEST_SKIP() << "pelto-cli was not built (a core-only build)";
         if (!LoginProxy::Installed())
-            GTEST_SKIP() << "tinyproxy is not installed";
+            PELTO_SKIP_MISSING_TOOL() << "tinyproxy is not installed";
         FProxy = std::make_unique<LoginProxy>(ProxyUser, ProxyPassword);
         FDrive.Install(otRegular);
     }

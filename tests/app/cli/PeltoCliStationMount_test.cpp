@@ -3,6 +3,7 @@
 // unmounted and announced; a card pulled out in the middle of a copy keeps its old file.
 #include "foundation/FileUtils.h"
 #include "tests/support/CliProcess.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/PeltoDrives.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDataFolder.h"
@@ -80,19 +81,21 @@ class PeltoCliStationMountTest : public ::testing::TestWithParam<bool> {
             GTEST_SKIP() << "pelto-cli was not built (a core-only build)";
         if (::geteuid() != 0)
             GTEST_SKIP() << "loop devices and mounts need root";
-        if (!test::RunTool("losetup -f").Ok() || !test::RunTool("debugfs -V").Ok())
-            GTEST_SKIP() << "no free loop device, or no debugfs (e2fsprogs)";
+        if (!test::RunTool("debugfs -V").Ok())
+            PELTO_SKIP_MISSING_TOOL() << "debugfs (e2fsprogs) is not installed";
+        if (!test::RunTool("losetup -f").Ok())
+            GTEST_SKIP() << "no free loop device";
         HideOtherMedia();
         if (IsSkipped())
             return;
         if (WithUdisks()) {
             FDesktop = std::make_unique<test::UdisksDesktop>();
             if (!FDesktop->Running())
-                GTEST_SKIP() << FDesktop->SkipReason();
+                PELTO_SKIP_OR_FAIL(FDesktop->ToolMissing()) << FDesktop->SkipReason();
         } else {
             FUdev = std::make_unique<test::UdevDaemon>();
             if (!FUdev->Running())
-                GTEST_SKIP() << FUdev->SkipReason();
+                PELTO_SKIP_OR_FAIL(FUdev->ToolMissing()) << FUdev->SkipReason();
         }
     }
 
@@ -230,7 +233,7 @@ TEST_P(PeltoCliStationMountTest, CardsAttachedOneAfterAnotherAreMountedUpdatedUn
         test::RunTool("mkfs.ext4 -q -L " + Label('X') + " " + other + " 16M").Ok();
     const bool madeAll = madeOther && std::find(images.begin(), images.end(), "") == images.end();
     if (!madeAll)
-        GTEST_SKIP() << "mkfs.ext4 (e2fsprogs) cannot make an image with content here";
+        PELTO_SKIP_MISSING_TOOL() << "mkfs.ext4 (e2fsprogs) cannot make an image with content here";
     std::vector<std::string> allowed = labels;
     allowed.push_back(Label('X'));
     WriteSettings(allowed);
@@ -330,7 +333,7 @@ TEST_P(PeltoCliStationPullTest,
     }
     const std::string image = CardImage(Label('P'), otRegular, "the old installer", 320);
     if (image.empty())
-        GTEST_SKIP() << "mkfs.ext4 (e2fsprogs) cannot make an image with content here";
+        PELTO_SKIP_MISSING_TOOL() << "mkfs.ext4 (e2fsprogs) cannot make an image with content here";
     WriteSettings({Label('P')});
     test::VendorServer server(content.Path());
     const std::unique_ptr<test::CliProcess> station = StartStation(server);

@@ -3,6 +3,7 @@
 // machine's own is left alone even though it holds a Pelto.
 #include "foundation/FileUtils.h"
 #include "tests/support/CliProcess.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/PeltoDrives.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/UdisksDesktop.h"
@@ -36,12 +37,12 @@ TEST(PeltoCliUdisksMediaTest, DesktopMountedCardIsFoundAndItsUnmountNoticed) {
         GTEST_SKIP() << "pelto-cli was not built (a core-only build)";
     test::UdisksDesktop desktop;
     if (!desktop.Running())
-        GTEST_SKIP() << desktop.SkipReason();
+        PELTO_SKIP_OR_FAIL(desktop.ToolMissing()) << desktop.SkipReason();
     const test::TempFolder images;
     const std::string cardImage = PeltoImage(images, "PELTOCARD", otIGC);
     const std::string diskImage = PeltoImage(images, "PELTODISK", otRegular);
     if (cardImage.empty() || diskImage.empty())
-        GTEST_SKIP() << "mkfs.ext4 (e2fsprogs) cannot make an image with content here";
+        PELTO_SKIP_MISSING_TOOL() << "mkfs.ext4 (e2fsprogs) cannot make an image with content here";
     const std::string card = desktop.SetUpLoop(cardImage, /*UserMedium=*/true);
     const std::string disk = desktop.SetUpLoop(diskImage, /*UserMedium=*/false);
     ASSERT_FALSE(card.empty());

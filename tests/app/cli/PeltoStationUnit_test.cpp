@@ -1,5 +1,6 @@
 // The station's systemd unit, as the package installs it, checked by systemd's own tools.
 #include "tests/support/CliProcess.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDataFolder.h"
 
@@ -16,7 +17,7 @@ class PeltoStationUnitTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!test::RunTool("systemd-analyze --version").Ok())
-            GTEST_SKIP() << "systemd-analyze cannot run here";
+            PELTO_SKIP_MISSING_TOOL() << "systemd-analyze cannot run here";
         std::string unit = test::ReadFile(std::string(PELTO_TEST_DATA_DIR) +
                                           "/../../app/station/pelto-station.service.in");
         ASSERT_FALSE(unit.empty());

@@ -1,6 +1,7 @@
 // The windowed program as a screen reader meets it: on Xvfb with a window manager and a tray
 // host, a session bus of the test's own with the accessibility bus on it (at-spi-bus-launcher
 // and the registry), read through AT-SPI by atspi_probe.py and worked with keys alone.
+#include "tests/support/MissingTool.h"
 #include "tests/support/PeltoDrives.h"
 #include "tests/support/SessionBus.h"
 #include "tests/support/TrayDesktop.h"
@@ -123,11 +124,11 @@ class PeltoUpdaterAccessibilityTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (const std::string missing = TrayDesktop::MissingProgram(); !missing.empty())
-            GTEST_SKIP() << missing << " is not installed: no desktop to test on";
+            PELTO_SKIP_MISSING_TOOL() << missing << " is not installed: no desktop to test on";
         if (!std::filesystem::exists(BusLauncher) || !PrivateSessionBus::Available())
-            GTEST_SKIP() << "at-spi2-core or dbus-daemon is not installed";
+            PELTO_SKIP_MISSING_TOOL() << "at-spi2-core or dbus-daemon is not installed";
         if (Shell(std::string(Python) + " -c 'import pyatspi; print(1)'") != "1\n")
-            GTEST_SKIP() << "python3-pyatspi is not installed";
+            PELTO_SKIP_MISSING_TOOL() << "python3-pyatspi is not installed";
         FBus = std::make_unique<PrivateSessionBus>(FRun.Path());
         ASSERT_TRUE(FBus->Running());
         ASSERT_TRUE(FDesktop.Start(FRun.Path() + "/desktop.txt"))

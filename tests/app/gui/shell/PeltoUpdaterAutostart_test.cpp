@@ -1,6 +1,7 @@
 // The package's autostart entry on a real X display (Xvfb, openbox, tint2): its command,
 // run with the built program as "pelto-updater", leaves the program in the tray.
 #include "tests/support/GuiProcess.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/TrayDesktop.h"
 #include "tests/support/VendorServer.h"
@@ -35,7 +36,7 @@ class PeltoUpdaterAutostartTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (const std::string missing = TrayDesktop::MissingProgram(); !missing.empty())
-            GTEST_SKIP() << missing << " is not installed: no desktop to test on";
+            PELTO_SKIP_MISSING_TOOL() << missing << " is not installed: no desktop to test on";
         ASSERT_TRUE(FDesktop.Start(FTemp.Path() + "/desktop.txt"))
             << ReadFile(FTemp.Path() + "/desktop.txt");
         FServer.UseAsVendor();

@@ -1,6 +1,7 @@
 // The windowed program on a real X display: Xvfb with a window manager (openbox) and a
 // tray host (tint2), against the local vendor server with a folder that plays a device.
 #include "tests/support/GuiProcess.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/PeltoDrives.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/TrayDesktop.h"
@@ -22,7 +23,7 @@ class PeltoUpdaterDesktopTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (const std::string missing = TrayDesktop::MissingProgram(); !missing.empty())
-            GTEST_SKIP() << missing << " is not installed: no desktop to test on";
+            PELTO_SKIP_MISSING_TOOL() << missing << " is not installed: no desktop to test on";
         ASSERT_TRUE(FDesktop.Start(FTemp.Path() + "/desktop.txt"))
             << ReadFile(FTemp.Path() + "/desktop.txt");
         FServer.UseAsVendor();

@@ -1,6 +1,7 @@
 // Ending the windowed program from outside (a logout, a shutdown, `kill`, Ctrl+C) ends it as
 // Exit does: the settings are written, a copy in progress is cancelled and leaves the device
 // as it was.
+#include "tests/support/MissingTool.h"
 #include "tests/support/SlowDrive.h"
 #include "tests/support/TrayDesktop.h"
 #include "tests/support/UpdaterRun.h"
@@ -39,7 +40,7 @@ class PeltoUpdaterEndingDesktopTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (const std::string missing = TrayDesktop::MissingProgram(); !missing.empty())
-            GTEST_SKIP() << missing << " is not installed: no desktop to test on";
+            PELTO_SKIP_MISSING_TOOL() << missing << " is not installed: no desktop to test on";
         ASSERT_TRUE(FDesktop.Start(FRun.Path() + "/desktop.txt"))
             << ReadFile(FRun.Path() + "/desktop.txt");
     }
@@ -95,7 +96,7 @@ TEST_F(PeltoUpdaterEndingDesktopTest, SigtermDuringACopyLeavesTheDeviceAsItWas) 
     // A card that writes slowly: the copy of the installer lasts seconds, not milliseconds.
     SlowDrive drive(40ms);
     if (!drive.Mounted())
-        GTEST_SKIP() << drive.SkipReason();
+        PELTO_SKIP_OR_FAIL(drive.ToolMissing()) << drive.SkipReason();
     // The demo content with an installer large enough that its copy takes a while.
     const std::string content = FRun.Path() + "/content";
     std::filesystem::copy(VendorServer::DemoContentFolder(), content,

@@ -1,6 +1,8 @@
 // The windowed program on a desktop without a notification area (Xvfb and openbox, as GNOME
 // has none by default): it can always be reached and always be ended, and it takes up a
 // tray host that starts later.
+#include "foundation/Descriptor.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/TrayDesktop.h"
 #include "tests/support/UpdaterRun.h"
 #include "tests/support/VendorServer.h"
@@ -8,18 +10,48 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 namespace pelto::test {
 namespace {
 
 using namespace std::chrono_literals;
 
+// Opens Count connections to the restore socket at Path that say nothing, as any program of
+// the user could.
+std::vector<TDescriptor> IdleConnections(const std::string& Path, int Count) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, Path.c_str(), sizeof address.sun_path - 1);
+    std::vector<TDescriptor> connections;
+    for (int i = 0; i < Count; ++i) {
+        TDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (::connect(socket.Fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+            connections.push_back(std::move(socket));
+    }
+    return connections;
+}
+
+// Whether the program has closed every one of Connections (each reads its end).
+bool AllClosed(const std::vector<TDescriptor>& Connections) {
+    for (const TDescriptor& each : Connections) {
+        pollfd entry{each.Fd, POLLIN, 0};
+        char byte = 0;
+        if (::poll(&entry, 1, 0) != 1 || ::recv(each.Fd, &byte, 1, MSG_DONTWAIT) != 0)
+            return false;
+    }
+    return true;
+}
+
 class PeltoUpdaterNoTrayTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (const std::string missing = TrayDesktop::MissingProgram(); !missing.empty())
-            GTEST_SKIP() << missing << " is not installed: no desktop to test on";
+            PELTO_SKIP_MISSING_TOOL() << missing << " is not installed: no desktop to test on";
         ASSERT_TRUE(FDesktop.Start(FRun.Path() + "/desktop.txt", false))
             << ReadFile(FRun.Path() + "/desktop.txt");
         FServer.UseAsVendor();
@@ -77,6 +109,30 @@ TEST_F(PeltoUpdaterNoTrayTest, StartupShowsNothingASecondStartShowsItQuitEndsIt)
     EXPECT_TRUE(EndsWithZero(*alone, 30s));
     EXPECT_EQ(FRun.Log().size(), lines) << FRun.Log();
     EXPECT_FALSE(WindowShown());
+}
+
+// Connections to the restore socket that never send a request (more than the program
+// waits for at once) keep out neither a second start nor "--quit", and are let go.
+TEST_F(PeltoUpdaterNoTrayTest, IdleConnectionsKeepOutNeitherASecondStartNorQuit) {
+    FApp = Start({"-startup"});
+    ASSERT_TRUE(FRun.WaitForLog("Main window: hidden at start (no notification area)"))
+        << FRun.Log() << FRun.Output();
+    const std::string socket = FRun.Path() + "/run/PELTOTRAYWINDOW";
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(socket); }, 30s));
+
+    const std::vector<TDescriptor> flood = IdleConnections(socket, 40);
+    ASSERT_EQ(flood.size(), 40u);
+    auto second = Start();
+    EXPECT_TRUE(EndsWithZero(*second, 30s));
+    EXPECT_TRUE(WaitUntil(WindowShown, 30s, 100ms)) << FRun.Log();
+    EXPECT_TRUE(WaitUntil([&] { return AllClosed(flood); }, 30s));
+
+    const std::vector<TDescriptor> again = IdleConnections(socket, 40);
+    ASSERT_EQ(again.size(), 40u);
+    auto quit = FRun.Start({"--quit"}, {{"QT_QPA_PLATFORM", "xcb"}});
+    EXPECT_TRUE(EndsWithZero(*quit, 30s));
+    EXPECT_TRUE(EndsWithZero(*FApp, 30s)) << FRun.Log();
+    EXPECT_EQ(FRun.LogCount("Quit request received"), 1u);
 }
 
 // A tray host that starts after the program (usual at login) takes the waiting program in;

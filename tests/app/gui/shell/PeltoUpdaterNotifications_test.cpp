@@ -1,6 +1,7 @@
 // Balloons as desktop notifications: with a notification server (dunst) on a session bus of
 // the test's own, the program waiting without a window tells of a device's updates through
 // org.freedesktop.Notifications, and the notification's default action opens the window.
+#include "tests/support/MissingTool.h"
 #include "tests/support/PeltoDrives.h"
 #include "tests/support/SessionBus.h"
 #include "tests/support/TrayDesktop.h"
@@ -24,9 +25,9 @@ bool NotificationServerUp() {
 TEST(PeltoUpdaterNotificationsTest, UpdatesAreToldByTheServerAndItsActionOpensTheWindow) {
     for (const char* program : {"dunst", "dunstctl", "dbus-monitor", "dbus-send"})
         if (GuiProcess::FindProgram(program).empty())
-            GTEST_SKIP() << program << " is not installed";
+            PELTO_SKIP_MISSING_TOOL() << program << " is not installed";
     if (!TrayDesktop::MissingProgram().empty() || !PrivateSessionBus::Available())
-        GTEST_SKIP() << "no desktop to test on";
+        PELTO_SKIP_MISSING_TOOL() << "no desktop to test on";
     UpdaterRun run;
     PrivateSessionBus bus(run.Path());
     ASSERT_TRUE(bus.Running());

@@ -1,6 +1,7 @@
 // The windowed program on a StatusNotifierItem panel (xfce4-panel's status tray, on a session
 // bus of the test's own): its icon registers with the panel's watcher, and a left click,
 // which such panels send as Activate, opens the window.
+#include "tests/support/MissingTool.h"
 #include "tests/support/SessionBus.h"
 #include "tests/support/TrayDesktop.h"
 #include "tests/support/UpdaterRun.h"
@@ -54,11 +55,11 @@ std::string RegisteredItem() {
 TEST(PeltoUpdaterStatusNotifierTest, TheIconRegistersAndALeftClickOpensTheWindow) {
     for (const char* program : {"xfce4-panel", "dbus-send"})
         if (GuiProcess::FindProgram(program).empty())
-            GTEST_SKIP() << program << " is not installed";
+            PELTO_SKIP_MISSING_TOOL() << program << " is not installed";
     if (!std::filesystem::exists(Xfconfd))
-        GTEST_SKIP() << "xfconfd is not installed";
+        PELTO_SKIP_MISSING_TOOL() << "xfconfd is not installed";
     if (!TrayDesktop::MissingProgram().empty() || !PrivateSessionBus::Available())
-        GTEST_SKIP() << "no desktop to test on";
+        PELTO_SKIP_MISSING_TOOL() << "no desktop to test on";
     UpdaterRun run;
     PrivateSessionBus bus(run.Path());
     ASSERT_TRUE(bus.Running());

@@ -1,5 +1,6 @@
 // The windowed program under a Wayland compositor (weston, headless): its window carries the
 // menu entry's id, and "-startup" shows nothing until a second start asks for the window.
+#include "tests/support/MissingTool.h"
 #include "tests/support/UpdaterRun.h"
 #include "tests/support/VendorServer.h"
 #include "tests/support/WaitUntil.h"
@@ -27,11 +28,11 @@ size_t Count(const std::string& Text, const std::string& What) {
 TEST(PeltoUpdaterWaylandTest, TheWindowCarriesTheEntryIdAndStartupShowsNothing) {
     const std::string weston = GuiProcess::FindProgram("weston");
     if (weston.empty())
-        GTEST_SKIP() << "weston is not installed: no Wayland compositor to test under";
+        PELTO_SKIP_MISSING_TOOL() << "weston is not installed: no Wayland compositor to test under";
     if (!std::filesystem::exists("/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/"
                                  "libqwayland-generic.so") &&
         !std::filesystem::exists("/usr/lib/qt6/plugins/platforms/libqwayland-generic.so"))
-        GTEST_SKIP() << "qt6-wayland is not installed";
+        PELTO_SKIP_MISSING_TOOL() << "qt6-wayland is not installed";
     UpdaterRun run;
     GuiProcess compositor(
         {weston, "--backend=headless-backend.so", "--socket=wl-pelto", "--idle-time=0"},
