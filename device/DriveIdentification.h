@@ -22,8 +22,13 @@ bool SystemMediaWanted();
 // Whether the medium at Drive (a root from GetRemovableDrives) is present and mounted.
 bool IsDriveMounted(const std::string& Drive);
 
-// Whether the medium mounted at Root holds the marker and the device executable.
+// Whether the medium mounted at Root holds the marker and the device executable, each a
+// file of the medium itself: one reached through a symbolic link is refused, with a log line.
 bool HoldsPelto(const std::string& Root);
+
+// Whether the drive (a root or a bare letter) holds the device executable by the rule of
+// HoldsPelto, so that the repair and the detection agree on what a device holds.
+bool IsDeviceExecutablePresent(const std::string& Drive);
 
 // The roots of the removable drives that hold the marker and the device executable,
 // waiting up to WaitMs per drive for it to mount.
