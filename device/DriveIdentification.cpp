@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 #include <thread>
 
@@ -58,12 +59,24 @@ std::vector<std::string> ConfiguredDriveFolders() {
     size_t start = 0;
     while (start <= list.size()) {
         const size_t end = std::min(list.find(':', start), list.size());
-        std::string folder = list.substr(start, end - start);
+        // A relative name would be taken for a drive letter ("E") or for the device on
+        // ActiveSync ("0"), and would follow the current folder.
+        std::string folder = DrivePlaceOfFolder(list.substr(start, end - start));
         if (!folder.empty())
             folders.push_back(folder);
         start = end + 1;
     }
     return folders;
+}
+
+std::string DrivePlaceOfFolder(const std::string& Folder) {
+    if (Folder.empty())
+        return {};
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(Folder, error);
+    if (error)
+        return {};
+    return DriveLetterOfRoot(absolute.lexically_normal().string());
 }
 
 bool SystemMediaWanted() {
