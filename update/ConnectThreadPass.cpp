@@ -197,7 +197,9 @@ void TConnectThread::RecheckDevices(TLoopState& State, bool VersionsArrived) {
                 waiting.emplace_back(dev, kinds);
         }
     });
-    for (const auto& [dev, kinds] : waiting) {
+    for (const auto& entry : waiting) {
+        TPeltoInfo* dev = entry.first;
+        const std::array<bool, DeviceUpdateCount>& kinds = entry.second;
         if (Terminated())
             return;
         // Only what has now arrived is worth a check: anything else would fail again.
