@@ -1,13 +1,15 @@
 #include "device/DeviceReady.h"
 #include "device/DeviceNames.h"
+#include "device/DriveIdentification.h"
 #include "device/RapiFiles.h"
-#include "foundation/FileUtils.h"
 
 namespace pelto {
 bool IsReady(const TPeltoInfo& Device, bool Init) {
     if (Device.ConType() == ctAS)
         return RapiFileExists(ExecutablePath, Init);
-    return FileExistsNoCase(DrivePath("", Device.DriveLetter), ExecutablePath);
+    // By the detection's rule: an executable reached through a link is none, so that the
+    // repair wizard does not call a device fine that the detection refuses.
+    return IsDeviceExecutablePresent(Device.DriveLetter);
 }
 
 } // namespace pelto

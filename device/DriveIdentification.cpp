@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 #include <thread>
 
@@ -32,10 +33,13 @@ std::string DeviceFilePath(const std::string& Drive, std::string_view Relative) 
 }
 
 // A file of the device itself: a link on a device could point anywhere on this computer.
-bool IsDeviceFile(const std::string& Root, const std::string& Path) {
+// Link names the link on its way, when that is why it is not.
+bool IsDeviceFile(const std::string& Root, const std::string& Path, std::string& Link) {
+    Link.clear();
     if (Root.size() <= 2)
         return FileExists(Path);
-    return FindLinkBelow(Root, Path).empty() && IsPlainFile(Path);
+    Link = FindLinkBelow(Root, Path);
+    return Link.empty() && IsPlainFile(Path);
 }
 
 std::vector<std::string> FoldersFromEnvironment() {
@@ -55,12 +59,24 @@ std::vector<std::string> ConfiguredDriveFolders() {
     size_t start = 0;
     while (start <= list.size()) {
         const size_t end = std::min(list.find(':', start), list.size());
-        std::string folder = list.substr(start, end - start);
+        // A relative name would be taken for a drive letter ("E") or for the device on
+        // ActiveSync ("0"), and would follow the current folder.
+        std::string folder = DrivePlaceOfFolder(list.substr(start, end - start));
         if (!folder.empty())
             folders.push_back(folder);
         start = end + 1;
     }
     return folders;
+}
+
+std::string DrivePlaceOfFolder(const std::string& Folder) {
+    if (Folder.empty())
+        return {};
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(Folder, error);
+    if (error)
+        return {};
+    return DriveLetterOfRoot(absolute.lexically_normal().string());
 }
 
 bool SystemMediaWanted() {
@@ -103,7 +119,21 @@ std::vector<std::string> FindPeltoDrives(int WaitMs) {
 
 bool HoldsPelto(const std::string& Root) {
     const std::string root = WithTrailingSlash(Root);
-    return IsDeviceFile(root, GetNavFilePath(root)) && IsDeviceFile(root, GetExecutablePath(root));
+    std::string link;
+    if (IsDeviceFile(root, GetNavFilePath(root), link) &&
+        IsDeviceFile(root, GetExecutablePath(root), link))
+        return true;
+    // A drive without the device's files is no Pelto and says nothing; one whose files are
+    // reached through a link would look like one, so the log tells why it is not.
+    if (!link.empty())
+        WriteLog(Format("%s is not taken for a Pelto: %s is a symbolic link",
+                        DriveLetterOfRoot(root), link));
+    return false;
+}
+
+bool IsDeviceExecutablePresent(const std::string& Drive) {
+    std::string link;
+    return IsDeviceFile(WithTrailingSlash(Drive), GetExecutablePath(Drive), link);
 }
 
 std::string GetNavFilePath(const std::string& Drive) {

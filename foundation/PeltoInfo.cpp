@@ -5,6 +5,11 @@
 #include "foundation/FileUtils.h"
 
 namespace pelto {
+namespace {
+
+constexpr std::string_view ActiveSyncFolderName = "0";
+
+} // namespace
 
 TPeltoInfo::TPeltoInfo() {
     for (int i = 0; i < DeviceUpdateCount; ++i)
@@ -43,6 +48,9 @@ std::string DriveFolderName(const std::string& DriveLetter) {
     }
     if (name.empty() || name == "." || name == "..")
         name = "%" + name;
+    // A mount point such as /0 must not share the folder of the device on ActiveSync.
+    if (start > 0 && name == ActiveSyncFolderName)
+        name = "%30";
     return name;
 }
 

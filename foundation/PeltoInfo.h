@@ -67,7 +67,8 @@ class TPeltoInfo : public TObject {
 };
 
 // A name for a device's place that is safe as one folder name and unique per place:
-// "/media/anna/PELTO" gives "media_anna_PELTO"; "0" stays "0".
+// "/media/anna/PELTO" gives "media_anna_PELTO"; "0" stays "0", and the mount point "/0" is
+// not given it.
 std::string DriveFolderName(const std::string& DriveLetter);
 
 } // namespace pelto

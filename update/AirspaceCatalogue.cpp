@@ -7,7 +7,7 @@ namespace pelto {
 
 std::vector<std::string> GetLatestAirspaces() {
     std::string body;
-    if (!FetchCatalogue(GetAirspaceCatalogueUrl(), body))
+    if (!FetchCatalogue(GetAirspaceCatalogueUrl(), body, caTextFile))
         return {};
     return AirspaceListFromText(body);
 }

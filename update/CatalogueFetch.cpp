@@ -4,6 +4,7 @@
 #include "foundation/Log.h"
 #include "update/ConnectionSettings.h"
 #include "update/ServerConfig.h"
+#include "update/WebPage.h"
 #include "update/http/HttpClient.h"
 #include "update/http/Url.h"
 
@@ -69,7 +70,7 @@ void SetCatalogueCancel(TCatalogueCancel* Cancel) {
     threadCancel = Cancel;
 }
 
-bool FetchCatalogue(const std::string& URL, std::string& Body) {
+bool FetchCatalogue(const std::string& URL, std::string& Body, TCatalogueAnswer Answer) {
     Body.clear();
     std::chrono::milliseconds limit = std::chrono::seconds(GetServerConfig().RefreshLimit);
     if (threadDeadline) {
@@ -89,6 +90,12 @@ bool FetchCatalogue(const std::string& URL, std::string& Body) {
         http.TotalTimeout = limit;
         http.RcvdStream = &stream;
         http.Get();
+        if (Answer == caTextFile && IsWebPageAnswer(http.RcvdHeader(), stream.Data())) {
+            WriteLog(Format("Fetch of %s failed: the answer is a web page, not the file (HTTP "
+                            "status %d)",
+                            UrlWithoutLogin(http.ResponseURL()), http.StatusCode()));
+            return false;
+        }
         Body = stream.Data();
         return true;
     } catch (const std::exception& error) {

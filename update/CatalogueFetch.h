@@ -48,9 +48,13 @@ class TCatalogueCancel {
 // Catalogue fetches on the calling thread obey Cancel from now on (nullptr: none).
 void SetCatalogueCancel(TCatalogueCancel* Cancel);
 
+// What a catalogue's answer may be: a web page (the FlarmNet download page is one), or only
+// a text file, which a captive portal's login page must never pass for.
+enum TCatalogueAnswer { caAny, caTextFile };
+
 // One GET of URL into Body on a client of its own, with the system proxy, within the
-// thread's deadline. False when no complete answer arrived in time or the thread's fetches
-// were cancelled; never raises.
-bool FetchCatalogue(const std::string& URL, std::string& Body);
+// thread's deadline. False when no complete answer arrived in time, the thread's fetches
+// were cancelled, or a caTextFile answer is a web page; never raises.
+bool FetchCatalogue(const std::string& URL, std::string& Body, TCatalogueAnswer Answer = caAny);
 
 } // namespace pelto

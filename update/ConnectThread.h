@@ -109,7 +109,12 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     // Ends the loop's HTTP request, if one runs, so that a wake-up is not held up by it.
     void AbortRequestInProgress() noexcept;
     void Pass(TLoopState& State);
-    void FetchCatalogues(TLoopState& State);
+    // True when the version list came, which tells that the vendor's servers answer.
+    bool FetchCatalogues(TLoopState& State);
+    // Devices shown before whose checks could not be made (nothing from the server, a
+    // portal's page, a device that failed them) are checked again once what they compare
+    // with has arrived, so that their rows tell without the device being plugged in again.
+    void RecheckDevices(TLoopState& State, bool VersionsArrived);
     void ReleaseGoneDevices(TPeltoInfoList& GoneDevices);
     void DownloadVersionUpdates(const TPeltoInfoList& Devices, const TUpdateList& Updates,
                                 const TPeltoVersions& Versions);

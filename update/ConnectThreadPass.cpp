@@ -20,6 +20,7 @@
 #include "update/http/HttpClient.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -112,8 +113,8 @@ void TConnectThread::Pass(TLoopState& State) {
     WriteLog(lcConThrd, "Checking for Pelto devices");
     // Servers.conf is read once per pass, not once per request.
     ReloadServerConfig();
-    if (!State.LastFetch || Clock::now() - *State.LastFetch > CatalogueAge)
-        FetchCatalogues(State);
+    const bool refreshed = !State.LastFetch || Clock::now() - *State.LastFetch > CatalogueAge;
+    const bool versionsArrived = refreshed && FetchCatalogues(State);
 
     IdentifyPeltoDrives(State.Found);
     IdentifyActiveSyncDevice(State.Found);
@@ -133,6 +134,8 @@ void TConnectThread::Pass(TLoopState& State) {
     for (TPeltoInfo* dev : State.NewDevices)
         if (!CheckMapsUpdate(State.Maps, State.Updates, *dev, *FHttp))
             Synchronize([dev] { dev->Unchecked[utMaps] = true; });
+    if (refreshed && !Terminated())
+        RecheckDevices(State, versionsArrived);
     NotifyEvent(OnRefresh);
     // Once stopping has begun, nothing new is started: a download or an update begun now
     // would end after the owner let go of this thread.
@@ -153,14 +156,15 @@ void TConnectThread::Pass(TLoopState& State) {
     State.Updates.clear();
 }
 
-void TConnectThread::FetchCatalogues(TLoopState& State) {
+bool TConnectThread::FetchCatalogues(TLoopState& State) {
     const auto start = Clock::now();
     const TCatalogueDeadline deadline(std::chrono::seconds(GetServerConfig().RefreshLimit));
     State.Versions = {};
     State.Airspaces.clear();
     State.Maps.clear();
     WriteLog(lcConThrd, "Checking for latest PU version");
-    if (GetLatestVersions(State.Versions, State.AppVersion)) {
+    const bool fetched = GetLatestVersions(State.Versions, State.AppVersion);
+    if (fetched) {
         WriteLog(lcConThrd, Format("Latest PU version is %s", State.AppVersion));
         State.LastFetch = Clock::now();
     } else {
@@ -172,6 +176,53 @@ void TConnectThread::FetchCatalogues(TLoopState& State) {
     const auto lasted = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     WriteLog(lcConThrd, Format("Downloaded latest version info (lasted %dms)",
                                static_cast<int>(std::lround(lasted))));
+    return fetched;
+}
+
+void TConnectThread::RecheckDevices(TLoopState& State, bool VersionsArrived) {
+    std::vector<std::pair<TPeltoInfo*, std::array<bool, DeviceUpdateCount>>> waiting;
+    // The window changes states and records, so they are read on its thread.
+    Synchronize([&] {
+        for (TPeltoInfo* dev : State.Found) {
+            if (std::find(State.NewDevices.begin(), State.NewDevices.end(), dev) !=
+                State.NewDevices.end())
+                continue;
+            std::array<bool, DeviceUpdateCount> kinds{};
+            for (int kind = 0; kind < DeviceUpdateCount; ++kind) {
+                const TUpdateState state = dev->UpdProgress[kind].State;
+                kinds[kind] = dev->Unchecked[kind] && !dev->Update[kind] &&
+                              (state == usNone || state == usUpToDate);
+            }
+            if (std::find(kinds.begin(), kinds.end(), true) != kinds.end())
+                waiting.emplace_back(dev, kinds);
+        }
+    });
+    for (const auto& entry : waiting) {
+        TPeltoInfo* dev = entry.first;
+        const std::array<bool, DeviceUpdateCount>& kinds = entry.second;
+        if (Terminated())
+            return;
+        // Only what has now arrived is worth a check: anything else would fail again.
+        std::array<std::optional<bool>, DeviceUpdateCount> checked{};
+        if (kinds[utVersion] && State.Versions.at(dev->SoftwareType) > 0)
+            checked[utVersion] = CheckVersionUpdate(State.Versions, State.Updates, *dev);
+        if (kinds[utAirspace] && !State.Airspaces.empty())
+            checked[utAirspace] = CheckAirspaceUpdate(State.Airspaces, State.Updates, *dev);
+        if (kinds[utFlarm] && !State.LatestFlarm.empty())
+            checked[utFlarm] = CheckFlarmUpdate(State.LatestFlarm, State.Updates, *dev);
+        if (kinds[utMaps] && VersionsArrived)
+            checked[utMaps] = CheckMapsUpdate(State.Maps, State.Updates, *dev, *FHttp);
+        if (std::find_if(checked.begin(), checked.end(), [](const std::optional<bool>& c) {
+                return c.has_value();
+            }) == checked.end())
+            continue;
+        WriteLog(lcConThrd, Format("Checked %s again", dev->GetName()));
+        dev->StoreAndNotify([&] {
+            for (int kind = 0; kind < DeviceUpdateCount; ++kind)
+                if (checked[kind])
+                    dev->Unchecked[kind] = !*checked[kind];
+        });
+    }
 }
 
 std::vector<TOnProgressEvent>

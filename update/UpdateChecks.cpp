@@ -103,10 +103,15 @@ bool CheckVersionUpdate(TPeltoVersions Versions, TUpdateList& Updates, TPeltoInf
                 Updates.push_back(info);
                 LogFound(utVersion, Dev);
             }
-            Dev.AttachUpdate(utVersion, info);
-            Dev.UpdProgress[utVersion].State = usAvailable;
-        } else if (latest == 0) {
-            Dev.UpdProgress[utVersion].State = usNone;
+            // A check made again runs on a device the window already shows.
+            Synchronize([&] {
+                Dev.AttachUpdate(utVersion, info);
+                Dev.UpdProgress[utVersion].State = usAvailable;
+            });
+        } else {
+            // Made again after one without a version, the check also sets a verdict back.
+            Synchronize(
+                [&] { Dev.UpdProgress[utVersion].State = latest == 0 ? usNone : usUpToDate; });
         }
         return latest > 0;
     } catch (...) {

@@ -20,7 +20,8 @@ using TUpdateList = std::vector<std::shared_ptr<TPeltoUpdateInfo>>;
 // finds (and adds it to Updates) and sets the kind's state to usAvailable; none raises. Each
 // answers whether it could decide: false when what it compares with could not be had (no
 // version or catalogue from the server, a device or server that failed it), so that its
-// state says nothing.
+// state says nothing. A check may be made again on a device the window shows, once what it
+// compares with has arrived: its stores to the device are made on the user-interface thread.
 
 // The first utVersion record of Updates for that kind, or null.
 std::shared_ptr<TPeltoUpdateInfo> FindVersionUpdate(TPeltoType Kind, const TUpdateList& Updates);

@@ -11,7 +11,7 @@ bool GetLatestVersions(TPeltoVersions& Versions, std::string& AppVersion) {
     Versions.fill(0);
     AppVersion.clear();
     std::string body;
-    if (!FetchCatalogue(GetVersionListUrl(), body))
+    if (!FetchCatalogue(GetVersionListUrl(), body, caTextFile))
         return false;
     std::istringstream stream(body);
     try {

@@ -61,4 +61,9 @@ TBodyKind SniffBody(std::string_view Start) {
     return bkFile;
 }
 
+bool IsWebPageAnswer(const std::vector<std::string>& HeaderLines, std::string_view Body) {
+    // The body is whole: what could still have become a page did not.
+    return DeclaresWebPage(HeaderLines) || SniffBody(Body.substr(0, BodySniffLength)) == bkWebPage;
+}
+
 } // namespace pelto

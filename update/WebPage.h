@@ -23,4 +23,8 @@ TBodyKind SniffBody(std::string_view Start);
 // Bytes of a body that are enough to decide.
 constexpr size_t BodySniffLength = 256;
 
+// Whether a whole answer is a web page: its header lines declare HTML, or its body opens
+// as one.
+bool IsWebPageAnswer(const std::vector<std::string>& HeaderLines, std::string_view Body);
+
 } // namespace pelto

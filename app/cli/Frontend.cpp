@@ -149,8 +149,11 @@ void TFrontend::Refresh() {
     for (TShown& shown : FDevices) {
         bool changed = false;
         for (int kind = 0; kind < DeviceUpdateCount; ++kind) {
-            changed = changed || shown.Last[kind] != shown.Dev->UpdProgress[kind].State;
+            const bool unchecked = RowUnchecked(*shown.Dev, static_cast<TUpdateType>(kind));
+            changed = changed || shown.Last[kind] != shown.Dev->UpdProgress[kind].State ||
+                      shown.LastUnchecked[kind] != unchecked;
             shown.Last[kind] = shown.Dev->UpdProgress[kind].State;
+            shown.LastUnchecked[kind] = unchecked;
         }
         if (changed)
             Print("  " + shown.Dev->GetName() + ": " + StatesLine(*shown.Dev));
@@ -277,12 +280,16 @@ void TFrontend::DeviceChanged(TObject* Sender) {
     for (int kind = 0; kind < DeviceUpdateCount; ++kind) {
         const auto type = static_cast<TUpdateType>(kind);
         const TUpdateState state = shown->Dev->UpdProgress[kind].State;
+        const bool unchecked = RowUnchecked(*shown->Dev, type);
         if (IsTransferring(state)) {
             ShowProgress(*shown, type);
-        } else if (state != shown->Last[kind]) {
-            Print(Format("  %s: %s %s", shown->Dev->GetName(), KindWord(type), StateText(state)));
+        } else if (state != shown->Last[kind] || unchecked != shown->LastUnchecked[kind]) {
+            // A check made again may change what the row says and not the state.
+            Print(Format("  %s: %s %s", shown->Dev->GetName(), KindWord(type),
+                         RowText(*shown->Dev, type)));
         }
         shown->Last[kind] = state;
+        shown->LastUnchecked[kind] = unchecked;
     }
 }
 

@@ -30,6 +30,8 @@ class TFrontend {
     struct TShown {
         TPeltoInfo* Dev = nullptr;
         std::array<TUpdateState, DeviceUpdateCount> Last{};
+        // Whether the row said "could not check" when last shown.
+        std::array<bool, DeviceUpdateCount> LastUnchecked{};
         std::array<int, DeviceUpdateCount> LastStep{};
         std::array<bool, DeviceUpdateCount> Started{};
     };

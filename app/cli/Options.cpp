@@ -1,6 +1,7 @@
 #include "app/cli/Options.h"
 
 #include "app/cli/DeviceReport.h"
+#include "device/DriveIdentification.h"
 
 #include <charconv>
 
@@ -51,9 +52,13 @@ bool ParseOptions(int argc, const char* const* argv, TCliOptions& Options, std::
         } else if (arg == "--device") {
             if (!value(text))
                 return false;
-            while (text.size() > 1 && text.back() == '/')
-                text.pop_back();
-            Options.Device = text;
+            // A place is named as the devices are: "0" is the device on ActiveSync, anything
+            // else a folder, made absolute as the detection makes its folders.
+            Options.Device = text == "0" ? text : DrivePlaceOfFolder(text);
+            if (Options.Device.empty()) {
+                Error = "--device '" + text + "' is no folder that can be named";
+                return false;
+            }
         } else if (arg == "--repair") {
             TPeltoType kind;
             if (!value(text))
@@ -139,8 +144,9 @@ std::string UsageText() {
            "  --once               one pass, then the updates asked for, then exit\n"
            "  --update[=KIND]      start the available updates of each device found: all,\n"
            "                       or one KIND (software, airspace, flarm, maps)\n"
-           "  --device PLACE       update only the device at PLACE (its mount point, or 0\n"
-           "                       for the device on ActiveSync); the exit status of --once\n"
+           "  --device PLACE       update only the device at PLACE (its mount point or\n"
+           "                       folder, or 0 for the device on ActiveSync; ./0 is the\n"
+           "                       folder 0); the exit status of --once\n"
            "                       then speaks of that device alone\n"
            "  --repair KIND        write the placeholder software of KIND (regular, para3,\n"
            "                       igc) onto the device at --device PLACE, then update it\n"

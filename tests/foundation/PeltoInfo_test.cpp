@@ -90,6 +90,9 @@ TEST_F(PeltoInfoTest, DownloadFoldersAreCreatedPerKindAndPlace) {
 TEST(DriveFolderNameTest, UniqueAndSingleComponent) {
     EXPECT_EQ(DriveFolderName("/media/anna/PELTO"), "media_anna_PELTO");
     EXPECT_EQ(DriveFolderName("0"), "0");
+    // A mount point /0 is no device on ActiveSync.
+    EXPECT_NE(DriveFolderName("/0"), DriveFolderName("0"));
+    EXPECT_NE(DriveFolderName("/0"), DriveFolderName("/%30"));
     EXPECT_NE(DriveFolderName("/a_b"), DriveFolderName("/a/b"));
     EXPECT_NE(DriveFolderName("/a%5Fb"), DriveFolderName("/a_b"));
     for (const char* odd : {"/", "", "/..", ".."})

@@ -17,7 +17,8 @@ using namespace std::chrono_literals;
 
 CliProcess::CliProcess(const std::vector<std::string>& Arguments,
                        const std::map<std::string, std::string>& Environment,
-                       const std::string& Folder, const std::string& Input)
+                       const std::string& Folder, const std::string& Input,
+                       const std::string& WorkingFolder)
     : FOut(Folder + "/cli-out.txt"), FErr(Folder + "/cli-err.txt") {
     std::vector<std::string> argv{Program()};
     argv.insert(argv.end(), Arguments.begin(), Arguments.end());
@@ -34,6 +35,8 @@ CliProcess::CliProcess(const std::vector<std::string>& Arguments,
         ::dup2(in, 0);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        if (!WorkingFolder.empty() && ::chdir(WorkingFolder.c_str()) != 0)
+            ::_exit(126);
         ::execve(argPointers[0], argPointers.data(), envPointers.data());
         ::_exit(127);
     }

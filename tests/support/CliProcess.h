@@ -11,13 +11,13 @@ namespace pelto::test {
 
 // The built pelto-cli running in the background, as a user starts it from a shell: with the
 // caller's environment plus Environment, its standard output and error in files of Folder,
-// its standard input read from Input. A process still running when this object goes is
-// killed.
+// its standard input read from Input, started in WorkingFolder (empty: the caller's). A
+// process still running when this object goes is killed.
 class CliProcess {
   public:
     CliProcess(const std::vector<std::string>& Arguments,
                const std::map<std::string, std::string>& Environment, const std::string& Folder,
-               const std::string& Input = "/dev/null");
+               const std::string& Input = "/dev/null", const std::string& WorkingFolder = "");
     ~CliProcess();
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;

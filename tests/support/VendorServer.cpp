@@ -112,7 +112,8 @@ void VendorServer::OfferProgramVersion(const std::string& Version) {
         throw std::runtime_error("the demo's version list names no program version");
     const size_t value = start + key.size();
     list.replace(value, list.find('"', value) - value, Version);
-    AddFault("/current_versions.tmpl", "status=200&body=" + UrlEncode(list));
+    // Served as the file is, as text: a version list declared a web page is none.
+    AddFault("/current_versions.tmpl", "status=200&type=text/plain&body=" + UrlEncode(list));
 }
 
 void VendorServer::Clear() {

@@ -36,7 +36,8 @@ class VendorServer {
     // Adds a fault for Path (exact, or a prefix ending in '*'). Options are the server's
     // query parameters: cut=N, ignore_range=1, range_start=N, range_length=N (a partial
     // answer of at most N bytes), partial_always=1 (206 also without a range), status=N,
-    // body=HTML (with status; empty: no body; 3xx statuses carry no Location), stall_ms=N,
+    // body=HTML (with status; empty: no body; 3xx statuses carry no Location; type=TYPE
+    // its content type instead of "text/html"), stall_ms=N,
     // stall_after=N, drip_ms=N (one body byte every N ms), drip_bytes=N (N bytes at a time
     // instead), redirect=LOCATION, redirect_status=N, no_length=1, method=GET|HEAD, skip=N,
     // times=N, portal=1 (200 and a login page to everything, ranged or not; body=HTML

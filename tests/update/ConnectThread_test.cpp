@@ -331,6 +331,33 @@ TEST_F(ConnectThreadTest, UnreachableVersionListIsTriedAgainEachPass) {
     EXPECT_EQ(RequestCount("GET /pelto/UpdatePelto.exe -"), 0);
 }
 
+// The servers answer again while the device stays plugged in: the device is checked at the
+// next pass that has the catalogues, and its installer is fetched.
+TEST_F(ConnectThreadTest, UncheckedDeviceIsCheckedWhenTheCataloguesArrive) {
+    FServer.Clear();
+    FServer.AddFault("/*", "status=503");
+    TPeltoInfo* dev = StartWithDevice(otRegular);
+    ASSERT_NE(dev, nullptr);
+    auto unchecked = [&](TUpdateType Kind) {
+        bool result = false;
+        FUi.RunAndWait([&] { result = dev->Unchecked[Kind]; });
+        return result;
+    };
+    for (TUpdateType kind : {utVersion, utAirspace, utFlarm})
+        EXPECT_TRUE(unchecked(kind)) << GetUpdateTypeName(kind);
+
+    FServer.Clear();
+    UsbChange(TUsbChange::Arrival);
+    ASSERT_TRUE(WaitFor("version ready"));
+    EXPECT_EQ(State(dev, utVersion), usReady);
+    EXPECT_EQ(State(dev, utAirspace), usAvailable);
+    EXPECT_EQ(State(dev, utFlarm), usAvailable);
+    for (TUpdateType kind : {utVersion, utAirspace, utFlarm, utMaps})
+        EXPECT_FALSE(unchecked(kind)) << GetUpdateTypeName(kind);
+    EXPECT_EQ(FReports.Count("connected 1"), 1);
+    EXPECT_EQ(FReports.Count("gone 1"), 0);
+}
+
 TEST_F(ConnectThreadTest, CancelWithNothingRunningOnlyLogs) {
     Start(false);
     ASSERT_TRUE(WaitFor("refresh"));

@@ -201,7 +201,7 @@ void TContentServer::Serve(const httplib::Request& Request, httplib::Response& R
             if (!fault.Body)
                 Response.set_content("fault\n", "text/plain");
             else if (!fault.Body->empty())
-                Response.set_content(*fault.Body, "text/html");
+                Response.set_content(*fault.Body, fault.Type.empty() ? "text/html" : fault.Type);
         }
         return;
     }

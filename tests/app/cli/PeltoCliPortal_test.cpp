@@ -3,15 +3,19 @@
 // is ever replaced by that page.
 #include "foundation/FileUtils.h"
 #include "foundation/Md5.h"
+#include "tests/support/CliProcess.h"
 #include "tests/support/PeltoCliRun.h"
 #include "tests/support/PeltoDrives.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
+#include "tests/support/WaitUntil.h"
 #include "update/DeviceContent.h"
 #include "update/MapCatalogue.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -20,6 +24,7 @@ namespace pelto::test {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 const std::string PlainPage = "Please log in at the front desk to use the Internet.\n";
 
@@ -116,6 +121,49 @@ TEST_F(PeltoCliPortalTest, NoOtherDeviceFileIsThePortalsPage) {
         EXPECT_EQ(Contents(FDrive.Path()), before) << run.Output;
         EXPECT_NE(Log().find("The answer is a web page, not the file"), std::string::npos) << Log();
     }
+}
+
+// Behind the portal the version list is its page: a failed fetch, whatever the page calls
+// itself, and never a list that names version 0.
+TEST_F(PeltoCliPortalTest, ThePortalsPageIsNoVersionList) {
+    FDrive.Install(otRegular);
+    for (const char* portal :
+         {"portal=1", "portal=1&type=application/octet-stream", "portal=1&type=text/plain"}) {
+        SCOPED_TRACE(portal);
+        FServer.Clear();
+        FServer.AddFault("/*", portal);
+        const CliResult run = Run("--once --no-download");
+        EXPECT_EQ(run.Status, 5) << run.Output; // not checked
+        EXPECT_NE(run.Output.find("software: could not check, airspace: could not check"),
+                  std::string::npos)
+            << run.Output;
+        EXPECT_NE(Log().find("Failed to get latest PU version"), std::string::npos) << Log();
+        EXPECT_NE(Log().find("the answer is a web page"), std::string::npos) << Log();
+        EXPECT_EQ(Log().find("Latest PU version is"), std::string::npos) << Log();
+    }
+}
+
+// The user logs in to the portal while the device stays plugged in: the version list is
+// asked for again at the next pass, and the device's checks are made then.
+TEST_F(PeltoCliPortalTest, ChecksAreMadeOnceThePortalLetsThrough) {
+    FDrive.Install(otRegular);
+    FServer.AddFault("/*", "portal=1");
+    CliProcess cli({"--no-download", "--interval", "1"},
+                   PeltoCliEnvironment(FHome.Path(), FServer.Url(), FDrive.Path()), FHome.Path());
+    const std::string name = "Pelto (" + FDrive.Path() + "/)";
+    ASSERT_TRUE(cli.WaitForOutput(name + ": software: could not check", 30s)) << cli.Output();
+    auto versionListAsked = [this] {
+        const std::vector<std::string> requests = FServer.Requests();
+        return std::count(requests.begin(), requests.end(), "GET /current_versions.tmpl -");
+    };
+    EXPECT_TRUE(WaitUntil([&] { return versionListAsked() >= 2; }, 30s)) << Log();
+
+    FServer.Clear();
+    for (const char* line : {": software available", ": airspace available", ": flarm available"})
+        EXPECT_TRUE(cli.WaitForOutput(name + line, 30s)) << line << "\n" << cli.Output();
+    EXPECT_EQ(cli.Output().find("Gone: "), std::string::npos) << cli.Output();
+    cli.Signal(SIGINT);
+    EXPECT_TRUE(cli.Wait(20s).has_value());
 }
 
 } // namespace

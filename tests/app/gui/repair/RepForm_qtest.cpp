@@ -203,6 +203,38 @@ class RepFormTest : public QObject {
         ExpectResult(form, NothingToDo);
     }
 
+    // A device whose software is reached through a link is no Pelto to the detection, so
+    // the wizard does not call it fine either; nothing is written through the link.
+    void LinkedSoftwareIsNotFine_data() {
+        QTest::addColumn<bool>("LinkedFolder");
+        QTest::newRow("2577 a link") << true;
+        QTest::newRow("2577/MSOARIX.EXE a link") << false;
+    }
+    void LinkedSoftwareIsNotFine() {
+        QFETCH(bool, LinkedFolder);
+        test::PeltoDriveFolder outside;
+        outside.Install(pelto::otRegular);
+        const std::string before = test::ReadFile(outside.Path() + "/2577/MSOARIX.EXE");
+        test::PeltoDriveFolder drive;
+        drive.WriteMarker();
+        if (LinkedFolder) {
+            fs::create_directory_symlink(outside.Path() + "/2577", drive.Path() + "/2577");
+        } else {
+            fs::create_directories(drive.Path() + "/2577");
+            fs::create_symlink(outside.Path() + "/2577/MSOARIX.EXE",
+                               drive.Path() + "/2577/MSOARIX.EXE");
+        }
+        const test::ScopedPeltoDrives drives(drive.Path());
+        Rig rig;
+        TRepForm form;
+        form.SetConThrd(rig.Conn());
+        StartRepair(form, Place(drive), 0);
+        ExpectResult(form, Failed);
+        QVERIFY(fs::is_symlink(drive.Path() + (LinkedFolder ? "/2577" : "/2577/MSOARIX.EXE")));
+        QCOMPARE(test::ReadFile(outside.Path() + "/2577/MSOARIX.EXE"), before);
+        QVERIFY(rig.Found.empty());
+    }
+
     // A drive pulled after it was listed cannot be repaired.
     void PulledDriveFails() {
         auto drive = std::make_unique<test::TempFolder>();
