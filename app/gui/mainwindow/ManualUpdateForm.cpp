@@ -1,0 +1,79 @@
+#include "app/gui/mainwindow/ManualUpdateForm.h"
+
+#include "foundation/TrFormat.h"
+#include "foundation/Translate.h"
+#include "update/platform/PackageRepository.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace pelto::gui {
+namespace {
+
+constexpr int TextWidth = 380;
+
+QString Qs(const std::string& Text) {
+    return QString::fromStdString(Text);
+}
+
+QLabel* AddText(QVBoxLayout* Layout, const char* Name, const std::string& Text) {
+    auto* label = new QLabel(Qs(Text));
+    label->setObjectName(Name);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    Layout->addWidget(label);
+    return label;
+}
+
+} // namespace
+
+TManualUpdateForm::TManualUpdateForm(const std::string& Version, const std::string& Problem,
+                                     QWidget* Parent)
+    : QDialog(Parent) {
+    setObjectName("ManualUpdateForm");
+    setWindowTitle(Qs(TrFormat("New %s available", Tr("Pelto Updater"))));
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    QLabel* available =
+        AddText(layout, "LabelAvailable", TrFormat("Pelto Updater %s is available.", Version));
+    available->setFixedWidth(TextWidth);
+    QFont bold = available->font();
+    bold.setBold(true);
+    available->setFont(bold);
+    // The package manager's reason, as it gave it.
+    if (!Problem.empty())
+        AddText(layout, "LabelProblem", TrFormat("The new version was not installed: %s", Problem))
+            ->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    AddText(layout, "LabelHow", Tr("To install it, run this command in a terminal:"));
+
+    // A command, never translated; selected by mouse or keys, and read out as itself.
+    QLabel* command = AddText(layout, "LabelCommand", platform::InstallCommand);
+    command->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    command->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    command->setFrameShape(QFrame::StyledPanel);
+    command->setMargin(6);
+    command->setAutoFillBackground(true);
+    command->setBackgroundRole(QPalette::Base);
+
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* copy = buttons->addButton(Qs(Tr("Copy")), QDialogButtonBox::ActionRole);
+    copy->setObjectName("ButtonCopy");
+    copy->setAutoDefault(false);
+    QPushButton* close = buttons->addButton(Qs(Tr("Close")), QDialogButtonBox::RejectRole);
+    close->setObjectName("ButtonClose");
+    close->setDefault(true);
+    layout->addWidget(buttons);
+    connect(copy, &QPushButton::clicked, this,
+            [] { QApplication::clipboard()->setText(Qs(platform::InstallCommand)); });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // The keyboard starts on the command: Shift and the arrows select, Ctrl+C copies.
+    command->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace pelto::gui
