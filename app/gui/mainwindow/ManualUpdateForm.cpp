@@ -8,7 +8,9 @@
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -16,6 +18,8 @@ namespace pelto::gui {
 namespace {
 
 constexpr int TextWidth = 380;
+// The field's frame and inner margins around the command.
+constexpr int CommandMargin = 16;
 
 QString Qs(const std::string& Text) {
     return QString::fromStdString(Text);
@@ -50,16 +54,18 @@ TManualUpdateForm::TManualUpdateForm(const std::string& Version, const std::stri
     if (!Problem.empty())
         AddText(layout, "LabelProblem", TrFormat("The new version was not installed: %s", Problem))
             ->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    AddText(layout, "LabelHow", Tr("To install it, run this command in a terminal:"));
+    QLabel* how = AddText(layout, "LabelHow", Tr("To install it, run this command in a terminal:"));
 
-    // A command, never translated; selected by mouse or keys, and read out as itself.
-    QLabel* command = AddText(layout, "LabelCommand", platform::InstallCommand);
+    // A command, never translated: a field to select from and copy, read out with the
+    // words above it.
+    auto* command = new QLineEdit(Qs(platform::InstallCommand));
+    command->setObjectName("EditCommand");
+    command->setReadOnly(true);
     command->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    command->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    command->setFrameShape(QFrame::StyledPanel);
-    command->setMargin(6);
-    command->setAutoFillBackground(true);
-    command->setBackgroundRole(QPalette::Base);
+    command->setMinimumWidth(QFontMetrics(command->font()).horizontalAdvance(command->text()) +
+                             CommandMargin);
+    how->setBuddy(command);
+    layout->addWidget(command);
 
     auto* buttons = new QDialogButtonBox;
     QPushButton* copy = buttons->addButton(Qs(Tr("Copy")), QDialogButtonBox::ActionRole);
@@ -72,7 +78,8 @@ TManualUpdateForm::TManualUpdateForm(const std::string& Version, const std::stri
     connect(copy, &QPushButton::clicked, this,
             [] { QApplication::clipboard()->setText(Qs(platform::InstallCommand)); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    // The keyboard starts on the command: Shift and the arrows select, Ctrl+C copies.
+    // The keyboard starts on the command, all of it selected: Ctrl+C copies it.
+    command->selectAll();
     command->setFocus(Qt::OtherFocusReason);
 }
 
