@@ -22,20 +22,29 @@ std::string GetPeltoTypeCaption(TPeltoType Kind) {
     return name.empty() ? Tr("Unknown") : name;
 }
 
+std::string PeltoTypeLogName(TPeltoType Kind) {
+    std::string name = GetPeltoTypeName(Kind);
+    return name.empty() ? "Unknown" : name;
+}
+
 std::string GetUpdateTypeName(TUpdateType UpdateType) {
+    return Tr(UpdateTypeLogName(UpdateType));
+}
+
+std::string UpdateTypeLogName(TUpdateType UpdateType) {
     switch (UpdateType) {
     case utVersion:
-        return Tr("version");
+        return "version";
     case utAirspace:
-        return Tr("airspace");
+        return "airspace";
     case utFlarm:
-        return Tr("flarm");
+        return "flarm";
     case utMaps:
-        return Tr("maps");
+        return "maps";
     case utAppVersion:
-        return Tr("app update");
+        return "app update";
     default:
-        return Tr("Unknown");
+        return "Unknown";
     }
 }
 

@@ -49,4 +49,8 @@ std::string GetPeltoTypeCaption(TPeltoType Kind);
 // Translated "version", "airspace", "flarm", "maps", "app update"; "Unknown" otherwise.
 std::string GetUpdateTypeName(TUpdateType UpdateType);
 
+// The same names untranslated, for the log, which is in English whatever the user chose.
+std::string PeltoTypeLogName(TPeltoType Kind);
+std::string UpdateTypeLogName(TUpdateType UpdateType);
+
 } // namespace pelto

@@ -100,15 +100,30 @@ drawer_click() {
     click_at 65 "$1"
 }
 settings_y=$((96 + 11 - 1)) help_y=$((128 + 11 - 1)) about_y=$((160 + 11 - 1))
+update_ready_y=$((446 + 11 - 1))
+
+# The version list names a newer program, which cannot be installed from here (no vendor's
+# repository, no PackageKit): "Update ready" shows in the drawer and says how to install it.
+newer_program() {
+    local list
+    list=$(sed 's/current_version_peltotray = "[^"]*"/current_version_peltotray = "2.4"/' \
+        tools/vendor-server/demo/current_versions.tmpl)
+    curl -s -G "$url/_control/fault" --data-urlencode "path=/current_versions.tmpl" \
+        --data-urlencode "status=200" --data-urlencode "body=$list" >/dev/null
+    app_env=(PELTO_APT_SOURCES="$work/none.sources" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus")
+}
 
 # Every language of the table, chosen as the system's language (the names the system gives
-# them): the main window with a device, the drawer, Settings and the problem report.
+# them): the main window with a device, the drawer, Settings, the problem report, what
+# "Update ready" says of a newer program, and the rows with the vendor's server out of reach.
 every_language() {
     local pair code
+    newer_program
+    local newer=("${app_env[@]}")
     for pair in en:en sl_SI:sl de:de it:it fr:fr es:es nl:nl cz:cs pl:pl hu:hu po:pt gr:el \
         dk:da se:sv fi:fi no:nb hr:hr bg:bg ro:ro ru:ru; do
         code=${pair%%:*}
-        app_env=(LANGUAGE="${pair#*:}" LANG=C.UTF-8 LC_ALL= LC_MESSAGES=)
+        app_env=("${newer[@]}" LANGUAGE="${pair#*:}" LANG=C.UTF-8 LC_ALL= LC_MESSAGES=)
         start "$work/PELTO"
         sleep 5
         shot "$code-main"
@@ -121,7 +136,17 @@ every_language() {
         drawer_click $help_y
         shot_dialog "$code-report"
         xdotool key Escape
+        drawer_click $update_ready_y
+        shot_dialog "$code-update-ready"
+        xdotool key Escape
+        vendor=$url
+        url=http://127.0.0.1:1
+        start "$work/PELTO"
+        sleep 4
+        shot "$code-offline"
+        url=$vendor
     done
+    curl -s "$url/_control/clear" >/dev/null
     app_env=()
     stop
 }
@@ -144,6 +169,16 @@ xdotool key Escape
 start "$work/PELTO"
 sleep 6
 shot one-device
+
+# Nothing answers at the vendor's address: the rows whose checks could not be made say so.
+vendor=$url
+url=http://127.0.0.1:1
+start "$work/PELTO"
+sleep 5
+shot offline
+url=$vendor
+start "$work/PELTO"
+sleep 6
 
 # A slow airspace download: the airspace row shows its progress.
 curl -s "$url/_control/fault?path=%2Fairspace%2F%2A&drip_ms=60" >/dev/null
@@ -174,6 +209,17 @@ shot_dialog settings-de
 # Back to English, for the windows that follow.
 xdotool key E Return
 sleep 1
+
+newer_program
+start "$work/PELTO"
+sleep 5
+drawer_click $update_ready_y
+shot_dialog update-ready
+xdotool key Escape
+app_env=()
+curl -s "$url/_control/clear" >/dev/null
+start "$work/PELTO:$work/PELTO3"
+sleep 6
 
 drawer_click $about_y
 shot_dialog about

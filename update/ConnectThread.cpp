@@ -228,8 +228,8 @@ void TConnectThread::StartThread(TPeltoInfo* Dev, std::shared_ptr<TPeltoUpdateIn
         };
     // Named before the start: a repair rewrites both records on its own thread.
     const std::string line =
-        Format("Update of %s started for %s", GetUpdateTypeName(entry->Upt->UpdateType),
-               GetPeltoTypeCaption(Dev->SoftwareType));
+        Format("Update of %s started for %s", UpdateTypeLogName(entry->Upt->UpdateType),
+               PeltoTypeLogName(Dev->SoftwareType));
     // Started before the loop can see it: it reaps what has finished, which must not race
     // with the start. Its end is handed over to this thread, so the entry is in the pool
     // by then.
@@ -243,8 +243,8 @@ void TConnectThread::StartThread(TPeltoInfo* Dev, std::shared_ptr<TPeltoUpdateIn
 
 void TConnectThread::CancelUpdate(TPeltoInfo* Dev, const std::shared_ptr<TPeltoUpdateInfo>& Upt) {
     const std::string line =
-        Format("Update of %s cancelled for %s", Upt ? GetUpdateTypeName(Upt->UpdateType) : "",
-               Dev ? GetPeltoTypeCaption(Dev->SoftwareType) : "");
+        Format("Update of %s cancelled for %s", Upt ? UpdateTypeLogName(Upt->UpdateType) : "",
+               Dev ? PeltoTypeLogName(Dev->SoftwareType) : "");
     TPoolEntry* found = nullptr;
     std::unique_ptr<TUpdateThread> thread;
     {

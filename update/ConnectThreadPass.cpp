@@ -282,8 +282,8 @@ void TConnectThread::RetryVersionDownloads(const TPeltoInfoList& Devices,
         const TPeltoType kind = record->SoftwareType;
         if (kind > otIGC || Terminated())
             continue;
-        WriteLog(lcConThrd, Format("Retrying the %s download for %s", GetUpdateTypeName(utVersion),
-                                   GetPeltoTypeCaption(kind)));
+        WriteLog(lcConThrd, Format("Retrying the %s download for %s", UpdateTypeLogName(utVersion),
+                                   PeltoTypeLogName(kind)));
         if (DownloadKind(kind, record, devices, Versions))
             anyFinished = true;
     }

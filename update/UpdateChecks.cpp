@@ -25,13 +25,13 @@ constexpr double UnixEpochAsDateTime = 25569;
 
 void LogFound(TUpdateType UpdateType, const TPeltoInfo& Dev) {
     WriteLog(lcConThrd,
-             Format("Update %s found for %s", GetUpdateTypeName(UpdateType), Dev.GetName()));
+             Format("Update %s found for %s", UpdateTypeLogName(UpdateType), Dev.GetName()));
 }
 
 // A check that an error ended leaves a trace of what failed and why.
 bool CheckFailed(TUpdateType UpdateType, const TPeltoInfo& Dev, std::exception_ptr Error) {
     WriteLog(lcConThrd,
-             Format("Update check of %s failed for %s: %s", GetUpdateTypeName(UpdateType),
+             Format("Update check of %s failed for %s: %s", UpdateTypeLogName(UpdateType),
                     Dev.GetName(), ExceptionMessage(Error)));
     return false;
 }

@@ -22,6 +22,14 @@ bool IsBusy(TUpdateType Update, TUpdateState State) {
     return IsTransferring(State) || (State == usNone && Update != utVersion);
 }
 
+bool RowUnchecked(const TPeltoInfo& Dev, TUpdateType Update) {
+    if (Update >= UpdateTypeCount)
+        return false;
+    const TUpdateState state = Dev.UpdProgress[Update].State;
+    // An update offered or under way is a verdict of its own.
+    return Dev.Unchecked[Update] && (state == usNone || state == usUpToDate);
+}
+
 bool CanStart(TUpdateType Update, TUpdateState State) {
     return State == usAvailable || (State == usReady && Update == utVersion);
 }

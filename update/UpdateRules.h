@@ -27,6 +27,11 @@ bool IsTransferring(TUpdateState State);
 // are unknown.
 bool IsBusy(TUpdateType Update, TUpdateState State);
 
+// Whether the update's check on Dev could not decide (nothing to compare with, or an error)
+// and nothing since gave it a state of its own: its state is no verdict, and above all no
+// "up to date".
+bool RowUnchecked(const TPeltoInfo& Dev, TUpdateType Update);
+
 // Whether the user may start the update in that state: an offered update, or the software
 // once its installer is downloaded.
 bool CanStart(TUpdateType Update, TUpdateState State);

@@ -84,7 +84,7 @@ void TUpdateThread::Run() {
         Execute();
     } catch (...) {
         WriteLog(Format("Update thread of %s ended by an error: %s",
-                        GetUpdateTypeName(FUpt->UpdateType),
+                        UpdateTypeLogName(FUpt->UpdateType),
                         ExceptionMessage(std::current_exception())));
     }
     if (OnTerminate) {
@@ -92,7 +92,7 @@ void TUpdateThread::Run() {
             Synchronize([this] { OnTerminate(this); });
         } catch (...) {
             WriteLog(Format("Update thread of %s: its end handler failed: %s",
-                            GetUpdateTypeName(FUpt->UpdateType),
+                            UpdateTypeLogName(FUpt->UpdateType),
                             ExceptionMessage(std::current_exception())));
         }
     }
@@ -120,7 +120,7 @@ void TUpdateThread::Execute() {
         try {
             result = RunProcedure();
         } catch (...) {
-            WriteLog(Format("Update of %s failed for %s: %s", GetUpdateTypeName(FUpt->UpdateType),
+            WriteLog(Format("Update of %s failed for %s: %s", UpdateTypeLogName(FUpt->UpdateType),
                             FDev->GetName(), ExceptionMessage(std::current_exception())));
             result = false;
         }
@@ -131,7 +131,7 @@ void TUpdateThread::Execute() {
         UpdateFinished(this, result);
     } catch (...) {
         WriteLog(Format("Update of %s for %s: reporting its end failed: %s",
-                        GetUpdateTypeName(FUpt->UpdateType), FDev->GetName(),
+                        UpdateTypeLogName(FUpt->UpdateType), FDev->GetName(),
                         ExceptionMessage(std::current_exception())));
     }
     {

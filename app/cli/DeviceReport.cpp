@@ -28,12 +28,6 @@ std::string StateText(TUpdateState State) {
     return "unknown";
 }
 
-bool RowUnchecked(const TPeltoInfo& Dev, TUpdateType UpdateType) {
-    const TUpdateState state = Dev.UpdProgress[UpdateType].State;
-    // An update offered or under way is a verdict of its own.
-    return Dev.Unchecked[UpdateType] && (state == usNone || state == usUpToDate);
-}
-
 std::string RowText(const TPeltoInfo& Dev, TUpdateType UpdateType) {
     return RowUnchecked(Dev, UpdateType) ? "could not check"
                                          : StateText(Dev.UpdProgress[UpdateType].State);

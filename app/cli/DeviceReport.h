@@ -9,8 +9,6 @@ namespace pelto::cli {
 
 // "up to date", "available", "downloading" ...: how the program names a state.
 std::string StateText(TUpdateState State);
-// Whether a row's check could not decide and nothing since gave it a state of its own.
-bool RowUnchecked(const TPeltoInfo& Dev, TUpdateType UpdateType);
 // The state of a row as StateText names it, or "could not check".
 std::string RowText(const TPeltoInfo& Dev, TUpdateType UpdateType);
 // "software", "airspace", "flarm", "maps" (the words the options take), "repair", "program".

@@ -62,7 +62,8 @@ bool TDesktopNotifications::Show(const QString& Title, const QString& Text) {
             FLastId = reply.value();
         W->deleteLater();
     });
-    WriteLog("Notification sent: " + Title.toStdString());
+    // Not its title: that is in the user's language, and the log is in English.
+    WriteLog("Notification sent");
     return true;
 }
 

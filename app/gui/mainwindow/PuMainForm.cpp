@@ -16,7 +16,6 @@
 #include "foundation/AppVersion.h"
 #include "foundation/ApplicationException.h"
 #include "foundation/Log.h"
-#include "foundation/TrFormat.h"
 #include "foundation/Translate.h"
 #include "settings/AsciiCase.h"
 #include "settings/LanguageManager.h"
@@ -321,18 +320,6 @@ void TPuMainForm::TrayExitClick() {
     FEnding = true;
     // Not quit(): that asks the window to close, which sends it to the tray.
     QCoreApplication::exit(0);
-}
-
-void TPuMainForm::AppUpdateReady(TObject*) {
-    if (FSettings->GetBoolean(SettingAutoUpdateApp) && !FPostInstall) {
-        InstallAppUpdate(false);
-        return;
-    }
-    ButtonAppUpdate->show();
-    RefreshView();
-    if (FTray->Visible()) {
-        ShowUpdatesBalloon(Qs(TrFormat("New %s available", Tr("Pelto Updater"))));
-    }
 }
 
 } // namespace pelto::gui

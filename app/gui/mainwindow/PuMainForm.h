@@ -6,6 +6,7 @@
 #include "update/AppSelfUpdate.h"
 #include "update/ConnectThread.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -28,6 +29,7 @@ class TPuSettings;
 namespace pelto::gui {
 
 class TDevicePicture;
+class TManualUpdateForm;
 class TRestoreServer;
 class TSideDrawer;
 class TTrayPresence;
@@ -163,10 +165,17 @@ class TPuMainForm : public QWidget {
     void SideButtonAboutClick();
     void LabelWhatsNewClick();
     void ImagePeltoMouseUp(Qt::MouseButton Button, QPoint Position);
-    void ShowUpdatesBalloon(const QString& Text);
+    // LogText: what the balloon tells of, in English, for the log.
+    void ShowUpdatesBalloon(const QString& Text, const std::string& LogText);
     // Asks the package manager for the newer version, or says how to get it by hand.
     // Interactive: the user clicked for it; the automatic install asks for no password.
     void InstallAppUpdate(bool Interactive);
+    // A newer version for the user to install: "Update ready" in the drawer (with ToolTip)
+    // and, in the tray, the balloon.
+    void OfferAppUpdate(const QString& ToolTip);
+    // The window with the version and the command that installs it; Problem: why the
+    // install that was asked for failed.
+    void ShowManualUpdate(const std::string& Version, const std::string& Problem);
     void AppUpdateProgress(int PercentDone);
     void AppUpdateFinished(bool Success, bool Replaced, const std::string& Error);
 
@@ -180,6 +189,9 @@ class TPuMainForm : public QWidget {
     bool FDoUpdate = false;
     bool FEnding = false;
     std::unique_ptr<TAppSelfUpdate> FSelfUpdate;
+    // Whether the install under way was asked for by the user.
+    bool FAppUpdateAsked = false;
+    QPointer<TManualUpdateForm> FManualUpdate;
     int FClickCount = 0;
     QString FPictureName;
     bool FWhatsNewShown = false;

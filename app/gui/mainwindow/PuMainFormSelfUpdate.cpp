@@ -1,10 +1,13 @@
 // The program's own update: the package manager installs the newer version from the
-// vendor's repository, and the program restarts into it once its file was replaced.
+// vendor's repository, and the program restarts into it once its file was replaced. Where
+// it cannot, the user is told of the version and of the command that installs it.
+#include "app/gui/mainwindow/ManualUpdateForm.h"
 #include "app/gui/mainwindow/PuMainForm.h"
-
+#include "app/gui/mainwindow/TrayPresence.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/TrFormat.h"
+#include "settings/PuSettings.h"
 #include "update/platform/PackageRepository.h"
 
 #include <QCoreApplication>
@@ -18,6 +21,36 @@ QString Qs(const std::string& Text) {
 }
 
 } // namespace
+
+void TPuMainForm::AppUpdateReady(TObject*) {
+    if (FSettings->GetBoolean(SettingAutoUpdateApp) && !FPostInstall) {
+        InstallAppUpdate(false);
+        return;
+    }
+    OfferAppUpdate(QString());
+}
+
+void TPuMainForm::OfferAppUpdate(const QString& ToolTip) {
+    ButtonAppUpdate->setToolTip(ToolTip);
+    ButtonAppUpdate->show();
+    RefreshView();
+    if (FTray->Visible()) {
+        const std::string version = FConThrd ? FConThrd->AvailableAppVersion() : std::string();
+        ShowUpdatesBalloon(Qs(TrFormat("New %s available", Tr("Pelto Updater"))),
+                           "Pelto Updater " + version);
+    }
+}
+
+void TPuMainForm::ShowManualUpdate(const std::string& Version, const std::string& Problem) {
+    if (FManualUpdate) {
+        FManualUpdate->raise();
+        FManualUpdate->activateWindow();
+        return;
+    }
+    FManualUpdate = new TManualUpdateForm(Version, Problem, this);
+    FManualUpdate->setAttribute(Qt::WA_DeleteOnClose);
+    FManualUpdate->open();
+}
 
 void TPuMainForm::InstallAppUpdate(bool Interactive) {
     const std::string version = FConThrd ? FConThrd->AvailableAppVersion() : std::string();
@@ -36,15 +69,21 @@ void TPuMainForm::InstallAppUpdate(bool Interactive) {
         return;
     std::string reason;
     if (!FSelfUpdate->CanInstall(reason)) {
-        // Nothing else happens: the user installs it as the advice says.
         WriteLog(Format("PU version (%s) not installed: %s. %s", version, reason,
                         ManualUpdateAdvice(version)));
-        ButtonAppUpdate->setToolTip(Qs(TrFormat("Pelto Updater %s is available; to install it: %s",
-                                                version, platform::InstallCommand)));
-        ButtonAppUpdate->show();
-        RefreshView();
+        const QString advice = Qs(TrFormat("Pelto Updater %s is available; to install it: %s",
+                                           version, platform::InstallCommand));
+        // Asked for: the answer is the advice itself. Found by the program: it is announced
+        // as a newer version the user is to install.
+        if (Interactive) {
+            ButtonAppUpdate->setToolTip(advice);
+            ShowManualUpdate(version, {});
+        } else {
+            OfferAppUpdate(advice);
+        }
         return;
     }
+    FAppUpdateAsked = Interactive;
     ButtonAppUpdate->setEnabled(false);
     ButtonAppUpdate->setToolTip(Qs(Tr("Installing the new version...")));
     FSelfUpdate->Start(version, Interactive);
@@ -71,9 +110,16 @@ void TPuMainForm::AppUpdateFinished(bool Success, bool Replaced, const std::stri
         RefreshView();
         return;
     }
-    ButtonAppUpdate->setToolTip(Qs(TrFormat("The new version was not installed: %s", Error)));
+    const QString failure = Qs(TrFormat("The new version was not installed: %s", Error));
+    if (!FAppUpdateAsked) {
+        // The install the program tried by itself failed: the newer version still waits.
+        OfferAppUpdate(failure);
+        return;
+    }
+    ButtonAppUpdate->setToolTip(failure);
     ButtonAppUpdate->show();
     RefreshView();
+    ShowManualUpdate(FConThrd ? FConThrd->AvailableAppVersion() : std::string(), Error);
 }
 
 } // namespace pelto::gui

@@ -175,7 +175,9 @@ void TPuMainForm::SendToTrayInit() {
     });
 }
 
-void TPuMainForm::ShowUpdatesBalloon(const QString& Text) {
+void TPuMainForm::ShowUpdatesBalloon(const QString& Text, const std::string& LogText) {
+    // The log in English, whatever the language of the balloon.
+    WriteLog("Balloon: Updates for Pelto available: " + LogText);
     FTray->ShowBalloon(Qs(Tr("Updates for Pelto available")), Text);
     UpdateTrayHint();
 }
@@ -197,7 +199,7 @@ void TPuMainForm::DeviceConnected(TObject*, const TPeltoInfoList& ADevices) {
         if (dev->Update[type])
             names.push_back(GetUpdateTypeName(type));
     if (FTray->Visible() && !names.empty())
-        ShowUpdatesBalloon(UpdatesMessage(names));
+        ShowUpdatesBalloon(UpdatesMessage(names), dev->GetName());
 }
 
 void TPuMainForm::DeviceDisconnected(TObject*, const TPeltoInfoList& ADevices) {

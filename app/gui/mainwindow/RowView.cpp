@@ -45,6 +45,15 @@ std::string AvailableStatus(TUpdateType Type, const TPeltoUpdateInfo& Upt) {
     return TrFormat("%d new airspaces available", count);
 }
 
+// Whether the row would claim "Up to date" for a check that was never made. The airspace
+// row's button brings the FlarmNet file too, so its verdict covers that check as well.
+bool UpToDateUnchecked(const TPeltoInfo& Dev, TUpdateType Type) {
+    if (Dev.UpdProgress[Type].State != usUpToDate)
+        return false;
+    return RowUnchecked(Dev, Type) || (Type == utAirspace && HasUpdate(Dev.SoftwareType, utFlarm) &&
+                                       RowUnchecked(Dev, utFlarm));
+}
+
 } // namespace
 
 std::string RowTitle(const TPeltoInfo& Dev, TUpdateType Type) {
@@ -67,7 +76,8 @@ std::optional<TRowView> RowViewFor(const TPeltoInfo& Dev, TUpdateType Type) {
         view.Status = Type == utVersion ? Tr("Failed to download version info") : Tr("Configuring");
         break;
     case usUpToDate:
-        view.Status = Tr("Up to date");
+        view.Status =
+            UpToDateUnchecked(Dev, Type) ? Tr("Could not check for updates") : Tr("Up to date");
         break;
     case usReady:
         view.Status = Tr("Ready to update");

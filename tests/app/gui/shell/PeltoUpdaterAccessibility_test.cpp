@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
@@ -28,7 +29,8 @@ const char* const MainTitle = "Pelto Updater 1.6";
 
 // One object of a window as AT-SPI gives it.
 struct Accessible {
-    std::string Window, Role, Name, Description, Flags;
+    // Text: what a text field holds.
+    std::string Window, Role, Name, Description, Flags, Text;
     bool Showing() const { return Flags.find('S') != std::string::npos; }
     bool Focusable() const { return Flags.find('F') != std::string::npos; }
 };
@@ -46,8 +48,8 @@ std::vector<Accessible> Tree() {
         std::istringstream parts(line);
         for (std::string field; std::getline(parts, field, '\t');)
             fields.push_back(field);
-        fields.resize(5);
-        tree.push_back({fields[0], fields[1], fields[2], fields[3], fields[4]});
+        fields.resize(6);
+        tree.push_back({fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]});
     }
     return tree;
 }
@@ -95,6 +97,15 @@ std::vector<std::string> Silent(const std::vector<Accessible>& Tree, const std::
     return silent;
 }
 
+// Whether a push button of that name is seen in the main window.
+bool ButtonShown(const std::string& Name) {
+    for (const Accessible& object : Tree())
+        if (object.Window == MainTitle && object.Role == "push button" && object.Name == Name &&
+            object.Showing())
+            return true;
+    return false;
+}
+
 // The status shown under a row's title: the label that follows the one starting with Title.
 std::string RowStatus(const std::string& Title) {
     const std::vector<Accessible> tree = Tree();
@@ -108,8 +119,8 @@ std::string RowStatus(const std::string& Title) {
 std::string Dump(const std::vector<Accessible>& Tree) {
     std::string text;
     for (const Accessible& object : Tree)
-        text +=
-            object.Window + " | " + object.Role + " | " + object.Name + " | " + object.Flags + "\n";
+        text += object.Window + " | " + object.Role + " | " + object.Name + " | " + object.Flags +
+                (object.Text.empty() ? "" : " | " + object.Text) + "\n";
     return text;
 }
 
@@ -155,14 +166,49 @@ class PeltoUpdaterAccessibilityTest : public ::testing::Test {
     void TearDown() override { FApp.reset(); }
 
     void Start(const std::string& Drives) {
-        FApp = FRun.Start({"-postinst"}, {{"QT_QPA_PLATFORM", "xcb"},
-                                          {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"},
-                                          {"PELTO_DRIVES", Drives}});
+        Launch({"-postinst"}, {{"PELTO_DRIVES", Drives}});
+        WaitForWindow();
+    }
+
+    // Starts the program with Arguments, read by AT-SPI; Environment adds to the test's.
+    void Launch(const std::vector<std::string>& Arguments,
+                std::map<std::string, std::string> Environment) {
+        Environment.insert({{"QT_QPA_PLATFORM", "xcb"}, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}});
+        FInTray = FRun.LogCount(InTray) + 1;
+        FApp = FRun.Start(Arguments, Environment);
+    }
+
+    // Waits for the main window, shown and on the accessibility bus, and makes it active.
+    void WaitForWindow() {
         ASSERT_TRUE(WaitUntil([] { return !VisibleMainWindow().empty(); }, 60s, 100ms))
             << FRun.Output();
         ASSERT_TRUE(WaitUntil([] { return Windows().count(MainTitle) > 0; }, 60s, 100ms))
             << FRun.Output();
         Shell("xdotool windowactivate --sync " + VisibleMainWindow());
+    }
+
+    // The window waiting in the tray shown by a second start.
+    void ShowFromTray() {
+        ASSERT_TRUE(FRun.WaitForLog(InTray, FInTray)) << FRun.Log();
+        auto second = FRun.Start({}, {{"QT_QPA_PLATFORM", "xcb"}});
+        ASSERT_TRUE(EndsWithZero(*second, 30s)) << FRun.Output();
+        WaitForWindow();
+    }
+
+    // The language the user chose in Settings; empty: the system's.
+    void ChooseLanguage(const std::string& Code) {
+        std::filesystem::create_directories(
+            std::filesystem::path(FRun.SettingsFile()).parent_path());
+        std::ofstream(FRun.SettingsFile())
+            << "<PUSETTINGS><AppLanguage>" << Code << "</AppLanguage></PUSETTINGS>\n";
+    }
+
+    // Tab from the focus, at most a round of the window's controls, until Wanted has it.
+    static bool TabTo(const std::string& Wanted) {
+        for (int step = 0; step < 16 && Focus() != Wanted; ++step)
+            if (!PressAndMove("Tab"))
+                return false;
+        return Focus() == Wanted;
     }
 
     // Space on the focused button opens a window of the program's; every control it shows is
@@ -208,6 +254,9 @@ class PeltoUpdaterAccessibilityTest : public ::testing::Test {
     std::unique_ptr<GuiProcess> FApp;
     // What had the focus when the last window opened.
     std::string FOpenedFocus;
+    // How many times the log says the window went to the tray once the last start has.
+    size_t FInTray = 0;
+    static constexpr char InTray[] = "Main window: in the tray";
 };
 
 // The software row updated with the keyboard alone, every window the drawer opens read out,
@@ -296,6 +345,167 @@ TEST_F(PeltoUpdaterAccessibilityTest, TheRepairWizardIsReachedAndNamed) {
     EXPECT_NE(ReadOutTheWindowItOpens(), "");
     // It opens on its first field, the drive to repair.
     EXPECT_EQ(FOpenedFocus.substr(0, FOpenedFocus.find('\t')), "combo box") << FOpenedFocus;
+}
+
+// A check that could not be made says so, in the user's language, and offers nothing to
+// click: never "Up to date". The vendor's servers out of reach, or one catalogue refused
+// (the FlarmNet file comes with the airspace row's button, so its check counts there too).
+TEST_F(PeltoUpdaterAccessibilityTest, RowsWhoseCheckCouldNotBeMadeSaySo) {
+    struct Case {
+        const char* Name;
+        const char* Language;
+        const char* FaultPath; // empty: nothing answers at the vendor's address
+        const char* AirspaceTitle;
+        const char* Unchecked;
+        const char* AirspaceButton;
+    };
+    const Case cases[] = {
+        {"out of reach", "de", "", "Luftraum", "Prüfung auf Updates nicht möglich",
+         "Luftraum aktualisieren"},
+        {"airspace catalogue refused", "", "/airspace/airspaces.txt", "Airspace",
+         "Could not check for updates", "Update Airspace"},
+        {"FlarmNet page missing", "", "/files/lxfile.php", "Airspace",
+         "Could not check for updates", "Update Airspace"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FApp.reset();
+        FServer.Clear();
+        std::map<std::string, std::string> environment;
+        if (*c.FaultPath)
+            FServer.AddFault(c.FaultPath, "status=404");
+        else
+            environment["PELTO_VENDOR_URL"] = "http://127.0.0.1:1";
+        ChooseLanguage(c.Language);
+        PeltoDriveFolder drive;
+        drive.Install(otRegular);
+        // Every airspace on the device already: FlarmNet's is the only check of the row left.
+        const std::string airspaces = drive.Path() + "/Airfields and Airspace/Soarix Cloud/";
+        std::filesystem::create_directories(airspaces);
+        for (const auto& entry :
+             std::filesystem::directory_iterator(VendorServer::DemoContentFolder() + "/airspace"))
+            std::ofstream(airspaces + entry.path().filename().string());
+        environment["PELTO_DRIVES"] = drive.Path();
+        Launch({"-postinst"}, environment);
+        WaitForWindow();
+        ASSERT_TRUE(
+            WaitUntil([&] { return RowStatus(c.AirspaceTitle) == c.Unchecked; }, 60s, 100ms))
+            << Dump(Tree()) << FRun.Log();
+        EXPECT_FALSE(ButtonShown(c.AirspaceButton)) << Dump(Tree());
+        // The software row says it in its own words, as it always did.
+        if (!*c.FaultPath) {
+            EXPECT_EQ(RowStatus("Softwareversion"),
+                      "Versionsinformationen konnten nicht geladen werden")
+                << Dump(Tree());
+        }
+    }
+}
+
+// A newer program that cannot be installed from here, with the default "Automatically
+// update": no PackageKit on the system bus, or no vendor's repository. Waiting in the tray,
+// the program announces it by the balloon; "Update ready" then shows, in the user's
+// language, the version and the command that installs it as text to select. Nothing is
+// fetched for it and the program goes on.
+TEST_F(PeltoUpdaterAccessibilityTest, ANewerProgramItCannotInstallIsAnnouncedWithItsCommand) {
+    for (const char* program : {"dunst", "dbus-monitor"})
+        ASSERT_FALSE(GuiProcess::FindProgram(program).empty()) << program << " is not installed";
+    const std::string monitorFile = FRun.Path() + "/monitor.txt";
+    GuiProcess monitor({GuiProcess::FindProgram("dbus-monitor"), "--address", FBus->Address(),
+                        "interface='org.freedesktop.Notifications',member='Notify'"},
+                       {}, monitorFile);
+    GuiProcess notifications({GuiProcess::FindProgram("dunst")}, {}, FRun.Path() + "/dunst.txt");
+    FServer.OfferProgramVersion("2.4");
+    const std::string command = "sudo apt update && sudo apt install pelto-updater";
+
+    struct Case {
+        const char* Language;
+        bool Repository;
+        const char* Balloon;
+        const char* Settings;
+        const char* UpdateReady;
+        const char* Title;
+        const char* Available;
+        const char* How;
+    };
+    const Case cases[] = {
+        {"", true, "New Pelto Updater available", "Settings", "Update ready",
+         "New Pelto Updater available", "Pelto Updater 2.4 is available.",
+         "To install it, run this command in a terminal:"},
+        {"de", false, "Neuer Pelto Updater verfügbar", "Einstellungen", "Update bereit",
+         "Neuer Pelto Updater verfügbar", "Pelto Updater 2.4 ist verfügbar.",
+         "Zur Installation diesen Befehl in einem Terminal ausführen:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Language);
+        FApp.reset();
+        ChooseLanguage(c.Language);
+        const std::string sources = FRun.Path() + "/pelto-updater.sources";
+        std::filesystem::remove(sources);
+        if (c.Repository)
+            std::ofstream(sources) << "Types: deb\n";
+        Launch({"-startup"},
+               {{"PELTO_APT_SOURCES", sources},
+                {"DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + FRun.Path() + "/no-system-bus"}});
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return ReadFile(monitorFile).find(std::string("string \"") + c.Balloon + "\"") !=
+                       std::string::npos;
+            },
+            60s, 100ms))
+            << ReadFile(monitorFile) << FRun.Log();
+
+        ShowFromTray();
+        ASSERT_TRUE(PressUntilFocus("F10", Button(c.Settings))) << Focus() << Dump(Tree());
+        ASSERT_TRUE(TabTo(Button(c.UpdateReady))) << Focus();
+        Shell("xdotool key space");
+        std::vector<Accessible> tree;
+        const auto seen = [&](const std::string& Role, const std::string& Name,
+                              const std::string& Text, const std::string& Flags) {
+            for (const Accessible& object : tree)
+                if (object.Window == c.Title && object.Role == Role && object.Name == Name &&
+                    object.Text == Text && object.Flags == Flags)
+                    return true;
+            return false;
+        };
+        // The command is a field of its own, named by the words above it, with the keyboard
+        // on it and all of it selected, for Ctrl+C.
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                tree = Tree();
+                return seen("label", c.Available, "", "S") && seen("label", c.How, "", "S") &&
+                       seen("text", c.How, command, "SF*T");
+            },
+            30s, 100ms))
+            << Dump(tree);
+        EXPECT_EQ(Silent(tree, c.Title), std::vector<std::string>{}) << Dump(tree);
+        Shell("xdotool key Escape");
+        EXPECT_TRUE(WaitUntil([&] { return Windows().count(c.Title) == 0; }, 30s, 100ms));
+        EXPECT_TRUE(FApp->Running());
+    }
+    for (const std::string& request : FServer.Requests())
+        EXPECT_EQ(request.find("/PeltoUpdater/"), std::string::npos) << request;
+}
+
+// The log is in English whatever the user chose: with German, the balloon's and the
+// updates' lines name the updates as the log always does.
+TEST_F(PeltoUpdaterAccessibilityTest, TheLogIsInEnglishWhateverTheLanguage) {
+    ChooseLanguage("de");
+    PeltoDriveFolder drive;
+    drive.Install(otRegular);
+    Launch({"-startup", "-postinst"}, {{"PELTO_DRIVES", drive.Path()}});
+    ASSERT_TRUE(FRun.WaitForLog("Main window: device shown")) << FRun.Log();
+    ShowFromTray();
+    ASSERT_TRUE(WaitUntil([] { return !Focus().empty(); }, 30s, 100ms)) << Dump(Tree());
+    ASSERT_TRUE(TabTo(Button("Luftraum aktualisieren"))) << Focus() << Dump(Tree());
+    Shell("xdotool key space");
+    ASSERT_TRUE(FRun.WaitForLog(" started for Pelto")) << FRun.Log();
+    const std::string log = FRun.Log();
+    EXPECT_NE(log.find("Update of airspace started for Pelto"), std::string::npos) << log;
+    EXPECT_NE(log.find("Balloon: Updates for Pelto available: Pelto ("), std::string::npos) << log;
+    EXPECT_NE(log.find("Update airspace found for Pelto ("), std::string::npos) << log;
+    EXPECT_NE(log.find("Update version found for Pelto ("), std::string::npos) << log;
+    for (const char* german : {"Luftraum", "Karten", "Updates für", "Unbekannt"})
+        EXPECT_EQ(log.find(german), std::string::npos) << german << "\n" << log;
 }
 
 } // namespace

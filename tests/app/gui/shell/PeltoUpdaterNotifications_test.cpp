@@ -49,7 +49,8 @@ TEST(PeltoUpdaterNotificationsTest, UpdatesAreToldByTheServerAndItsActionOpensTh
     drive.Install(otRegular);
     auto app = run.Start({"-startup", "-postinst"},
                          {{"QT_QPA_PLATFORM", "xcb"}, {"PELTO_DRIVES", drive.Path()}});
-    ASSERT_TRUE(run.WaitForLog("Notification sent: Updates for Pelto available"))
+    ASSERT_TRUE(run.WaitForLog("Balloon: Updates for Pelto available") &&
+                run.WaitForLog("Notification sent"))
         << run.Log() << run.Output();
     ASSERT_TRUE(WaitUntil(
         [&] { return ReadFile(monitorFile).find("desktop-entry") != std::string::npos; }, 30s));

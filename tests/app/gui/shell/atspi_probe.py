@@ -2,12 +2,13 @@
 """What a screen reader learns of a running program through AT-SPI.
 
   atspi_probe.py APPLICATION tree   every object of every window, one a line:
-                                    window, role, name, description, flags
+                                    window, role, name, description, flags, and
+                                    the content of a text field
   atspi_probe.py APPLICATION focus  the focused object: role and name
 
-Flags: S showing, F focusable, * focused, D disabled. Fields are separated by tabs; tabs and
-line ends inside a text are written as spaces. Exit code 2 when the application is not on the
-accessibility bus (yet).
+Flags: S showing, F focusable, * focused, T text selected, D disabled. Fields are separated
+by tabs; tabs and line ends inside a text are written as spaces. Exit code 2 when the
+application is not on the accessibility bus (yet).
 """
 import sys
 
@@ -24,7 +25,19 @@ def flags(accessible):
         letter
         for letter, state in (("S", pyatspi.STATE_SHOWING), ("F", pyatspi.STATE_FOCUSABLE),
                               ("*", pyatspi.STATE_FOCUSED))
-        if states.contains(state)) + ("" if states.contains(pyatspi.STATE_ENABLED) else "D")
+        if states.contains(state)) + ("T" if selected(accessible) else "") + (
+            "" if states.contains(pyatspi.STATE_ENABLED) else "D")
+
+
+def content(accessible):
+    if accessible.getRoleName() != "text":
+        return ""
+    text = accessible.queryText()
+    return clean(text.getText(0, text.characterCount))
+
+
+def selected(accessible):
+    return accessible.getRoleName() == "text" and accessible.queryText().getNSelections() > 0
 
 
 def walk(accessible, depth=0):
@@ -54,7 +67,7 @@ def main():
         for accessible in walk(window):
             try:
                 line = (clean(window.name), accessible.getRoleName(), clean(accessible.name),
-                        clean(accessible.description), flags(accessible))
+                        clean(accessible.description), flags(accessible), content(accessible))
             except Exception:  # an object that went away while it was read
                 continue
             if sys.argv[2] == "tree":

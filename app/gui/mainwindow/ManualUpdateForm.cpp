@@ -1,0 +1,86 @@
+#include "app/gui/mainwindow/ManualUpdateForm.h"
+
+#include "foundation/TrFormat.h"
+#include "foundation/Translate.h"
+#include "update/platform/PackageRepository.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace pelto::gui {
+namespace {
+
+constexpr int TextWidth = 380;
+// The field's frame and inner margins around the command.
+constexpr int CommandMargin = 16;
+
+QString Qs(const std::string& Text) {
+    return QString::fromStdString(Text);
+}
+
+QLabel* AddText(QVBoxLayout* Layout, const char* Name, const std::string& Text) {
+    auto* label = new QLabel(Qs(Text));
+    label->setObjectName(Name);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    Layout->addWidget(label);
+    return label;
+}
+
+} // namespace
+
+TManualUpdateForm::TManualUpdateForm(const std::string& Version, const std::string& Problem,
+                                     QWidget* Parent)
+    : QDialog(Parent) {
+    setObjectName("ManualUpdateForm");
+    setWindowTitle(Qs(TrFormat("New %s available", Tr("Pelto Updater"))));
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    QLabel* available =
+        AddText(layout, "LabelAvailable", TrFormat("Pelto Updater %s is available.", Version));
+    available->setFixedWidth(TextWidth);
+    QFont bold = available->font();
+    bold.setBold(true);
+    available->setFont(bold);
+    // The package manager's reason, as it gave it.
+    if (!Problem.empty())
+        AddText(layout, "LabelProblem", TrFormat("The new version was not installed: %s", Problem))
+            ->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QLabel* how = AddText(layout, "LabelHow", Tr("To install it, run this command in a terminal:"));
+
+    // A command, never translated: a field to select from and copy, read out with the
+    // words above it.
+    auto* command = new QLineEdit(Qs(platform::InstallCommand));
+    command->setObjectName("EditCommand");
+    command->setReadOnly(true);
+    command->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    command->setMinimumWidth(QFontMetrics(command->font()).horizontalAdvance(command->text()) +
+                             CommandMargin);
+    how->setBuddy(command);
+    layout->addWidget(command);
+
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* copy = buttons->addButton(Qs(Tr("Copy")), QDialogButtonBox::ActionRole);
+    copy->setObjectName("ButtonCopy");
+    copy->setAutoDefault(false);
+    QPushButton* close = buttons->addButton(Qs(Tr("Close")), QDialogButtonBox::RejectRole);
+    close->setObjectName("ButtonClose");
+    close->setDefault(true);
+    layout->addWidget(buttons);
+    connect(copy, &QPushButton::clicked, this,
+            [] { QApplication::clipboard()->setText(Qs(platform::InstallCommand)); });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // The keyboard starts on the command, all of it selected: Ctrl+C copies it.
+    command->selectAll();
+    command->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace pelto::gui
