@@ -4,6 +4,7 @@
 #include "device/DriveIdentification.h"
 #include "device/platform/RemovableMedia.h"
 #include "device/platform/UdisksHints.h"
+#include "foundation/Log.h"
 
 #include <algorithm>
 
@@ -149,6 +150,7 @@ void TStationMedia::Unmount(TMedium& Medium, const std::string& Result, TClock::
     Medium.Why = Result;
     Medium.GiveUp = GiveUp;
     Medium.Released = std::move(Released);
+    Medium.TryAt = {};
     TryUnmount(Medium);
 }
 
@@ -158,6 +160,9 @@ void TStationMedia::TryUnmount(TMedium& Medium) {
     const bool unmounted = platform::UnmountMedium(Medium.Mount, pulled, error);
     const TClock::time_point now = TClock::now();
     if (!unmounted && !pulled && now < Medium.GiveUp) {
+        if (Medium.TryAt == TClock::time_point{})
+            WriteLog("Station: /dev/" + Medium.Device.Name + " did not let go (" + error +
+                     "); asked again");
         Medium.TryAt = std::min(now + UnmountRetry, Medium.GiveUp);
         return;
     }
