@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 namespace pelto {
@@ -224,6 +225,22 @@ TEST_F(PeltoCliStationTest, OddPlacesAreUpdatedAndNeverReachALineRaw) {
         const std::string name = entry.path().filename().string();
         EXPECT_EQ(PrintableText(name), name);
     }
+    station.Signal(SIGTERM);
+    ASSERT_TRUE(station.Wait(20s).has_value()) << station.Output();
+}
+
+// With nothing plugged in the station's loop sleeps until something happens: it does not
+// look every so often for what it is told anyway.
+TEST_F(PeltoCliStationTest, IdleStationSleeps) {
+    test::CliProcess station({"--station"}, Environment(""), FTemp.Path());
+    ASSERT_TRUE(station.WaitForOutput("PELTO_EVENT=station-started", 20s)) << station.Output();
+    ASSERT_TRUE(test::WaitUntil([&] { return !FServer.Requests().empty(); }, 20s));
+    const int64_t before = station.MainThreadWakeUps();
+    // Not a wait for anything: the time over which its wake-ups are counted. A loop that
+    // looked every 100 ms would wake 30 times; the end of the first pass is a few.
+    std::this_thread::sleep_for(3s);
+    const int64_t woken = station.MainThreadWakeUps() - before;
+    EXPECT_LE(woken, 6);
     station.Signal(SIGTERM);
     ASSERT_TRUE(station.Wait(20s).has_value()) << station.Output();
 }

@@ -1,20 +1,27 @@
 // The command-line front end as a user runs it: the real program against the local vendor
 // server and a folder playing a Pelto.
 #include "foundation/FileUtils.h"
+#include "tests/support/CliProcess.h"
 #include "tests/support/PeltoCliRun.h"
 #include "tests/support/PeltoDrives.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 namespace pelto {
 namespace {
+
+using namespace std::chrono_literals;
 
 class PeltoCliTest : public ::testing::Test {
   protected:
@@ -55,6 +62,33 @@ TEST_F(PeltoCliTest, OncePassReportsDevicesAndPendingUpdates) {
 
     const test::TempFolder empty;
     EXPECT_EQ(Run("--once", empty.Path()).Status, 3);
+}
+
+// --once waits for its pass to end, and is told when it has: it does not look every so often
+// meanwhile (every catalogue comes late here, so the pass takes seconds).
+TEST_F(PeltoCliTest, OnceSleepsUntilItsPassHasEnded) {
+    FServer.AddFault("/*", "stall_ms=1500");
+    const test::TempFolder empty;
+    test::CliProcess run({"--once"},
+                         {{"XDG_DATA_HOME", FTemp.Path() + "/data"},
+                          {"XDG_STATE_HOME", FTemp.Path() + "/state"},
+                          {"XDG_CONFIG_HOME", FTemp.Path() + "/config"},
+                          {"XDG_CACHE_HOME", FTemp.Path() + "/cache"},
+                          {"PELTO_VENDOR_URL", FServer.Url()},
+                          {"PELTO_DRIVES", empty.Path()},
+                          {"PELTO_RAPI_LIBRARY", "/nonexistent"}},
+                         FTemp.Path());
+    ASSERT_TRUE(test::WaitUntil([&] { return !FServer.Requests().empty(); }, 20s));
+    const int64_t before = run.MainThreadWakeUps();
+    // Not a wait for anything: the time over which its wake-ups are counted, within the
+    // first request's stall. A loop that looked every 100 ms would wake 10 times.
+    std::this_thread::sleep_for(1s);
+    const int64_t after = run.MainThreadWakeUps();
+    ASSERT_GE(after, 0) << "ended before its pass did";
+    EXPECT_LE(after - before, 3);
+    const std::optional<int> status = run.Wait(60s);
+    ASSERT_TRUE(status.has_value()) << run.Output();
+    EXPECT_TRUE(WIFEXITED(*status)) << run.Output();
 }
 
 TEST_F(PeltoCliTest, OncePassUpdatesEverythingAndSaysSo) {
