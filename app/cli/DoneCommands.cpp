@@ -88,8 +88,8 @@ void TDoneCommands::Start(const std::string& Command, const TStationEvent& Event
     const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (pidFd >= 0)
         FLoop.Watch(pidFd, [] {}); // its end wakes the loop, which reaps it
-    FCommands.push_back({pid, pidFd, device, TimeoutSeconds,
-                         TClock::now() + std::chrono::seconds(TimeoutSeconds)});
+    FCommands.push_back(
+        {pid, pidFd, device, TimeoutSeconds, TClock::now() + std::chrono::seconds(TimeoutSeconds)});
 }
 
 void TDoneCommands::Reap() {

@@ -65,9 +65,10 @@ int64_t BytesWritten(TPeltoInfo& Dev, TUpdateType Kind) {
         files.resize(1);
     int64_t bytes = 0;
     for (const std::string& file : files) {
-        const std::string local = Kind == utVersion       ? file
-                                  : IsSafeServerFileName(file) ? Dev.GetDownloadFolder(Kind) + "/" + file
-                                                               : std::string();
+        const std::string local = Kind == utVersion ? file
+                                  : IsSafeServerFileName(file)
+                                      ? Dev.GetDownloadFolder(Kind) + "/" + file
+                                      : std::string();
         bytes += std::max<int64_t>(FileSizeOf(local), 0);
     }
     return bytes;
@@ -131,7 +132,8 @@ int TStation::Run() {
     if (FSettings.Mount && SystemMediaWanted())
         FMedia = std::make_unique<TStationMedia>(
             MountFolder(), FSettings.MountLabels,
-            std::chrono::seconds(FSettings.UnmountTimeoutSeconds), [this](const TStationEvent& Event) { Emit(Event, false); });
+            std::chrono::seconds(FSettings.UnmountTimeoutSeconds),
+            [this](const TStationEvent& Event) { Emit(Event, false); });
     FConn = std::make_unique<TConnectThread>(FOptions.IntervalMs, true);
     FLoop.WatchDeviceChanges(FConn->ComponentUsb());
     FConn->OnDeviceConnected = [this](TObject*, const TPeltoInfoList& Devices) {

@@ -104,9 +104,13 @@ TEST(DriveFolderNameTest, UniqueAndSingleComponent) {
 // file system takes, and two places never share one.
 TEST(DriveFolderNameTest, PrintableAndShortWhateverTheLabel) {
     const std::string longPlace = "/srv/" + std::string(300, 'x');
-    const std::string odd[] = {"/media/u/\nPELTO_RESULT=ok", "/media/u/A\tB\x1b[31m",
-                               "/media/u/\xff\xfe", "/media/u/P7\\", longPlace,
-                               longPlace + "y", "/media/u/\xe2\x80\xae"};
+    const std::string odd[] = {"/media/u/\nPELTO_RESULT=ok",
+                               "/media/u/A\tB\x1b[31m",
+                               "/media/u/\xff\xfe",
+                               "/media/u/P7\\",
+                               longPlace,
+                               longPlace + "y",
+                               "/media/u/\xe2\x80\xae"};
     std::set<std::string> names;
     for (const std::string& place : odd) {
         const std::string name = DriveFolderName(place);

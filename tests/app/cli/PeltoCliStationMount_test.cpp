@@ -1,7 +1,6 @@
 // pelto-cli --station on a machine where nobody mounts cards: each card image attached is
 // mounted by the station (through udisks2 where it runs, by itself otherwise), updated,
 // unmounted and announced; a card pulled out in the middle of a copy keeps its old file.
-#include "app/cli/StationEvent.h"
 #include "device/platform/SystemMedia.h"
 #include "foundation/FileUtils.h"
 #include "tests/support/CliProcess.h"
@@ -46,17 +45,30 @@ std::string LineWith(const std::string& Text, const std::vector<std::string>& Pa
     return {};
 }
 
-// The value of Field in an event line, unquoted.
+// The value of Field in an event line, unquoted as the station quotes: values with blanks,
+// quotes or backslashes in double quotes, '"' and '\\' after a backslash.
 std::string FieldOf(const std::string& Line, const std::string& Field) {
-    cli::TStationEvent event;
-    return cli::ParseEventLine(Line, event) ? event.Get(Field) : std::string();
+    const std::string name = Field + "=";
+    size_t at = Line.starts_with(name) ? 0 : Line.find(" " + name);
+    if (at == std::string::npos)
+        return {};
+    at += Line.starts_with(name) ? name.size() : name.size() + 1;
+    if (at >= Line.size() || Line[at] != '"')
+        return Line.substr(at, Line.find(' ', at) - at);
+    std::string value;
+    for (size_t i = at + 1; i < Line.size() && Line[i] != '"'; ++i)
+        value += Line[i] == '\\' && i + 1 < Line.size() ? Line[++i] : Line[i];
+    return value;
 }
 
-// An event line's value as the line writes it.
+// A value as an event line writes it.
 std::string Written(const std::string& Value) {
-    cli::TStationEvent event;
-    event.Set("X", Value);
-    return cli::FormatEventLine(event).substr(2);
+    if (Value.find_first_of(" \"\\=\t") == std::string::npos)
+        return Value;
+    std::string quoted = "\"";
+    for (const char c : Value)
+        quoted += (c == '"' || c == '\\') ? std::string("\\") + c : std::string(1, c);
+    return quoted + '"';
 }
 
 // Whether the kernel lists a mount at Point, read as it writes its table.
@@ -430,8 +442,9 @@ TEST_P(PeltoCliStationLabelTest, EscapedLabelsAreUnmountedForReal) {
     ASSERT_TRUE(station->Wait(20s).has_value()) << station->Output();
     // Each card was written and flushed before it was let go.
     for (size_t i = 0; i < labels.size(); ++i)
-        EXPECT_EQ(FileInImage(images[i], "/UpdatePelto.exe", FTemp),
-                  test::ReadFile(test::VendorServer::DemoContentFolder() + "/pelto/UpdatePelto.exe"))
+        EXPECT_EQ(
+            FileInImage(images[i], "/UpdatePelto.exe", FTemp),
+            test::ReadFile(test::VendorServer::DemoContentFolder() + "/pelto/UpdatePelto.exe"))
             << labels[i];
 }
 
@@ -483,7 +496,7 @@ TEST_P(PeltoCliStationBusyTest, BusyCardIsAskedAgainThenToldUnmountFailed) {
         const std::string told = "\n" + point + "\n" + cases[i].Command + "\n";
         ASSERT_TRUE(test::WaitUntil(
             [&] { return station->Output().find(told, from) != std::string::npos; }, 60s))
-            << station->Output();
+            << station->Output() << test::ReadFile(log);
         const std::string out = station->Output().substr(from);
         const std::string medium = " PELTO_MEDIUM=" + loop + " ";
         if (cases[i].LetGo) {
