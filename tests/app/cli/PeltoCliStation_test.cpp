@@ -230,17 +230,20 @@ TEST_F(PeltoCliStationTest, OddPlacesAreUpdatedAndNeverReachALineRaw) {
 }
 
 // With nothing plugged in the station's loop sleeps until something happens: it does not
-// look every so often for what it is told anyway.
+// look every so often for what it is told anyway. What it is told (other programs' mounts
+// on this machine, their devices) wakes plain pelto-cli alike, which runs beside it.
 TEST_F(PeltoCliStationTest, IdleStationSleeps) {
     test::CliProcess station({"--station"}, Environment(""), FTemp.Path());
+    const test::TempFolder outputs;
+    test::CliProcess plain({}, Environment(""), outputs.Path());
     ASSERT_TRUE(station.WaitForOutput("PELTO_EVENT=station-started", 20s)) << station.Output();
-    ASSERT_TRUE(test::WaitUntil([&] { return !FServer.Requests().empty(); }, 20s));
-    const int64_t before = station.MainThreadWakeUps();
-    // Not a wait for anything: the time over which its wake-ups are counted. A loop that
-    // looked every 100 ms would wake 30 times; the end of the first pass is a few.
+    ASSERT_TRUE(test::WaitUntil([&] { return FServer.Requests().size() >= 2; }, 20s));
+    const int64_t before = station.MainThreadWakeUps() - plain.MainThreadWakeUps();
+    // Not a wait for anything: the time over which the wake-ups are counted. A loop that
+    // looked every 100 ms would wake 30 times more; the end of the first pass is a few.
     std::this_thread::sleep_for(3s);
-    const int64_t woken = station.MainThreadWakeUps() - before;
-    EXPECT_LE(woken, 6);
+    const int64_t more = station.MainThreadWakeUps() - plain.MainThreadWakeUps() - before;
+    EXPECT_LE(more, 6);
     station.Signal(SIGTERM);
     ASSERT_TRUE(station.Wait(20s).has_value()) << station.Output();
 }
