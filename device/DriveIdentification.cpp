@@ -146,7 +146,8 @@ std::string GetExecutablePath(const std::string& Drive) {
 
 std::string DriveLetterOfRoot(const std::string& Root) {
     std::string letter = Root;
-    while (letter.size() > 1 && (letter.back() == '/' || letter.back() == '\\'))
+    // A mount point is a local path: a label's trailing backslash stays part of it.
+    while (letter.size() > 1 && letter.back() == '/')
         letter.pop_back();
     return letter;
 }

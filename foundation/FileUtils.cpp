@@ -68,8 +68,11 @@ std::string DrivePath(std::string_view Path, std::string_view Drive) {
         result += Path;
         return result;
     }
+    // A letter's root ("E:\") ends in its separator; any other root is a local path, where a
+    // backslash at the end is its name's own (a card labelled "P7\").
+    const bool letterRoot = Drive.size() == 3 && Drive[1] == ':' && Drive[2] == '\\';
     std::string result(Drive);
-    if (!result.empty() && result.back() != '/' && result.back() != '\\')
+    if (!result.empty() && result.back() != '/' && !letterRoot)
         result += '/';
     result += WithForwardSlashes(Path);
     return result;

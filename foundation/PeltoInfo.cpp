@@ -3,13 +3,16 @@
 #include "foundation/AppFolder.h"
 #include "foundation/Dispatcher.h"
 #include "foundation/FileUtils.h"
+#include "foundation/Format.h"
+#include "foundation/Md5.h"
+#include "foundation/PrintableText.h"
+#include "foundation/Utf8.h"
+
+#include <algorithm>
+#include <sstream>
+#include <string_view>
 
 namespace pelto {
-namespace {
-
-constexpr std::string_view ActiveSyncFolderName = "0";
-
-} // namespace
 
 TPeltoInfo::TPeltoInfo() {
     for (int i = 0; i < DeviceUpdateCount; ++i)
@@ -30,19 +33,40 @@ std::string TPeltoInfo::GetName() const {
     return GetPeltoTypeName(SoftwareType) + " (" + place + ")";
 }
 
+namespace {
+
+constexpr std::string_view ActiveSyncFolderName = "0";
+
+// Longer names are cut and told apart by a digest of the whole place: a name must fit the
+// 255 bytes a file system allows, and a folder named in PELTO_DRIVES may be longer.
+constexpr size_t FolderNameMax = 200;
+constexpr size_t FolderNameCut = 160;
+
+std::string Escaped(std::string_view Bytes) {
+    std::string out;
+    for (const char c : Bytes)
+        out += Format("%%%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+    return out;
+}
+
+} // namespace
+
 std::string DriveFolderName(const std::string& DriveLetter) {
     std::string name;
     size_t start = 0;
     while (start < DriveLetter.size() && DriveLetter[start] == '/')
         ++start;
-    for (size_t i = start; i < DriveLetter.size(); ++i) {
-        const char c = DriveLetter[i];
-        if (c == '/')
+    const std::string_view place(DriveLetter);
+    for (size_t i = start; i < place.size();) {
+        char32_t code = 0;
+        const size_t length = std::max<size_t>(DecodeUtf8At(place, i, code), 1);
+        const std::string_view c = place.substr(i, length);
+        i += length;
+        if (c == "/")
             name += '_';
-        else if (c == '_')
-            name += "%5F";
-        else if (c == '%')
-            name += "%25";
+        else if (c == "_" || c == "%" || PrintableText(c) != c)
+            // A label's line break or stray byte stays out of the name, as of every line.
+            name += Escaped(c);
         else
             name += c;
     }
@@ -51,6 +75,14 @@ std::string DriveFolderName(const std::string& DriveLetter) {
     // A mount point such as /0 must not share the folder of the device on ActiveSync.
     if (start > 0 && name == ActiveSyncFolderName)
         name = "%30";
+    if (name.size() > FolderNameMax) {
+        size_t cut = FolderNameCut;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        // "%%" is in no other name: a '%' of the place is always written "%25".
+        std::istringstream whole(DriveLetter);
+        name = name.substr(0, cut) + "%%" + HashStreamMD5(whole);
+    }
     return name;
 }
 

@@ -80,6 +80,9 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     // version. The package manager installs it; the thread downloads nothing for it.
     TNotifyEvent OnAppUpdateReady;
     TNotifyEvent OnRefresh;
+    // A pass has ended and CompletedPasses counts it: a loop that waits for passes is woken
+    // instead of looking at the count now and then.
+    TNotifyEvent OnPassEnded;
     TExceptionEvent OnException;
 
     // The program's own version, compared with the published one.

@@ -71,6 +71,7 @@ void TConnectThread::Execute() {
             Pass(state);
             ReapEndedThreads();
             ++FCompletedPasses;
+            NotifyEvent(OnPassEnded);
             if (Terminated())
                 break;
             if (FDetectionsLeft.load() <= 0) {

@@ -2,7 +2,9 @@
 
 #include "device/ComponentUSB.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -52,6 +54,13 @@ void TEventLoop::Watch(int Fd, std::function<void()> Handler, short Events) {
         FWatches.push_back({Fd, std::move(Handler), Events});
 }
 
+void TEventLoop::Unwatch(int Fd) {
+    // Left in place while RunOnce goes through the watches; it drops them after.
+    for (TWatch& watch : FWatches)
+        if (watch.Fd == Fd)
+            watch.Fd = -1;
+}
+
 void TEventLoop::RunPosted() {
     std::deque<std::function<void()>> tasks;
     {
@@ -87,10 +96,23 @@ bool TEventLoop::RunOnce(int TimeoutMs) {
         while (::read(FSignalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
             FInterrupted = true;
     }
-    for (size_t i = 0; i < FWatches.size(); ++i)
-        if (fds[i + 2].revents & FWatches[i].Events)
-            FWatches[i].Handler();
+    // A handler may add watches (and so move the list): only those polled are looked at,
+    // each through a copy of its handler.
+    for (size_t i = 0; i + 2 < fds.size(); ++i)
+        if (FWatches[i].Fd >= 0 && (fds[i + 2].revents & FWatches[i].Events)) {
+            const std::function<void()> handler = FWatches[i].Handler;
+            handler();
+        }
+    std::erase_if(FWatches, [](const TWatch& watch) { return watch.Fd < 0; });
     return !FInterrupted;
+}
+
+int MillisecondsUntil(std::optional<std::chrono::steady_clock::time_point> When) {
+    if (!When)
+        return -1;
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(*When - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<int64_t>(left.count(), 0, INT_MAX));
 }
 
 } // namespace pelto::cli

@@ -2,9 +2,11 @@
 
 #include "foundation/Dispatcher.h"
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <thread>
 #include <vector>
@@ -32,6 +34,8 @@ class TEventLoop : public IDispatcher {
     // Calls Handler on this thread whenever Fd is ready for Events (readable unless told);
     // a negative Fd is ignored.
     void Watch(int Fd, std::function<void()> Handler, short Events = POLLIN);
+    // Stops watching Fd (also from within a handler); close it only afterwards.
+    void Unwatch(int Fd);
     // Serves the USB component's notices and mount-table changes on this thread.
     void WatchDeviceChanges(TComponentUSB& Usb);
     // Serves the loop for up to TimeoutMs (0: only what is ready, -1: until something
@@ -58,5 +62,9 @@ class TEventLoop : public IDispatcher {
     };
     std::vector<TWatch> FWatches;
 };
+
+// The wait of RunOnce until When: -1 (until something happens) without one, 0 once it has
+// come, rounded up so that the loop never wakes just before it.
+int MillisecondsUntil(std::optional<std::chrono::steady_clock::time_point> When);
 
 } // namespace pelto::cli

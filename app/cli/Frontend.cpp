@@ -16,9 +16,6 @@
 namespace pelto::cli {
 namespace {
 
-// A run with --once looks every so often whether its work is done (the end of a pass
-// hands nothing over); otherwise the loop sleeps until something happens.
-constexpr int OnceStepMs = 100;
 // Stopping joins the connection thread and its update threads, which notice a stop within
 // a block of a transfer; a call that has not returned by then never will.
 constexpr std::chrono::seconds StopLimit{10};
@@ -73,12 +70,15 @@ int TFrontend::Run() {
         Print(Format("Error: %s; devices are no longer detected", Error.what()));
         FLoopError = true;
     };
+    // The end of a pass is handed over, so that --once ends as soon as its work is done.
+    FConn->OnPassEnded = [](TObject*) {};
     Print("Looking for Pelto devices...");
     if (FOptions.RepairKind)
         StartRepair();
     FConn->Start();
 
-    while (FLoop.RunOnce(FOptions.Once ? OnceStepMs : -1)) {
+    // Every change of what WorkDone asks is handed over: the loop sleeps until one comes.
+    while (FLoop.RunOnce(-1)) {
         if (FOptions.Once && WorkDone())
             break;
         if (FLoopError && FRunning == 0)
@@ -93,8 +93,9 @@ int TFrontend::Run() {
 }
 
 bool TFrontend::WorkDone() const {
-    return FConn->CompletedPasses() >= 1 && FRunning == 0 &&
-           !(FSelfUpdate && FSelfUpdate->Running());
+    // The self-update's own flag drops only after its end was handed over: the loop would
+    // not be woken again to see it.
+    return FConn->CompletedPasses() >= 1 && FRunning == 0 && !FSelfUpdating;
 }
 
 int TFrontend::ExitStatus() const {
@@ -240,12 +241,13 @@ void TFrontend::AppUpdateReady() {
                 SelfUpdateProgress(Percent, Status);
             };
             FSelfUpdate->OnFinished = [this](bool Success, bool, const std::string& Error) {
+                FSelfUpdating = false;
                 SelfUpdateFinished(Success, Error);
             };
         }
         if (FSelfUpdate->CanInstall(reason)) {
             Print("Asking PackageKit to install it from the vendor's repository...");
-            FSelfUpdate->Start(version, true); // asked for on the command line
+            FSelfUpdating = FSelfUpdate->Start(version, true); // asked for on the command line
             return;
         }
         Print("It cannot be installed from here: " + reason);

@@ -70,6 +70,8 @@ class TFrontend {
     std::unique_ptr<TPeltoInfo> FRepairDev;
     std::shared_ptr<TPeltoUpdateInfo> FRepairUpt;
     std::unique_ptr<TAppSelfUpdate> FSelfUpdate;
+    // Started and its end not yet handed over.
+    bool FSelfUpdating = false;
     // The newer program version published and not installed by this run.
     std::string FNewerProgram;
     std::string FSelfUpdateStatus;

@@ -8,26 +8,17 @@
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/VersionText.h"
+#include "update/ServerFileName.h"
 #include "update/UpdateRules.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
-#include <poll.h>
-#include <spawn.h>
-#include <sstream>
-#include <sys/wait.h>
-#include <thread>
-
-extern char** environ;
 
 namespace pelto::cli {
 namespace {
 
-constexpr int LoopStepMs = 100;
 constexpr std::chrono::seconds StopLimit{10};
 
 // The words --repair takes: one word, for scripts that read the events.
@@ -61,13 +52,26 @@ std::string UtcNow() {
     return text;
 }
 
-std::vector<std::string> SplitAtBlanks(const std::string& Text) {
-    std::istringstream in(Text);
-    std::vector<std::string> words;
-    std::string word;
-    while (in >> word)
-        words.push_back(word);
-    return words;
+// What an update wrote to the device: the local files it copied there, each as the
+// update's kind keeps them (the installer by its path, the others by their name in the
+// device's download folder).
+int64_t BytesWritten(TPeltoInfo& Dev, TUpdateType Kind) {
+    const std::shared_ptr<TPeltoUpdateInfo>& update = Dev.Update[Kind];
+    if (!update)
+        return 0;
+    std::vector<std::string> files = update->UpdateFiles;
+    // The software and the FlarmNet update write their first file only.
+    if ((Kind == utVersion || Kind == utFlarm) && files.size() > 1)
+        files.resize(1);
+    int64_t bytes = 0;
+    for (const std::string& file : files) {
+        const std::string local = Kind == utVersion ? file
+                                  : IsSafeServerFileName(file)
+                                      ? Dev.GetDownloadFolder(Kind) + "/" + file
+                                      : std::string();
+        bytes += std::max<int64_t>(FileSizeOf(local), 0);
+    }
+    return bytes;
 }
 
 // Where the station mounts media itself: the runtime folder systemd made for it, or its own
@@ -84,7 +88,8 @@ std::string MountFolder() {
 } // namespace
 
 TStation::TStation(const TCliOptions& Options, TEventLoop& Loop, std::FILE* Out)
-    : FOptions(Options), FLoop(Loop), FSink(Out), FState(StationStateFolder()) {}
+    : FOptions(Options), FLoop(Loop), FSink(Out), FState(StationStateFolder()),
+      FCommands(Loop, [this](const TStationEvent& Event) { Emit(Event, false); }) {}
 
 TStation::~TStation() {
     FConn.reset();
@@ -105,15 +110,18 @@ TStationEvent TStation::DeviceEvent(const TPeltoInfo& Dev, const char* What) con
     return event;
 }
 
-void TStation::Emit(const TStationEvent& Event, bool Remember) {
+void TStation::Emit(const TStationEvent& Event, bool Remembered) {
     WriteLog("Station: " + FormatEventLine(Event));
     FSink.Send(Event);
-    if (Remember) {
-        TStationEvent kept = Event;
-        kept.Set("PELTO_TIME", UtcNow());
-        if (!FState.Record(kept))
-            WriteLog("Station: could not write " + FState.FilePath());
-    }
+    if (Remembered)
+        Remember(Event);
+}
+
+void TStation::Remember(const TStationEvent& Event) {
+    TStationEvent kept = Event;
+    kept.Set("PELTO_TIME", UtcNow());
+    if (!FState.Record(kept))
+        WriteLog("Station: could not write " + FState.FilePath());
 }
 
 int TStation::Run() {
@@ -124,6 +132,7 @@ int TStation::Run() {
     if (FSettings.Mount && SystemMediaWanted())
         FMedia = std::make_unique<TStationMedia>(
             MountFolder(), FSettings.MountLabels,
+            std::chrono::seconds(FSettings.UnmountTimeoutSeconds),
             [this](const TStationEvent& Event) { Emit(Event, false); });
     FConn = std::make_unique<TConnectThread>(FOptions.IntervalMs, true);
     FLoop.WatchDeviceChanges(FConn->ComponentUsb());
@@ -135,6 +144,8 @@ int TStation::Run() {
     };
     FConn->OnRefresh = [this](TObject*) { StartPending(); };
     FConn->OnVersionUpdateReady = [this](TObject*) { StartPending(); };
+    // Its hand-over wakes the loop, which then looks whose checks are over.
+    FConn->OnPassEnded = [](TObject*) {};
     FConn->OnException = [this](TObject*, const std::exception& Error) {
         TStationEvent event;
         event.Set("PELTO_EVENT", "error").Set("PELTO_RESULT", Error.what());
@@ -148,12 +159,14 @@ int TStation::Run() {
     if (FMedia)
         FMedia->Start(FLoop);
 
-    while (FLoop.RunOnce(LoopStepMs)) {
+    // Everything that can change what is done wakes the loop (hand-overs, the cards' and the
+    // commands' descriptors, a signal); it sleeps otherwise, but for what has a time.
+    while (FLoop.RunOnce(WaitMs())) {
         for (TSeen& seen : FDevices)
             CheckDone(seen);
         if (FMedia)
             FMedia->Poll();
-        ReapCommands();
+        FCommands.Reap();
         if (FLoopError && FRunning == 0)
             break;
     }
@@ -176,7 +189,7 @@ int TStation::Run() {
     }
     if (FMedia)
         FMedia->ReleaseAll("stopped");
-    WaitForCommands();
+    FCommands.WaitAll();
     return FLoopError ? esFailed : esDone;
 }
 
@@ -236,10 +249,7 @@ void TStation::UpdateEnded(TPeltoInfo* Dev, TUpdateType Kind, bool Success) {
         return;
     }
     seen->Running[Kind] = false;
-    int64_t bytes = 0;
-    if (Success && Dev->Update[Kind])
-        for (const std::string& file : Dev->Update[Kind]->UpdateFiles)
-            bytes += std::max<int64_t>(FileSizeOf(file), 0);
+    const int64_t bytes = Success ? BytesWritten(*Dev, Kind) : 0;
     TStationEvent event = DeviceEvent(*Dev, "update-ended");
     event.Set("PELTO_UPDATE", KindWord(Kind)).Set("PELTO_RESULT", Success ? "ok" : "failed");
     if (Success) {
@@ -281,91 +291,30 @@ void TStation::CheckDone(TSeen& Seen) {
         .Set("PELTO_RESULT", result)
         .Set("PELTO_BYTES", std::to_string(Seen.Bytes));
     Emit(event, true);
-    // Given back before it is announced, so that it may be pulled out when the lamp lights.
-    if (FMedia)
-        FMedia->Release(Seen.Dev->DriveLetter, "done");
-    RunDoneCommand(event);
+    // Given back before the command runs, so that it may be pulled out when the lamp lights;
+    // a card that stays mounted is told to the command and kept as the device's last word.
+    const auto released = [this, event](bool Unmounted) mutable {
+        if (!Unmounted) {
+            event.Set("PELTO_RESULT", "unmount-failed");
+            Remember(event);
+        }
+        RunDoneCommand(event);
+    };
+    if (!FMedia || !FMedia->Release(Seen.Dev->DriveLetter, "done", released))
+        RunDoneCommand(event);
 }
 
 void TStation::RunDoneCommand(const TStationEvent& Event) {
     const std::string& command =
         FOptions.DoneCommand.empty() ? FSettings.DoneCommand : FOptions.DoneCommand;
-    const std::vector<std::string> words = SplitAtBlanks(command);
-    if (words.empty())
-        return;
-    // No shell: the words are the program and its arguments; what was done goes in the
-    // environment, where no device name can turn into a command.
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry)
-        if (!std::string(*entry).starts_with("PELTO_"))
-            environment.emplace_back(*entry);
-    for (const auto& [name, value] : Event.Fields)
-        environment.push_back(name + '=' + value);
-    std::vector<char*> argv;
-    for (const std::string& word : words)
-        argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    // The program's blocked SIGINT and SIGTERM are not the command's.
-    posix_spawnattr_t attributes;
-    ::posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    ::posix_spawnattr_setsigmask(&attributes, &none);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    pid_t pid = -1;
-    const int error = ::posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), envp.data());
-    ::posix_spawnattr_destroy(&attributes);
-    const std::string device = Event.Get("PELTO_DEVICE");
-    if (error != 0) {
-        TStationEvent failed;
-        failed.Set("PELTO_EVENT", "done-command")
-            .Set("PELTO_DEVICE", device)
-            .Set("PELTO_RESULT", Format("could not run %s: %s", words[0], std::strerror(error)));
-        Emit(failed, false);
-        return;
-    }
-    FCommands.push_back(
-        {pid, device,
-         std::chrono::steady_clock::now() + std::chrono::seconds(FSettings.DoneTimeoutSeconds)});
+    FCommands.Start(command, Event, FSettings.DoneTimeoutSeconds);
 }
 
-void TStation::ReapCommands() {
-    const auto now = std::chrono::steady_clock::now();
-    std::erase_if(FCommands, [&](const TCommand& command) {
-        int status = 0;
-        std::string result;
-        if (::waitpid(command.Pid, &status, WNOHANG) == command.Pid) {
-            if (WIFEXITED(status))
-                result = WEXITSTATUS(status) == 0 ? "ok" : Format("exit %d", WEXITSTATUS(status));
-            else
-                result = Format("signal %d", WTERMSIG(status));
-        } else if (now >= command.Deadline) {
-            // A lamp that hangs must not keep a process per device forever.
-            ::kill(command.Pid, SIGKILL);
-            ::waitpid(command.Pid, nullptr, 0);
-            result = Format("killed after %d s", FSettings.DoneTimeoutSeconds);
-        } else {
-            return false;
-        }
-        TStationEvent event;
-        event.Set("PELTO_EVENT", "done-command")
-            .Set("PELTO_DEVICE", command.Device)
-            .Set("PELTO_RESULT", result);
-        Emit(event, false);
-        return true;
-    });
-}
-
-void TStation::WaitForCommands() {
-    while (!FCommands.empty()) {
-        ReapCommands();
-        if (!FCommands.empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(LoopStepMs));
-    }
+int TStation::WaitMs() const {
+    std::optional<std::chrono::steady_clock::time_point> next = FCommands.NextLook();
+    if (const auto media = FMedia ? FMedia->NextTry() : std::nullopt)
+        next = next ? std::min(*next, *media) : *media;
+    return MillisecondsUntil(next);
 }
 
 } // namespace pelto::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/cli/DoneCommands.h"
 #include "app/cli/EventLoop.h"
 #include "app/cli/Options.h"
 #include "app/cli/StationEvent.h"
@@ -13,7 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <sys/types.h>
 #include <vector>
 
 namespace pelto::cli {
@@ -52,11 +52,13 @@ class TStation {
     void UpdateEnded(TPeltoInfo* Dev, TUpdateType Kind, bool Success);
     void CheckDone(TSeen& Seen);
     void RunDoneCommand(const TStationEvent& Event);
-    void ReapCommands();
-    void WaitForCommands();
+    // How long the loop may sleep: until a command's time, or a card's next try.
+    int WaitMs() const;
     TSeen* Find(const TObject* Dev);
     TStationEvent DeviceEvent(const TPeltoInfo& Dev, const char* What) const;
-    void Emit(const TStationEvent& Event, bool Remember);
+    void Emit(const TStationEvent& Event, bool Remembered);
+    // Keeps Event, with its time, as the device's last word for --station-status.
+    void Remember(const TStationEvent& Event);
 
     TCliOptions FOptions;
     TEventLoop& FLoop;
@@ -66,12 +68,7 @@ class TStation {
     std::unique_ptr<TStationMedia> FMedia;
     std::unique_ptr<TConnectThread> FConn;
     std::vector<TSeen> FDevices;
-    struct TCommand {
-        pid_t Pid;
-        std::string Device;
-        std::chrono::steady_clock::time_point Deadline;
-    };
-    std::vector<TCommand> FCommands;
+    TDoneCommands FCommands;
     int FRunning = 0;
     bool FLoopError = false;
 };

@@ -4,14 +4,19 @@
 #include "device/DriveIdentification.h"
 #include "device/platform/RemovableMedia.h"
 #include "device/platform/UdisksHints.h"
+#include "foundation/Log.h"
 
 #include <algorithm>
 
 namespace pelto::cli {
 namespace {
 
-// udisks2 hears of a device from the same notice as the station, and may be a little later.
+// udisks2 hears of a device from the same notice as the station, and may be a little later;
+// it is asked again this often meanwhile.
 constexpr std::chrono::seconds UdisksLag{10};
+constexpr std::chrono::milliseconds UdisksRetry{250};
+// A busy card (a file still open on it) is asked again this often to let go.
+constexpr std::chrono::milliseconds UnmountRetry{500};
 
 std::string WithoutTrailingSlash(std::string Path) {
     while (Path.size() > 1 && Path.back() == '/')
@@ -21,8 +26,10 @@ std::string WithoutTrailingSlash(std::string Path) {
 
 } // namespace
 
-TStationMedia::TStationMedia(std::string Folder, std::vector<std::string> Labels, TReport Report)
-    : FFolder(std::move(Folder)), FLabels(std::move(Labels)), FReport(std::move(Report)) {}
+TStationMedia::TStationMedia(std::string Folder, std::vector<std::string> Labels,
+                             std::chrono::seconds UnmountLimit, TReport Report)
+    : FFolder(std::move(Folder)), FLabels(std::move(Labels)), FUnmountLimit(UnmountLimit),
+      FReport(std::move(Report)) {}
 
 TStationMedia::~TStationMedia() = default;
 
@@ -63,9 +70,14 @@ void TStationMedia::Handle(const platform::TBlockNotice& Notice) {
     }
     if (!known)
         return;
-    // Pulled out while mounted: nothing can be written to it any more.
-    if (known->State == TState::Mounted)
-        Unmount(*known, "pulled");
+    // Pulled out while mounted, or while a busy card was being asked to let go: nothing can
+    // be written to it any more.
+    if (known->State == TState::Releasing) {
+        known->Why = "pulled";
+        TryUnmount(*known);
+    } else if (known->State == TState::Mounted) {
+        Unmount(*known, "pulled", TClock::now());
+    }
     const std::string name = Notice.Device.Name;
     std::erase_if(FMedia, [&name](const TMedium& medium) { return medium.Device.Name == name; });
 }
@@ -78,7 +90,7 @@ void TStationMedia::Consider(const platform::TUnmountedDevice& Device) {
         return;
     TMedium medium;
     medium.Device = Device;
-    medium.GiveUp = std::chrono::steady_clock::now() + UdisksLag;
+    medium.GiveUp = TClock::now() + UdisksLag;
     FMedia.push_back(medium);
     TryMount(FMedia.back());
 }
@@ -93,9 +105,11 @@ void TStationMedia::TryMount(TMedium& Medium) {
     const std::optional<platform::TMountedMedium> mounted =
         platform::MountMedium(Medium.Device, FFolder, error);
     if (!mounted) {
-        if (error.starts_with(platform::UnknownDevice) &&
-            std::chrono::steady_clock::now() < Medium.GiveUp)
+        const TClock::time_point now = TClock::now();
+        if (error.starts_with(platform::UnknownDevice) && now < Medium.GiveUp) {
+            Medium.TryAt = std::min(now + UdisksRetry, Medium.GiveUp);
             return;
+        }
         Medium.State = TState::Finished;
         Report("mount-failed", Medium, error);
         return;
@@ -105,39 +119,84 @@ void TStationMedia::TryMount(TMedium& Medium) {
     Report("mounted", Medium, mounted->ByUdisks ? "udisks2" : "station");
     // A medium that holds no Pelto is given back at once.
     if (!HoldsPelto(mounted->MountPoint))
-        Unmount(Medium, "not-a-pelto");
+        Unmount(Medium, "not-a-pelto", TClock::now() + FUnmountLimit);
 }
 
 void TStationMedia::Poll() {
-    for (TMedium& medium : FMedia)
+    const TClock::time_point now = TClock::now();
+    for (TMedium& medium : FMedia) {
+        if (medium.TryAt > now)
+            continue;
         if (medium.State == TState::Waiting)
             TryMount(medium);
+        else if (medium.State == TState::Releasing)
+            TryUnmount(medium);
+    }
 }
 
-void TStationMedia::Unmount(TMedium& Medium, const std::string& Result) {
+std::optional<TStationMedia::TClock::time_point> TStationMedia::NextTry() const {
+    std::optional<TClock::time_point> next;
+    for (const TMedium& medium : FMedia)
+        if ((medium.State == TState::Waiting || medium.State == TState::Releasing) &&
+            (!next || medium.TryAt < *next))
+            next = medium.TryAt;
+    return next;
+}
+
+void TStationMedia::Unmount(TMedium& Medium, const std::string& Result, TClock::time_point GiveUp,
+                            TReleased Released) {
     // Given back whatever comes of it: it is not mounted again until it comes anew.
-    Medium.State = TState::Finished;
+    Medium.State = TState::Releasing;
+    Medium.Why = Result;
+    Medium.GiveUp = GiveUp;
+    Medium.Released = std::move(Released);
+    Medium.TryAt = {};
+    TryUnmount(Medium);
+}
+
+void TStationMedia::TryUnmount(TMedium& Medium) {
+    const bool pulled = Medium.Why == "pulled";
     std::string error;
-    if (platform::UnmountMedium(Medium.Mount, Result == "pulled", error))
-        Report("unmounted", Medium, Result);
+    const bool unmounted = platform::UnmountMedium(Medium.Mount, pulled, error);
+    const TClock::time_point now = TClock::now();
+    if (!unmounted && !pulled && now < Medium.GiveUp) {
+        if (Medium.TryAt == TClock::time_point{})
+            WriteLog("Station: /dev/" + Medium.Device.Name + " did not let go (" + error +
+                     "); asked again");
+        Medium.TryAt = std::min(now + UnmountRetry, Medium.GiveUp);
+        return;
+    }
+    Medium.State = TState::Finished;
+    if (unmounted)
+        Report("unmounted", Medium, Medium.Why);
     else
         Report("unmount-failed", Medium, error);
+    // A card pulled before it was let go was not given back as it should have been.
+    if (TReleased released = std::move(Medium.Released))
+        released(unmounted && !pulled);
 }
 
-bool TStationMedia::Release(const std::string& MountPoint, const std::string& Result) {
+bool TStationMedia::Release(const std::string& MountPoint, const std::string& Result,
+                            TReleased Released) {
     const std::string point = WithoutTrailingSlash(MountPoint);
     for (TMedium& medium : FMedia)
         if (medium.State == TState::Mounted && medium.Mount.MountPoint == point) {
-            Unmount(medium, Result);
+            Unmount(medium, Result, TClock::now() + FUnmountLimit, std::move(Released));
             return true;
         }
     return false;
 }
 
 void TStationMedia::ReleaseAll(const std::string& Result) {
-    for (TMedium& medium : FMedia)
+    // Stopping waits for nobody: a card that is still busy is told "unmount-failed".
+    for (TMedium& medium : FMedia) {
         if (medium.State == TState::Mounted)
-            Unmount(medium, Result);
+            Unmount(medium, Result, TClock::now());
+        else if (medium.State == TState::Releasing) {
+            medium.GiveUp = TClock::now();
+            TryUnmount(medium);
+        }
+    }
 }
 
 } // namespace pelto::cli

@@ -24,6 +24,16 @@ std::vector<std::string> Words(const std::string& Text) {
     return words;
 }
 
+// A whole number of seconds, more than none.
+bool ReadSeconds(const std::string& Text, int& Seconds) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(Text.data(), Text.data() + Text.size(), value);
+    if (error != std::errc() || end != Text.data() + Text.size() || value <= 0)
+        return false;
+    Seconds = value;
+    return true;
+}
+
 } // namespace
 
 TStationSettings TStationSettings::Load(const std::string& Folder) {
@@ -44,12 +54,9 @@ TStationSettings TStationSettings::Load(const std::string& Folder) {
         if (understood && key == "done-command") {
             settings.DoneCommand = value;
         } else if (understood && key == "done-timeout") {
-            int seconds = 0;
-            const auto [end, error] =
-                std::from_chars(value.data(), value.data() + value.size(), seconds);
-            understood = error == std::errc() && end == value.data() + value.size() && seconds > 0;
-            if (understood)
-                settings.DoneTimeoutSeconds = seconds;
+            understood = ReadSeconds(value, settings.DoneTimeoutSeconds);
+        } else if (understood && key == "unmount-timeout") {
+            understood = ReadSeconds(value, settings.UnmountTimeoutSeconds);
         } else if (understood && key == "mount") {
             understood = value == "yes" || value == "no";
             if (understood)

@@ -22,9 +22,10 @@ std::optional<TMountedMedium> MountMedium(const TUnmountedDevice& Device, const 
                                           std::string& Error);
 
 // Writes out what is cached for Medium, then unmounts it the way it was mounted and removes
-// the folder this program made. A medium that is no longer mounted there counts as
-// unmounted. A medium Pulled out is let go at once, its files still open or not (udisks2
-// lets go of its own). False with the reason in Error.
+// the folder this program made; true only once the kernel no longer lists a mount there
+// (one that is no longer listed counts as unmounted). A medium Pulled out is let go at
+// once, its files still open or not (udisks2 lets go of its own). False with the reason in
+// Error (a busy medium stays mounted: try again later).
 bool UnmountMedium(const TMountedMedium& Medium, bool Pulled, std::string& Error);
 
 } // namespace pelto::platform

@@ -2,6 +2,7 @@
 
 #include "device/platform/UdisksHints.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace pelto::platform {
 namespace {
@@ -34,15 +36,14 @@ bool WithoutOwners(const std::string& Type) {
            Type == "ntfs";
 }
 
+// Whether the kernel still lists a mount at Point. The table writes blanks, newlines and
+// backslashes as \ooo: its points are compared decoded, as a label made them.
 bool MountedAt(const std::string& Point) {
-    std::ifstream table("/proc/self/mountinfo");
-    for (std::string line; std::getline(table, line);) {
-        std::istringstream fields(line);
-        std::string id, parent, number, root, point;
-        if (fields >> id >> parent >> number >> root >> point && point == Point)
-            return true;
-    }
-    return false;
+    std::ifstream file("/proc/self/mountinfo");
+    std::ostringstream table;
+    table << file.rdbuf();
+    const std::vector<std::string> points = MountPointsInTable(table.str());
+    return std::find(points.begin(), points.end(), Point) != points.end();
 }
 
 std::string Reason(int Error) {
@@ -114,16 +115,22 @@ bool UnmountMedium(const TMountedMedium& Medium, bool Pulled, std::string& Error
     if (Medium.ByUdisks) {
         TUdisksHints udisks;
         std::string refused;
-        if (udisks.Unmount(Medium.Name, refused))
-            return true;
-        Error += "udisks2: " + refused;
-        return false;
-    }
-    if (::umount2(Medium.MountPoint.c_str(), UMOUNT_NOFOLLOW) != 0) {
+        if (!udisks.Unmount(Medium.Name, refused)) {
+            Error += "udisks2: " + refused;
+            return false;
+        }
+    } else if (::umount2(Medium.MountPoint.c_str(), UMOUNT_NOFOLLOW) != 0) {
         Error += "umount " + Medium.MountPoint + ": " + Reason(errno);
         return false;
     }
-    ::rmdir(Medium.MountPoint.c_str());
+    // Only the kernel's own table says that the card may go.
+    if (MountedAt(Medium.MountPoint)) {
+        Error += "still mounted at " + Medium.MountPoint;
+        return false;
+    }
+    if (!Medium.ByUdisks)
+        ::rmdir(Medium.MountPoint.c_str());
+    Error.clear();
     return true;
 }
 

@@ -7,13 +7,14 @@
 namespace pelto::platform {
 namespace {
 
-// mountinfo and fstab escape blanks, tabs, newlines and backslashes as \ooo.
+// mountinfo and fstab escape blanks, tabs, newlines and backslashes as \ooo (one byte, so
+// at most \377); any other backslash is the name's own, the last character included.
 std::string Unescaped(const std::string& Field) {
     auto octal = [&](size_t at) { return Field[at] >= '0' && Field[at] <= '7'; };
     std::string out;
     for (size_t i = 0; i < Field.size(); ++i) {
-        if (Field[i] == '\\' && i + 3 < Field.size() && octal(i + 1) && octal(i + 2) &&
-            octal(i + 3)) {
+        if (Field[i] == '\\' && i + 3 < Field.size() && Field[i + 1] <= '3' && octal(i + 1) &&
+            octal(i + 2) && octal(i + 3)) {
             out += static_cast<char>(std::stoi(Field.substr(i + 1, 3), nullptr, 8));
             i += 3;
             continue;

@@ -137,6 +137,27 @@ TEST(SystemMediaTest, MediaComeInMountOrderWithNamesUnescaped) {
     EXPECT_EQ(all[6], "/media/u/PELTO ONE");
 }
 
+// Labels as cards carry them: the kernel writes a blank, a tab, a newline and a backslash
+// as \ooo, the last character of a mount point too.
+TEST(SystemMediaTest, MountPointsAreDecodedAsTheTableEncodesThem) {
+    const struct {
+        const char* InTable;
+        const char* Point;
+    } cases[] = {
+        {"/media/u/NO\\040NAME", "/media/u/NO NAME"},
+        {"/media/u/P7\\134", "/media/u/P7\\"},
+        {"/media/u/\\134\\134", "/media/u/\\\\"},
+        {"/media/u/A\\012PELTO_RESULT=ok", "/media/u/A\nPELTO_RESULT=ok"},
+        {"/media/u/T\\011B\\040", "/media/u/T\tB "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.InTable);
+        const std::string table =
+            std::string("41 22 8:17 / ") + c.InTable + " rw - vfat /dev/sdb1 rw\n";
+        EXPECT_EQ(MountPointsInTable(table), std::vector<std::string>{c.Point});
+    }
+}
+
 // Asking udisks2 costs a call on the bus: only the mounts left to decide are asked about.
 TEST(SystemMediaTest, FactsAreAskedOnlyForCandidates) {
     std::vector<unsigned> asked;

@@ -30,6 +30,7 @@ TEST(DrivePathTest, JoinsDeviceRelativePaths) {
         {"2577\\MSOARIX.EXE", "/media/anna/PELTO", "/media/anna/PELTO/2577/MSOARIX.EXE"},
         {"/Radar/data.fln", "/media/anna/PELTO/", "/media/anna/PELTO/Radar/data.fln"},
         {"", "/media/anna/PELTO", "/media/anna/PELTO/"},
+        {"2577\\MSOARIX.EXE", "/media/anna/P7\\", "/media/anna/P7\\/2577/MSOARIX.EXE"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DrivePath(c.path, c.drive), c.expected) << c.path << " on " << c.drive;

@@ -1,4 +1,5 @@
 #include "foundation/PeltoInfo.h"
+#include "foundation/PrintableText.h"
 #include "tests/support/DispatcherThread.h"
 #include "tests/support/TempDataFolder.h"
 
@@ -7,6 +8,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -99,6 +101,30 @@ TEST(DriveFolderNameTest, UniqueAndSingleComponent) {
         EXPECT_EQ(DriveFolderName(odd).find('/'), std::string::npos) << odd;
     EXPECT_NE(DriveFolderName("/.."), "..");
     EXPECT_NE(DriveFolderName(""), "");
+}
+
+// Whatever a card's label holds, its folder's name is one printable name of a size every
+// file system takes, and two places never share one.
+TEST(DriveFolderNameTest, PrintableAndShortWhateverTheLabel) {
+    const std::string longPlace = "/srv/" + std::string(300, 'x');
+    const std::string odd[] = {"/media/u/\nPELTO_RESULT=ok",
+                               "/media/u/A\tB\x1b[31m",
+                               "/media/u/\xff\xfe",
+                               "/media/u/P7\\",
+                               longPlace,
+                               longPlace + "y",
+                               "/media/u/\xe2\x80\xae"};
+    std::set<std::string> names;
+    for (const std::string& place : odd) {
+        const std::string name = DriveFolderName(place);
+        EXPECT_EQ(PrintableText(name), name) << place;
+        EXPECT_EQ(name.find('/'), std::string::npos) << place;
+        EXPECT_LE(name.size(), 255u) << place;
+        names.insert(name);
+    }
+    EXPECT_EQ(names.size(), std::size(odd));
+    EXPECT_EQ(DriveFolderName("/media/u/A\nB"), "media_u_A%0AB");
+    EXPECT_EQ(DriveFolderName("/media/u/NO NAME"), "media_u_NO NAME");
 }
 
 TEST(PeltoInfoModelTest, HandlersSetStates) {

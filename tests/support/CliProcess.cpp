@@ -4,9 +4,11 @@
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/WaitUntil.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
@@ -79,6 +81,16 @@ std::optional<int> CliProcess::Wait(std::chrono::milliseconds Limit) {
 bool CliProcess::WaitForOutput(const std::string& Text, std::chrono::milliseconds Limit) {
     WaitUntil([&] { return Output().find(Text) != std::string::npos || Wait(0ms); }, Limit, 10ms);
     return Output().find(Text) != std::string::npos;
+}
+
+int64_t CliProcess::MainThreadWakeUps() const {
+    std::istringstream status(ReadFile("/proc/" + std::to_string(FPid) + "/status"));
+    int64_t switches = -1;
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("voluntary_ctxt_switches:") ||
+            line.starts_with("nonvoluntary_ctxt_switches:"))
+            switches = std::max<int64_t>(switches, 0) + std::stoll(line.substr(line.find(':') + 1));
+    return switches;
 }
 
 std::string CliProcess::Output() const {

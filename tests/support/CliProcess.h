@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,6 +24,9 @@ class CliProcess {
     CliProcess& operator=(const CliProcess&) = delete;
 
     static std::string Program();
+    // How often its main thread (the program's event loop) was switched in so far; -1 once
+    // it has ended.
+    int64_t MainThreadWakeUps() const;
 
     void Signal(int Number);
     // The raw wait status once the process has ended within Limit; nullopt otherwise.

@@ -1,6 +1,7 @@
 // pelto-cli --station on a machine where nobody mounts cards: each card image attached is
 // mounted by the station (through udisks2 where it runs, by itself otherwise), updated,
 // unmounted and announced; a card pulled out in the middle of a copy keeps its old file.
+#include "device/platform/SystemMedia.h"
 #include "foundation/FileUtils.h"
 #include "tests/support/CliProcess.h"
 #include "tests/support/MissingTool.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sched.h>
@@ -44,13 +46,37 @@ std::string LineWith(const std::string& Text, const std::vector<std::string>& Pa
     return {};
 }
 
-// The value of Field in an event line (unquoted values only).
+// The value of Field in an event line, unquoted as the station quotes: values with blanks,
+// quotes or backslashes in double quotes, '"' and '\\' after a backslash.
 std::string FieldOf(const std::string& Line, const std::string& Field) {
-    const size_t at = Line.find(" " + Field + "=");
+    const std::string name = Field + "=";
+    size_t at = Line.starts_with(name) ? 0 : Line.find(" " + name);
     if (at == std::string::npos)
         return {};
-    const size_t start = at + Field.size() + 2;
-    return Line.substr(start, Line.find(' ', start) - start);
+    at += Line.starts_with(name) ? name.size() : name.size() + 1;
+    if (at >= Line.size() || Line[at] != '"')
+        return Line.substr(at, Line.find(' ', at) - at);
+    std::string value;
+    for (size_t i = at + 1; i < Line.size() && Line[i] != '"'; ++i)
+        value += Line[i] == '\\' && i + 1 < Line.size() ? Line[++i] : Line[i];
+    return value;
+}
+
+// A value as an event line writes it.
+std::string Written(const std::string& Value) {
+    if (Value.find_first_of(" \"\\=\t") == std::string::npos)
+        return Value;
+    std::string quoted = "\"";
+    for (const char c : Value)
+        quoted += (c == '"' || c == '\\') ? std::string("\\") + c : std::string(1, c);
+    return quoted + '"';
+}
+
+// Whether the kernel lists a mount at Point, read as it writes its table.
+bool Mounted(const std::string& Point) {
+    const std::vector<std::string> points =
+        platform::MountPointsInTable(test::ReadFile("/proc/self/mountinfo"));
+    return std::find(points.begin(), points.end(), Point) != points.end();
 }
 
 // The options of the mount at Point, or empty when nothing is mounted there.
@@ -139,10 +165,10 @@ class PeltoCliStationMountTest : public ::testing::TestWithParam<bool> {
         content.Install(Kind);
         if (!OldInstaller.empty())
             content.WriteFile("UpdatePelto.exe", OldInstaller);
-        const std::string image = FTemp.Path() + "/" + Label + ".img";
+        const std::string image = FTemp.Path() + "/" + std::to_string(++FImages) + ".img";
         const test::ToolResult made =
-            test::RunTool("mkfs.ext4 -q -L " + Label + " -d " + content.Path() + " " + image + " " +
-                          std::to_string(SizeMiB) + "M");
+            test::RunTool("mkfs.ext4 -q -L '" + Label + "' -d " + content.Path() + " '" + image +
+                          "' " + std::to_string(SizeMiB) + "M");
         return made.Ok() ? image : std::string();
     }
 
@@ -163,6 +189,8 @@ class PeltoCliStationMountTest : public ::testing::TestWithParam<bool> {
     }
 
     std::unique_ptr<test::CliProcess> StartStation(const test::VendorServer& Server) {
+        // The log, for what the station tries again.
+        fs::create_directories(FTemp.Path() + "/state/Halvane/Pelto Updater/Logs");
         const std::string bus =
             WithUdisks() ? FDesktop->BusAddress() : "unix:path=" + FTemp.Path() + "/no-bus";
         fs::create_directories(FTemp.Path() + "/run");
@@ -218,6 +246,7 @@ class PeltoCliStationMountTest : public ::testing::TestWithParam<bool> {
     std::unique_ptr<test::UdisksDesktop> FDesktop;
     std::unique_ptr<test::UdevDaemon> FUdev;
     std::vector<std::string> FLoops;
+    int FImages = 0;
 };
 
 TEST_P(PeltoCliStationMountTest, CardsAttachedOneAfterAnotherAreMountedUpdatedUnmountedAnnounced) {
@@ -375,11 +404,131 @@ TEST_P(PeltoCliStationPullTest,
     EXPECT_EQ(FileInImage(image, "/UpdatePelto.exe", FTemp), "the old installer");
 }
 
+// Labels that the mount table writes escaped (a backslash as \134, at the end too), beside
+// a card labelled alike: each is updated where it is, flushed and unmounted for real, and
+// only then announced. Only udisks2 names mount points after labels.
+class PeltoCliStationLabelTest : public PeltoCliStationMountTest {};
+
+TEST_P(PeltoCliStationLabelTest, EscapedLabelsAreUnmountedForReal) {
+    const std::vector<std::string> labels = {Label('Q') + "\\", Label('Q'), "B\\" + Label('R')};
+    std::vector<std::string> images;
+    for (const std::string& label : labels)
+        images.push_back(CardImage(label, otRegular, "the old installer"));
+    if (std::find(images.begin(), images.end(), "") != images.end())
+        GTEST_SKIP() << "mkfs.ext4 (e2fsprogs) cannot make an image with content here";
+    WriteSettings(labels);
+    test::VendorServer server;
+    const std::unique_ptr<test::CliProcess> station = StartStation(server);
+    std::vector<std::string> loops;
+    for (const std::string& image : images) {
+        loops.push_back(Attach(image));
+        ASSERT_FALSE(loops.back().empty());
+    }
+    for (size_t i = 0; i < labels.size(); ++i) {
+        SCOPED_TRACE(labels[i]);
+        const std::string mounted = MountedLine(*station, loops[i], 0);
+        ASSERT_FALSE(mounted.empty()) << station->Output();
+        const std::string point = FieldOf(mounted, "PELTO_DEVICE");
+        EXPECT_TRUE(point.ends_with(labels[i])) << point;
+        const std::string unmounted = "PELTO_EVENT=unmounted PELTO_DEVICE=" + Written(point) +
+                                      " PELTO_MEDIUM=" + loops[i] + " PELTO_RESULT=done";
+        ASSERT_TRUE(station->WaitForOutput(unmounted, 90s)) << station->Output();
+        EXPECT_FALSE(Mounted(point)) << "announced unmounted, still mounted";
+        const std::string out = station->Output();
+        EXPECT_NE(LineWith(out, {"PELTO_EVENT=done PELTO_DEVICE=" + Written(point) + " ",
+                                 "PELTO_RESULT=updated"}),
+                  "")
+            << out;
+        EXPECT_TRUE(station->WaitForOutput("\n" + point + "\nupdated\n", 20s)) << out;
+    }
+    station->Signal(SIGTERM);
+    ASSERT_TRUE(station->Wait(20s).has_value()) << station->Output();
+    // Each card was written and flushed before it was let go.
+    for (size_t i = 0; i < labels.size(); ++i)
+        EXPECT_EQ(
+            FileInImage(images[i], "/UpdatePelto.exe", FTemp),
+            test::ReadFile(test::VendorServer::DemoContentFolder() + "/pelto/UpdatePelto.exe"))
+            << labels[i];
+}
+
+// A card that a program still holds is asked again to let go, up to the unmount limit; if
+// it never does, it is told "unmount-failed", to the done command too, and stays mounted.
+class PeltoCliStationBusyTest : public PeltoCliStationMountTest {};
+
+TEST_P(PeltoCliStationBusyTest, BusyCardIsAskedAgainThenToldUnmountFailed) {
+    constexpr int LimitSeconds = 5;
+    // Of two kinds: each card waits for an installer of its own.
+    const struct {
+        char Which;
+        TPeltoType Kind;
+        bool LetGo; // the file on it is closed once the station was refused
+        const char* Command;
+    } cases[] = {{'H', otRegular, false, "unmount-failed"}, {'L', otIGC, true, "updated"}};
+    std::vector<std::string> labels;
+    for (const auto& c : cases)
+        labels.push_back(Label(c.Which));
+    WriteSettings(labels, "unmount-timeout = " + std::to_string(LimitSeconds) + "\n");
+    test::VendorServer server;
+    // The installers come late: each card is held before the station is done with it.
+    server.AddFault("/pelto/UpdatePelto.exe", "stall_ms=1500");
+    server.AddFault("/peltoigc/UpdatePelto.exe", "stall_ms=1500");
+    const std::unique_ptr<test::CliProcess> station = StartStation(server);
+    const std::string log = FTemp.Path() + "/state/Halvane/Pelto Updater/Logs/main.log";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(labels[i]);
+        const std::string image = CardImage(labels[i], cases[i].Kind, "the old installer");
+        if (image.empty())
+            GTEST_SKIP() << "mkfs.ext4 (e2fsprogs) cannot make an image with content here";
+        const size_t from = station->Output().size();
+        const std::string loop = Attach(image);
+        ASSERT_FALSE(loop.empty());
+        const std::string mounted = MountedLine(*station, loop, from);
+        ASSERT_FALSE(mounted.empty()) << station->Output();
+        const std::string point = FieldOf(mounted, "PELTO_DEVICE");
+        const int held = ::open((point + "/PELTO.NAV").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0) << point;
+        const std::string done = "PELTO_EVENT=done PELTO_DEVICE=" + Written(point) + " ";
+        ASSERT_TRUE(station->WaitForOutput(done, 60s)) << station->Output();
+        const auto doneAt = std::chrono::steady_clock::now();
+        const std::string refused = "Station: " + loop + " did not let go";
+        ASSERT_TRUE(test::WaitUntil(
+            [&] { return test::ReadFile(log).find(refused) != std::string::npos; }, 20s))
+            << test::ReadFile(log);
+        if (cases[i].LetGo)
+            ::close(held);
+        const std::string told = "\n" + point + "\n" + cases[i].Command + "\n";
+        ASSERT_TRUE(test::WaitUntil(
+            [&] { return station->Output().find(told, from) != std::string::npos; }, 60s))
+            << station->Output() << test::ReadFile(log);
+        const std::string out = station->Output().substr(from);
+        const std::string medium = " PELTO_MEDIUM=" + loop + " ";
+        if (cases[i].LetGo) {
+            EXPECT_NE(LineWith(out, {"PELTO_EVENT=unmounted ", medium, "PELTO_RESULT=done"}), "")
+                << out;
+            EXPECT_FALSE(Mounted(point));
+        } else {
+            EXPECT_GE(std::chrono::steady_clock::now() - doneAt,
+                      std::chrono::seconds(LimitSeconds - 1));
+            EXPECT_NE(LineWith(out, {"PELTO_EVENT=unmount-failed ", medium}), "") << out;
+            EXPECT_EQ(LineWith(out, {"PELTO_EVENT=unmounted ", medium}), "") << out;
+            EXPECT_TRUE(Mounted(point)) << "nobody may take it out yet";
+            ::close(held);
+        }
+    }
+    station->Signal(SIGTERM);
+    ASSERT_TRUE(station->Wait(20s).has_value()) << station->Output();
+}
+
 INSTANTIATE_TEST_SUITE_P(BothWays, PeltoCliStationMountTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& Info) {
                              return Info.param ? "ThroughUdisks" : "ByItself";
                          });
 INSTANTIATE_TEST_SUITE_P(ByItself, PeltoCliStationPullTest, ::testing::Values(false));
+INSTANTIATE_TEST_SUITE_P(ThroughUdisks, PeltoCliStationLabelTest, ::testing::Values(true));
+INSTANTIATE_TEST_SUITE_P(BothWays, PeltoCliStationBusyTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& Info) {
+                             return Info.param ? "ThroughUdisks" : "ByItself";
+                         });
 
 } // namespace
 } // namespace pelto

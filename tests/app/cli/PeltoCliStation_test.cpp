@@ -1,5 +1,6 @@
 // pelto-cli --station: cards plugged into an unattended machine one after another.
 #include "foundation/FileUtils.h"
+#include "foundation/PrintableText.h"
 #include "tests/support/CliProcess.h"
 #include "tests/support/PeltoDrives.h"
 #include "tests/support/TempDataFolder.h"
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 namespace pelto {
@@ -76,6 +78,29 @@ class PeltoCliStationTest : public ::testing::Test {
         return false;
     }
 
+    // The first line of Text that holds every one of Parts; empty when none does.
+    static std::string LineWith(const std::string& Text, const std::vector<std::string>& Parts) {
+        std::istringstream lines(Text);
+        for (std::string line; std::getline(lines, line);) {
+            bool all = true;
+            for (const std::string& part : Parts)
+                all = all && line.find(part) != std::string::npos;
+            if (all)
+                return line;
+        }
+        return {};
+    }
+
+    // Bytes of the regular files below Folder; 0 when it is missing.
+    static int64_t TreeSize(const std::string& Folder) {
+        int64_t bytes = 0;
+        std::error_code error;
+        for (const auto& entry : fs::recursive_directory_iterator(Folder, error))
+            if (entry.is_regular_file())
+                bytes += static_cast<int64_t>(entry.file_size());
+        return bytes;
+    }
+
     static int Count(const std::string& Text, const std::string& Part) {
         int count = 0;
         for (size_t at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1))
@@ -117,6 +142,13 @@ TEST_F(PeltoCliStationTest, CardsPluggedOneAfterAnotherAreEachUpdatedAndAnnounce
         EXPECT_TRUE(HasLine(out, {"PELTO_EVENT=done " + device, "software", "airspace",
                                   " PELTO_RESULT=updated PELTO_BYTES="}))
             << out;
+        // Every byte written to the card counts: the installer, airspace and FlarmNet files.
+        const int64_t written = FileSizeOf(cards[i] + "/UpdatePelto.exe") +
+                                TreeSize(cards[i] + "/Airfields and Airspace") +
+                                TreeSize(cards[i] + "/Radar") + TreeSize(cards[i] + "/Maps");
+        EXPECT_TRUE(LineWith(out, {"PELTO_EVENT=done " + device})
+                        .ends_with(" PELTO_BYTES=" + std::to_string(written)))
+            << out;
         // The done command ran without a shell, with the event in its environment.
         EXPECT_TRUE(station.WaitForOutput("\n" + cards[i] + "\nupdated\n", 10s)) << out;
     }
@@ -151,6 +183,69 @@ TEST_F(PeltoCliStationTest, CardsPluggedOneAfterAnotherAreEachUpdatedAndAnnounce
     for (const std::string& card : cards)
         EXPECT_EQ(Count(report, "PELTO_DEVICE=" + card + " "), 1) << report;
     EXPECT_EQ(Count(report, "PELTO_EVENT=done"), 3) << report;
+}
+
+// A card's place is whatever its label made it: a trailing backslash stays part of it, and
+// a line break or an escape sequence reaches neither the station's lines, a done command's
+// environment, nor the name of a download folder.
+TEST_F(PeltoCliStationTest, OddPlacesAreUpdatedAndNeverReachALineRaw) {
+    const std::string base = FTemp.Path() + "/media";
+    fs::create_directories(base);
+    const std::string cards[] = {base + "/P7\\", base + "/P7", base + "/card\nPELTO_RESULT=ok",
+                                 base + "/card\x1b]0;x\x07"};
+    // Both "P7\\" and "P7" are there at once: neither may be taken for the other.
+    Plug(otRegular, cards[0]);
+    Plug(otIGC, cards[1]);
+    Plug(otRegular, cards[2]);
+    Plug(otRegular, cards[3]);
+    test::CliProcess station(
+        {"--station", "--interval", "1", "--done-command", "printenv PELTO_DEVICE PELTO_RESULT"},
+        Environment(cards[0] + ":" + cards[1] + ":" + cards[2] + ":" + cards[3]), FTemp.Path());
+    ASSERT_TRUE(test::WaitUntil(
+        [&] { return Count(station.Output(), "PELTO_EVENT=done-command ") == 4; }, 90s))
+        << station.Output();
+    const std::string out = station.Output();
+    for (const std::string& card : cards) {
+        SCOPED_TRACE(card);
+        const char* folder = card == cards[1] ? "peltoigc" : "pelto";
+        EXPECT_EQ(test::ReadFile(card + "/UpdatePelto.exe"),
+                  test::ReadFile(test::VendorServer::DemoContentFolder() + "/" + folder +
+                                 "/UpdatePelto.exe"));
+        EXPECT_EQ(PrintableText(card).find(".PELTO_RESULT=ok") != std::string::npos,
+                  card == cards[2]);
+    }
+    EXPECT_EQ(Count(out, "PELTO_RESULT=updated "), 4) << out;
+    // What the done command printed is all there is of each place: no line of its own.
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_FALSE(line.starts_with("PELTO_RESULT=")) << out;
+        EXPECT_EQ(PrintableText(line), line) << out;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(FTemp.Path() + "/cache")) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(PrintableText(name), name);
+    }
+    station.Signal(SIGTERM);
+    ASSERT_TRUE(station.Wait(20s).has_value()) << station.Output();
+}
+
+// With nothing plugged in the station's loop sleeps until something happens: it does not
+// look every so often for what it is told anyway. What it is told (other programs' mounts
+// on this machine, their devices) wakes plain pelto-cli alike, which runs beside it.
+TEST_F(PeltoCliStationTest, IdleStationSleeps) {
+    test::CliProcess station({"--station"}, Environment(""), FTemp.Path());
+    const test::TempFolder outputs;
+    test::CliProcess plain({}, Environment(""), outputs.Path());
+    ASSERT_TRUE(station.WaitForOutput("PELTO_EVENT=station-started", 20s)) << station.Output();
+    ASSERT_TRUE(test::WaitUntil([&] { return FServer.Requests().size() >= 2; }, 20s));
+    const int64_t before = station.MainThreadWakeUps() - plain.MainThreadWakeUps();
+    // Not a wait for anything: the time over which the wake-ups are counted. A loop that
+    // looked every 100 ms would wake 30 times more; the end of the first pass is a few.
+    std::this_thread::sleep_for(3s);
+    const int64_t more = station.MainThreadWakeUps() - plain.MainThreadWakeUps() - before;
+    EXPECT_LE(more, 6);
+    station.Signal(SIGTERM);
+    ASSERT_TRUE(station.Wait(20s).has_value()) << station.Output();
 }
 
 // The done command comes from the station's settings file; one that fails, cannot start or

@@ -1,20 +1,29 @@
 // The command-line front end as a user runs it: the real program against the local vendor
 // server and a folder playing a Pelto.
 #include "foundation/FileUtils.h"
+#include "tests/support/CliProcess.h"
 #include "tests/support/PeltoCliRun.h"
 #include "tests/support/PeltoDrives.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 namespace pelto {
 namespace {
+
+using namespace std::chrono_literals;
 
 class PeltoCliTest : public ::testing::Test {
   protected:
@@ -55,6 +64,41 @@ TEST_F(PeltoCliTest, OncePassReportsDevicesAndPendingUpdates) {
 
     const test::TempFolder empty;
     EXPECT_EQ(Run("--once", empty.Path()).Status, 3);
+}
+
+// --once waits for its pass to end, and is told when it has: it does not look every so often
+// meanwhile (every answer comes late here, so the pass takes seconds). What it is told
+// (other programs' mounts on this machine, their devices) wakes a run without --once alike,
+// which runs beside it.
+TEST_F(PeltoCliTest, OnceSleepsUntilItsPassHasEnded) {
+    FServer.AddFault("/*", "stall_ms=3000");
+    const test::TempFolder empty;
+    auto start = [&](const std::vector<std::string>& Arguments, const std::string& Home) {
+        return std::make_unique<test::CliProcess>(
+            Arguments,
+            std::map<std::string, std::string>{{"XDG_DATA_HOME", Home + "/data"},
+                                               {"XDG_STATE_HOME", Home + "/state"},
+                                               {"XDG_CONFIG_HOME", Home + "/config"},
+                                               {"XDG_CACHE_HOME", Home + "/cache"},
+                                               {"PELTO_VENDOR_URL", FServer.Url()},
+                                               {"PELTO_DRIVES", empty.Path()},
+                                               {"PELTO_RAPI_LIBRARY", "/nonexistent"}},
+            Home);
+    };
+    const std::unique_ptr<test::CliProcess> once = start({"--once"}, FTemp.Path());
+    const test::TempFolder other;
+    const std::unique_ptr<test::CliProcess> plain = start({}, other.Path());
+    ASSERT_TRUE(test::WaitUntil([&] { return FServer.Requests().size() >= 2; }, 20s));
+    const int64_t before = once->MainThreadWakeUps() - plain->MainThreadWakeUps();
+    // Not a wait for anything: the time over which the wake-ups are counted, within the
+    // first answers' stall. A loop that looked every 100 ms would wake 25 times more.
+    std::this_thread::sleep_for(2500ms);
+    const int64_t after = once->MainThreadWakeUps();
+    ASSERT_GE(after, 0) << "ended before its pass did";
+    EXPECT_LE(after - plain->MainThreadWakeUps() - before, 5);
+    const std::optional<int> status = once->Wait(60s);
+    ASSERT_TRUE(status.has_value()) << once->Output();
+    EXPECT_TRUE(WIFEXITED(*status)) << once->Output();
 }
 
 TEST_F(PeltoCliTest, OncePassUpdatesEverythingAndSaysSo) {
