@@ -3,6 +3,7 @@
 #include "foundation/CopyProgress.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
+#include "foundation/Md5.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -32,6 +33,20 @@ class TCopyFile {
         size_t done = 0;
         while (done < Size) {
             const ssize_t got = ::read(FHandle, Buffer + done, Size - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += static_cast<size_t>(got);
+        }
+        return done;
+    }
+    // Fills Buffer from Offset on, without moving the position of Read.
+    size_t ReadAt(char* Buffer, size_t Size, int64_t Offset) {
+        size_t done = 0;
+        while (done < Size) {
+            const ssize_t got = ::pread(FHandle, Buffer + done, Size - done,
+                                        static_cast<off_t>(Offset) + static_cast<off_t>(done));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got <= 0)
@@ -70,6 +85,22 @@ class TCopyFile {
     int FHandle;
 };
 
+// Whether the source still holds, whole, the bytes that the copy read (their Length and
+// Digest, taken as they were read). A file that somebody wrote while it was copied (another
+// program downloading into it) would leave pieces of two files on the device, perhaps of the
+// right length.
+bool SourceUnchanged(TCopyFile& Source, int64_t Length, const std::string& Digest, char* Buffer) {
+    if (Source.Size() != Length)
+        return false;
+    TMd5Digest again;
+    int64_t offset = 0;
+    for (size_t got; (got = Source.ReadAt(Buffer, CopyBlockSize, offset)) > 0;) {
+        again.Update(Buffer, got);
+        offset += static_cast<int64_t>(got);
+    }
+    return offset == Length && again.Final() == Digest;
+}
+
 // Steps 2 to 7: the copy itself. Terminated and Success are set as the copy goes.
 void CopyBlocks(const std::string& Source, const std::string& Destination,
                 const TOnProgressEvent& ProgressEvent, const TTerminatedQueryEvent& TerminatedQuery,
@@ -90,14 +121,18 @@ void CopyBlocks(const std::string& Source, const std::string& Destination,
     state.FileLengthSrc = source.Size();
     state.dtStart = std::chrono::steady_clock::now();
     const std::unique_ptr<char[]> buffer(new char[CopyBlockSize]);
+    TMd5Digest digest;
+    bool readAll = false;
     while (!Terminated) {
         const size_t got = source.Read(buffer.get(), CopyBlockSize);
         if (got == 0) {
+            readAll = true;
             WriteLog("Read block failed");
             FinishCopyProgress(state);
             break;
         }
         state.Position += static_cast<int64_t>(got);
+        digest.Update(buffer.get(), got);
         if (destination.Write(buffer.get(), got) != got) {
             WriteLog("Write block failed");
             break;
@@ -106,7 +141,11 @@ void CopyBlocks(const std::string& Source, const std::string& Destination,
         if (TerminatedQuery)
             TerminatedQuery(nullptr, Terminated);
     }
-    Success = destination.Size() == state.FileLengthSrc;
+    Success = destination.Size() == state.FileLengthSrc && state.Position == state.FileLengthSrc;
+    if (readAll && !SourceUnchanged(source, state.Position, digest.Final(), buffer.get())) {
+        WriteLog(Format("%s changed while it was copied", Source));
+        Success = false;
+    }
     WriteLog(Format("Success=%d", Success ? 1 : 0));
     // A failed close may mean lost data.
     if (!destination.Close())
