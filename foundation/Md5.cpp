@@ -58,36 +58,26 @@ const TDigest* Digest() {
 
 } // namespace
 
-struct TMd5Digest::TState {
-    const TDigest* Evp = Digest();
-    EVP_MD_CTX* Ctx = nullptr;
-    bool Failed = false;
-};
-
-TMd5Digest::TMd5Digest() : FState(std::make_unique<TState>()) {
-    TState& state = *FState;
-    state.Ctx = state.Evp ? state.Evp->CtxNew() : nullptr;
-    state.Failed = !state.Ctx || state.Evp->Init(state.Ctx, state.Evp->Md5(), nullptr) != 1;
-}
-
-TMd5Digest::~TMd5Digest() {
-    if (FState->Ctx)
-        FState->Evp->CtxFree(FState->Ctx);
-}
-
-void TMd5Digest::Update(const char* Data, size_t Length) {
-    TState& state = *FState;
-    if (!state.Failed && Length > 0 && state.Evp->Update(state.Ctx, Data, Length) != 1)
-        state.Failed = true;
-}
-
-std::string TMd5Digest::Final() {
-    TState& state = *FState;
+std::string HashStreamMD5(std::istream& Stream) {
+    const TDigest* evp = Digest();
+    if (!evp)
+        return {};
+    std::unique_ptr<EVP_MD_CTX, decltype(evp->CtxFree)> ctx(evp->CtxNew(), evp->CtxFree);
+    if (!ctx || evp->Init(ctx.get(), evp->Md5(), nullptr) != 1)
+        return {};
+    char buffer[65536];
+    while (Stream) {
+        Stream.read(buffer, sizeof buffer);
+        const std::streamsize got = Stream.gcount();
+        if (got > 0 && evp->Update(ctx.get(), buffer, static_cast<size_t>(got)) != 1)
+            return {};
+    }
+    if (Stream.bad())
+        return {};
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (state.Failed || state.Evp->Final(state.Ctx, digest, &length) != 1)
+    if (evp->Final(ctx.get(), digest, &length) != 1)
         return {};
-    state.Failed = true; // the context is spent
     static const char hex[] = "0123456789ABCDEF";
     std::string text;
     for (unsigned int i = 0; i < length; ++i) {
@@ -95,20 +85,6 @@ std::string TMd5Digest::Final() {
         text += hex[digest[i] & 0x0F];
     }
     return text;
-}
-
-std::string HashStreamMD5(std::istream& Stream) {
-    TMd5Digest digest;
-    char buffer[65536];
-    while (Stream) {
-        Stream.read(buffer, sizeof buffer);
-        const std::streamsize got = Stream.gcount();
-        if (got > 0)
-            digest.Update(buffer, static_cast<size_t>(got));
-    }
-    if (Stream.bad())
-        return {};
-    return digest.Final();
 }
 
 std::string HashFileMD5(const std::string& FileName) {

@@ -1,29 +1,9 @@
 #pragma once
 
-#include <cstddef>
 #include <istream>
-#include <memory>
 #include <string>
 
 namespace pelto {
-
-// MD5 of data handed over piece by piece, as it passes (a copy computes it while it reads).
-class TMd5Digest {
-  public:
-    TMd5Digest();
-    ~TMd5Digest();
-    TMd5Digest(const TMd5Digest&) = delete;
-    TMd5Digest& operator=(const TMd5Digest&) = delete;
-
-    void Update(const char* Data, size_t Length);
-    // 32 upper-case hex digits of everything handed over; empty when the digest could not be
-    // computed (no libcrypto), which matches no other digest.
-    std::string Final();
-
-  private:
-    struct TState;
-    std::unique_ptr<TState> FState;
-};
 
 // MD5 of the stream from its current position to its end, 32 upper-case hex digits;
 // empty on failure.
