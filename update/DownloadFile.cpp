@@ -124,8 +124,8 @@ bool DownloadFileWithLists(THttpClient& Http, const std::string& URL, const std:
     tracker.OnEndList = EndList;
     tracker.FResult = false;
     const std::string partial = PartialDownloadOf(LocalFile);
-    // Another program of the user (the window and pelto-cli at once) may download the same
-    // file: the one that holds the partial file writes it.
+    // Another download of the same file (the window and pelto-cli at once) writes the same
+    // partial file: only the one that holds it does.
     platform::TFileHold hold;
     TFileStream file;
     std::exception_ptr failure;
@@ -136,9 +136,8 @@ bool DownloadFileWithLists(THttpClient& Http, const std::string& URL, const std:
         Http.ContentRangeEnd.clear();
         Http.OnHeaderEnd = [&tracker](TObject* Sender) { tracker.DownloadStart(Sender); };
         if (!hold.TryTake(partial))
-            throw std::runtime_error(
-                Format("Cannot take %s: another program is downloading it, or it cannot be made",
-                       partial));
+            throw std::runtime_error(Format(
+                "Cannot take %s: another download is writing it, or it cannot be made", partial));
         std::string whole;
         int64_t validSize = 0;
         if (Resume) {

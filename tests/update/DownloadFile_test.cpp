@@ -247,6 +247,27 @@ TEST_F(DownloadFileTest, ARedirectSeenByTheCheckIsFollowedDirectly) {
     EXPECT_EQ(FHttp.URL, FServer->Url("/file.bin"));
 }
 
+// A second download of the same file while the first still writes it (the window and
+// pelto-cli at once) fails at once and leaves the first one's file alone.
+TEST_F(DownloadFileTest, ASecondDownloadOfTheSameFileLeavesTheFirstAlone) {
+    FServer->AddFault("/file.bin", "stall_after=20000&stall_ms=1500&method=GET&times=1");
+    bool first = false;
+    std::thread downloading([this, &first] { first = Download(true); });
+    const bool writing =
+        test::WaitUntil([this] { return FileSizeOf(PartialDownloadOf(FLocal)) >= 20000; },
+                        std::chrono::seconds(60), std::chrono::milliseconds(1));
+    EXPECT_TRUE(writing);
+    THttpClient other;
+    if (writing) {
+        EXPECT_FALSE(
+            DownloadFile(other, FServer->Url("/file.bin"), FLocal, nullptr, nullptr, true));
+    }
+    downloading.join();
+    EXPECT_TRUE(first);
+    EXPECT_EQ(Local(), FContent);
+    EXPECT_FALSE(FileExists(PartialDownloadOf(FLocal)));
+}
+
 TEST_F(DownloadFileTest, AnAbortFromAnotherThreadFailsAndKeepsThePartialFile) {
     FServer->AddFault("/file.bin", "stall_after=20000&stall_ms=10000&times=1");
     std::thread aborter([this] {
