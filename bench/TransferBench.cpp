@@ -13,6 +13,7 @@
 #include "tests/support/VendorServer.h"
 #include "update/CopyFileWithProgress.h"
 #include "update/DownloadFile.h"
+#include "update/PartialDownload.h"
 #include "update/http/HttpClient.h"
 
 #include <algorithm>
@@ -137,13 +138,15 @@ void BenchResume(const test::TempFolder& Temp) {
         server.Clear();
         server.AddFault("/file.bin", "cut=" + std::to_string(cut) + "&times=1");
         DownloadFile(http, server.Url("/file.bin"), target, nullptr, nullptr, false);
-        int64_t had = SizeOf(target);
+        // What the cut left for a resume, beside the file.
+        const std::string partial = PartialDownloadOf(target);
+        int64_t had = SizeOf(partial);
         // Every other trial tears the tail, as a crash in the middle of a write would.
         const bool torn = trial % 2 == 1;
         if (torn) {
             const int64_t damaged = std::uniform_int_distribution<int64_t>(1, 8000)(random);
             std::string zeros(static_cast<size_t>(damaged), '\0');
-            std::fstream file(target, std::ios::in | std::ios::out | std::ios::binary);
+            std::fstream file(partial, std::ios::in | std::ios::out | std::ios::binary);
             file.seekp(had - damaged);
             file.write(zeros.data(), damaged);
         }

@@ -3,15 +3,30 @@
 #include "foundation/CopyProgress.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
+#include "update/CopyDigest.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace pelto {
 namespace {
+
+// Longer than the clock tick that file times are taken from, and than exFAT's 10 ms.
+constexpr auto CoarsestFileTime = std::chrono::milliseconds(100);
+
+struct TFileState {
+    int64_t Size = 0;
+    int64_t ModifiedSec = 0;
+    int64_t ModifiedNsec = 0;
+    int64_t ChangedSec = 0;
+    int64_t ChangedNsec = 0;
+    bool operator==(const TFileState&) const = default;
+};
 
 // A file of the copy, read and written with plain system calls in blocks of CopyBlockSize:
 // each call is one request to the medium (a FUSE request on an exFAT card), so the blocks
@@ -40,6 +55,20 @@ class TCopyFile {
         }
         return done;
     }
+    // Fills Buffer from Offset on, without moving the position of Read.
+    size_t ReadAt(char* Buffer, size_t Size, int64_t Offset) {
+        size_t done = 0;
+        while (done < Size) {
+            const ssize_t got = ::pread(FHandle, Buffer + done, Size - done,
+                                        static_cast<off_t>(Offset) + static_cast<off_t>(done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += static_cast<size_t>(got);
+        }
+        return done;
+    }
     // The bytes written before the first error.
     size_t Write(const char* Buffer, size_t Size) {
         size_t done = 0;
@@ -57,6 +86,14 @@ class TCopyFile {
         struct stat st {};
         return ::fstat(FHandle, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
     }
+    // What any write or truncation of the file changes: its length and its times.
+    std::optional<TFileState> State() const {
+        struct stat st {};
+        if (::fstat(FHandle, &st) != 0)
+            return std::nullopt;
+        return TFileState{static_cast<int64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec,
+                          st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+    }
     // False when the medium reported a late write error.
     bool Close() {
         if (FHandle < 0)
@@ -69,6 +106,33 @@ class TCopyFile {
   private:
     int FHandle;
 };
+
+// Whether the source still holds, whole, the bytes that the copy read: Length of them with
+// Digest, taken as they were read. A file that somebody wrote while it was copied (another
+// program downloading into it) would leave pieces of two files on the device, perhaps of the
+// right length. Any write changes the file's times, so a file whose times stayed is not read
+// again; but a file's times are only as fine as the kernel's clock tick (or its file system's),
+// so a source changed that shortly before the copy began is read again all the same.
+bool SourceUnchanged(TCopyFile& Source, const std::optional<TFileState>& Opened,
+                     std::chrono::system_clock::time_point OpenedAt, int64_t Length,
+                     TCopyDigest& Digest, char* Buffer) {
+    const std::optional<TFileState> now = Source.State();
+    if (!now || now->Size != Length)
+        return false;
+    const auto changed = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(now->ChangedSec) + std::chrono::nanoseconds(now->ChangedNsec)));
+    if (Opened && *Opened == *now && changed < OpenedAt - CoarsestFileTime)
+        return true;
+    TCopyDigest again;
+    int64_t offset = 0;
+    for (size_t got; (got = Source.ReadAt(Buffer, CopyBlockSize, offset)) > 0;) {
+        again.Begin(Buffer, got);
+        again.Wait();
+        offset += static_cast<int64_t>(got);
+    }
+    return offset == Length && SameDigest(Digest.Final(), again.Final());
+}
 
 // Steps 2 to 7: the copy itself. Terminated and Success are set as the copy goes.
 void CopyBlocks(const std::string& Source, const std::string& Destination,
@@ -87,18 +151,27 @@ void CopyBlocks(const std::string& Source, const std::string& Destination,
     WriteLog("Dest handle created");
     TCopyProgressState state;
     state.ProgressEvent = ProgressEvent;
-    state.FileLengthSrc = source.Size();
+    const auto openedAt = std::chrono::system_clock::now();
+    const std::optional<TFileState> opened = source.State();
+    state.FileLengthSrc = opened ? opened->Size : -1;
     state.dtStart = std::chrono::steady_clock::now();
     const std::unique_ptr<char[]> buffer(new char[CopyBlockSize]);
+    TCopyDigest digest;
+    bool readAll = false;
     while (!Terminated) {
         const size_t got = source.Read(buffer.get(), CopyBlockSize);
         if (got == 0) {
+            readAll = true;
             WriteLog("Read block failed");
             FinishCopyProgress(state);
             break;
         }
         state.Position += static_cast<int64_t>(got);
-        if (destination.Write(buffer.get(), got) != got) {
+        // Digested while written; the buffer is read into again only after both.
+        digest.Begin(buffer.get(), got);
+        const bool written = destination.Write(buffer.get(), got) == got;
+        digest.Wait();
+        if (!written) {
             WriteLog("Write block failed");
             break;
         }
@@ -106,7 +179,12 @@ void CopyBlocks(const std::string& Source, const std::string& Destination,
         if (TerminatedQuery)
             TerminatedQuery(nullptr, Terminated);
     }
-    Success = destination.Size() == state.FileLengthSrc;
+    Success = destination.Size() == state.FileLengthSrc && state.Position == state.FileLengthSrc;
+    if (readAll &&
+        !SourceUnchanged(source, opened, openedAt, state.Position, digest, buffer.get())) {
+        WriteLog(Format("%s changed while it was copied", Source));
+        Success = false;
+    }
     WriteLog(Format("Success=%d", Success ? 1 : 0));
     // A failed close may mean lost data.
     if (!destination.Close())

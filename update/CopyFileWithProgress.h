@@ -12,8 +12,10 @@ constexpr size_t CopyBlockSize = 1 << 20;
 // Copies Source to Destination block by block. After a block the progress step runs on the
 // user-interface thread (this thread waits for it) when CopyProgressInterval has passed
 // since the last one, and always after the last block; TerminatedQuery is asked after every
-// block, on this thread, whether to stop. True when the destination ends with the length of the
-// source; a stopped or failed copy leaves no destination.
+// block, on this thread, whether to stop. Source is opened once and read through that one
+// descriptor. True when the destination ends with the length of the source and the source
+// still holds the bytes copied: when it was written meanwhile, it is read again and must give
+// the digest that the copy took while reading. A stopped or failed copy leaves no destination.
 bool CopyFileWithProgress(const std::string& Source, const std::string& Destination,
                           const TOnProgressEvent& ProgressEvent,
                           const TTerminatedQueryEvent& TerminatedQuery);

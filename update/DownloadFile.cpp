@@ -7,17 +7,17 @@
 #include "update/DownloadAnswer.h"
 #include "update/DownloadDummy.h"
 #include "update/IsFileComplete.h"
+#include "update/PartialDownload.h"
 #include "update/http/HttpClient.h"
 #include "update/http/ResponseHeader.h"
 #include "update/http/Url.h"
+#include "update/platform/FileHold.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 
 namespace pelto {
 namespace {
@@ -30,42 +30,23 @@ void OpenLocalFile(TFileStream& File, const std::string& LocalFile, int64_t Vali
         throw std::runtime_error(Format("Cannot open %s for writing", LocalFile));
 }
 
-// A partial file carries the Last-Modified of the answer its bytes came from as its
-// modification time, so that a later resume can ask the server (If-Range) to continue it
-// only if the file online is still that one: its tail alone cannot show a change further up.
-std::optional<std::time_t> ModifiedTime(const std::string& LocalFile) {
-    struct stat st {};
-    if (::stat(LocalFile.c_str(), &st) != 0)
-        return std::nullopt;
-    return st.st_mtim.tv_sec;
-}
-
-void SetModifiedTime(const std::string& LocalFile, std::time_t Time) {
-    const timespec times[2] = {{0, UTIME_OMIT}, {Time, 0}};
-    if (::utimensat(AT_FDCWD, LocalFile.c_str(), times, 0) != 0)
-        WriteLog(Format("Cannot set the modification time of %s", LocalFile));
-}
-
 // One GET into the local file that only an accepted answer may fill. A resuming GET that
-// is answered from elsewhere starts the file again once, without a range. LastModified
-// receives that of the answer that wrote the file, if it names one.
+// is answered from elsewhere starts the file again once, without a range. OnFirstByte runs
+// for an accepted answer that fills the file from its first byte, before its body arrives.
 void GetInto(THttpClient& Http, TFileStream& File, TDownloadDummy& Tracker,
-             std::optional<int64_t> RangeStart, std::optional<std::time_t>& LastModified) {
+             std::optional<int64_t> RangeStart, const std::function<void()>& OnFirstByte) {
     TDownloadAnswer answer(Http, File, Tracker);
-    Http.OnHeaderEnd = [&answer, &Http, &LastModified,
-                        tracked = Http.OnHeaderEnd](TObject* Sender) {
+    Http.OnHeaderEnd = [&answer, &Http, &OnFirstByte, tracked = Http.OnHeaderEnd](TObject* Sender) {
         if (tracked)
             tracked(Sender);
         answer.Check();
-        LastModified.reset();
-        if (answer.Accepted())
-            LastModified = FindLastModified(Http.RcvdHeader());
+        if (answer.Accepted() && OnFirstByte &&
+            (Http.StatusCode() == 200 || answer.RangeStart.value_or(0) == 0))
+            OnFirstByte();
     };
-    Http.OnDocData = [&answer, &LastModified,
-                      tracked = Http.OnDocData](TObject* Sender, const char* Buffer, size_t Len) {
+    Http.OnDocData = [&answer, tracked = Http.OnDocData](TObject* Sender, const char* Buffer,
+                                                         size_t Len) {
         answer.CheckBody(Buffer, Len);
-        if (answer.Refused())
-            LastModified.reset();
         if (tracked && !answer.Refused())
             tracked(Sender, Buffer, Len);
     };
@@ -94,12 +75,43 @@ void GetInto(THttpClient& Http, TFileStream& File, TDownloadDummy& Tracker,
     throw EHttpError("The server does not answer ranges consistently");
 }
 
-// A failed download leaves no empty file behind that a later step could take for the
-// downloaded one; the bytes of a genuine partial answer stay for a resume.
-void RemoveIfEmpty(const std::string& LocalFile) {
+// Where a resumed download goes on, in Partial (held by this call): its own bytes when their
+// tail matches the resource, else those of LocalFile (an older version of this program wrote
+// downloads in place; an earlier, shorter edition of the file also continues), copied. True
+// when the file under either name is whole already; Whole then names it.
+bool FindResumePoint(THttpClient& Http, const std::string& URL, const std::string& LocalFile,
+                     const std::string& Partial, int64_t& ValidSize, std::string& Whole) {
+    ValidSize = 0;
+    if (FileSizeOf(Partial) > 0 &&
+        IsFileComplete(Http, URL, Partial, ValidSize, ResumeBlockCount)) {
+        Whole = Partial;
+        return true;
+    }
+    if (ValidSize != 0)
+        return false;
+    int64_t localValid = 0;
+    if (IsFileComplete(Http, URL, LocalFile, localValid, ResumeBlockCount)) {
+        Whole = LocalFile;
+        return true;
+    }
     std::error_code error;
-    if (FileSizeOf(LocalFile) == 0)
-        std::filesystem::remove(LocalFile, error);
+    if (localValid != 0 &&
+        std::filesystem::copy_file(LocalFile, Partial,
+                                   std::filesystem::copy_options::overwrite_existing, error)) {
+        StoreValidator(Partial, ""); // nobody knows which answer those bytes came from
+        ValidSize = localValid;
+    }
+    return false;
+}
+
+// The whole download takes the local file's name; whoever copies the file it replaces
+// keeps reading that one.
+void PlaceDownload(const std::string& Partial, const std::string& LocalFile) {
+    std::error_code error;
+    std::filesystem::rename(Partial, LocalFile, error);
+    if (error)
+        throw std::runtime_error(
+            Format("Cannot rename %s to %s: %s", Partial, LocalFile, error.message()));
 }
 
 } // namespace
@@ -111,8 +123,11 @@ bool DownloadFileWithLists(THttpClient& Http, const std::string& URL, const std:
     tracker.OnProgressList = ProgressList;
     tracker.OnEndList = EndList;
     tracker.FResult = false;
+    const std::string partial = PartialDownloadOf(LocalFile);
+    // Another download of the same file (the window and pelto-cli at once) writes the same
+    // partial file: only the one that holds it does.
+    platform::TFileHold hold;
     TFileStream file;
-    std::optional<std::time_t> lastModified;
     std::exception_ptr failure;
     try {
         ApplyConnectionSettings(Http);
@@ -120,58 +135,67 @@ bool DownloadFileWithLists(THttpClient& Http, const std::string& URL, const std:
         Http.ContentRangeBegin.clear();
         Http.ContentRangeEnd.clear();
         Http.OnHeaderEnd = [&tracker](TObject* Sender) { tracker.DownloadStart(Sender); };
-        bool complete = false;
+        if (!hold.TryTake(partial))
+            throw std::runtime_error(Format(
+                "Cannot take %s: another download is writing it, or it cannot be made", partial));
+        std::string whole;
         int64_t validSize = 0;
         if (Resume) {
-            complete = IsFileComplete(Http, URL, LocalFile, validSize, ResumeBlockCount);
-            if (!complete) {
+            if (!FindResumePoint(Http, URL, LocalFile, partial, validSize, whole)) {
                 Http.OnHeaderEnd = [&tracker](TObject* Sender) { tracker.DownloadStart(Sender); };
                 Http.ContentRangeBegin.clear();
                 Http.ContentRangeEnd.clear();
                 Http.RcvdStream = nullptr;
                 Http.Head();
                 CheckFileHead(Http);
-                // A server that names no Last-Modified gets no If-Range: the tail's check
-                // is all there is.
-                const std::optional<std::time_t> local = ModifiedTime(LocalFile);
-                if (validSize != 0 && local && FindLastModified(Http.RcvdHeader()))
-                    Http.IfRange = HttpDate(*local);
+                // Only a validator that the server gave for the partial file's first bytes:
+                // without one, the tail's check is all there is.
+                if (validSize != 0)
+                    Http.IfRange = StoredValidator(partial);
                 Http.ContentRangeEnd = std::to_string(tracker.FBytesTotal);
                 Http.OnHeaderEnd = nullptr;
                 Http.ContentRangeBegin = std::to_string(validSize);
                 tracker.FBytesStart = validSize;
-                OpenLocalFile(file, LocalFile, validSize);
+                OpenLocalFile(file, partial, validSize);
             }
         } else {
-            OpenLocalFile(file, LocalFile, 0);
+            OpenLocalFile(file, partial, 0);
         }
-        if (complete) {
-            tracker.FResult = true;
-        } else {
+        if (whole.empty()) {
             Http.OnDocData = [&tracker](TObject* Sender, const char* Buffer, size_t Len) {
                 tracker.DownloadProgress(Sender, Buffer, Len);
             };
             Http.RcvdStream = &file;
+            // Kept before the first byte is written: a resume after a crash asks for the
+            // rest only of the file those bytes belong to.
+            const auto keepValidator = [&] {
+                if (Resume)
+                    StoreValidator(partial, AnswerValidator(Http.RcvdHeader()));
+            };
             GetInto(Http, file, tracker, Resume ? std::optional<int64_t>(validSize) : std::nullopt,
-                    lastModified);
+                    keepValidator);
             if (!file.Close())
-                throw std::runtime_error(Format("Cannot write %s", LocalFile));
-            tracker.FResult = FileExists(LocalFile);
+                throw std::runtime_error(Format("Cannot write %s", partial));
+            whole = partial;
         }
+        if (whole == partial)
+            PlaceDownload(partial, LocalFile);
+        tracker.FResult = FileExists(LocalFile);
     } catch (...) {
         failure = std::current_exception();
     }
     tracker.DownloadEnd(&Http);
     file.Close();
-    if (Resume && lastModified && FileExists(LocalFile))
-        SetModifiedTime(LocalFile, *lastModified);
+    // A partial file is kept for a resume, with its bytes; one without is of no use.
+    if (hold.Held() && (!failure || FileSizeOf(partial) <= 0))
+        RemovePartialDownload(partial);
+    hold.Release();
     Http.IfRange.clear();
     Http.RcvdStream = nullptr;
     Http.OnHeaderEnd = nullptr;
     Http.OnDocData = nullptr;
     if (!failure)
         return tracker.FResult;
-    RemoveIfEmpty(LocalFile);
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {

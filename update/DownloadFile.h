@@ -12,12 +12,14 @@ class THttpClient;
 // Blocks compared by a resumed download.
 constexpr int ResumeBlockCount = 4;
 
-// Downloads URL into LocalFile on the calling thread. With Resume, a local file whose tail
-// matches the resource is continued (or left alone when complete); otherwise the file is
-// written from its start. Listeners are called on this thread; either list may be null.
-// True when the local file exists afterwards and came from a 200, or from a 206 that
-// continues it, with the length the answer announced. A failure keeps only the bytes of
-// such an answer (for a resume), never an empty file.
+// Downloads URL into LocalFile on the calling thread. The bytes go to a partial file beside
+// it (PartialDownload.h), which takes LocalFile's name only when whole: LocalFile is never
+// written in place. With Resume, a local file whose tail matches the resource is left alone
+// when complete, and a partial one is continued, asking If-Range with the validator its
+// first bytes came with; otherwise the download starts from the first byte. Listeners are
+// called on this thread; either list may be null. True when the local file exists
+// afterwards and came from a 200, or from a 206 that continues it, with the length the answer
+// announced. A failure keeps the partial file's bytes for a resume, and nothing else.
 bool DownloadFileWithLists(THttpClient& Http, const std::string& URL, const std::string& LocalFile,
                            std::vector<TOnProgressEvent>* ProgressList,
                            std::vector<TOnEndEvent>* EndList, bool Resume);

@@ -63,6 +63,7 @@ class TDriveStorage : public TDeviceStorage {
 
     bool Fits(std::string_view Folder,
               const std::function<std::vector<TDeviceWrite>()>& Plan) override {
+        RemoveLeftovers();
         std::vector<TPlannedWrite> writes;
         for (const TDeviceWrite& write : Plan()) {
             int64_t released = 0;
@@ -88,6 +89,20 @@ class TDriveStorage : public TDeviceStorage {
     }
 
   private:
+    // What a pulled card or a killed program left of earlier writes takes the space that
+    // the writes need, and a later write removes it anyway: it goes before the space is
+    // counted, in every folder the updates write, so that its size counts as free.
+    void RemoveLeftovers() {
+        for (const std::string_view folder :
+             {std::string_view(), SoftwareFolder, AirspaceFolder, MapsFolder, RadarFolder}) {
+            try {
+                RemovePartialFiles(PathOf(folder));
+            } catch (const std::exception&) {
+                // A linked folder (PathOf said so in the log): no write goes there either.
+            }
+        }
+    }
+
     std::string FDrive;
 };
 

@@ -106,9 +106,8 @@ bool TSharedDownloads::Download(THttpClient& Http, const std::string& Url, const
         }
     }
 
-    // A file that is also another device's (a hard link) is replaced, not written through.
-    if (!Resume && IsPlainFile(Local))
-        ::unlink(Local.c_str());
+    // The download renames its file into place: a file that is also another device's (a
+    // hard link) is replaced, not written through.
     const bool ok = DownloadFile(Http, Url, Local, OnProgress, OnEnd, Resume);
     {
         std::lock_guard guard(GLock);

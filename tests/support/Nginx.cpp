@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -46,8 +47,23 @@ bool Exited(pid_t Pid) {
     return ::waitpid(Pid, nullptr, WNOHANG) == Pid;
 }
 
+// A header as the client sent it: nginx logs a quote, a backslash and a byte outside
+// printable ASCII as \xHH.
 std::string OrEmpty(const std::string& Field) {
-    return Field == "-" ? "" : Field;
+    if (Field == "-")
+        return "";
+    std::string text;
+    for (size_t i = 0; i < Field.size(); ++i) {
+        if (Field.compare(i, 2, "\\x") == 0 && i + 3 < Field.size() &&
+            std::isxdigit(static_cast<unsigned char>(Field[i + 2])) &&
+            std::isxdigit(static_cast<unsigned char>(Field[i + 3]))) {
+            text += static_cast<char>(std::stoi(Field.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            text += Field[i];
+        }
+    }
+    return text;
 }
 
 } // namespace

@@ -15,10 +15,11 @@ struct CliResult {
 // Whether the build made pelto-cli (a core-only build does not).
 bool PeltoCliBuilt();
 
-// The environment of a run of pelto-cli as RunPeltoCli gives it, for one kept running.
-std::map<std::string, std::string> PeltoCliEnvironment(const std::string& Home,
-                                                       const std::string& VendorUrl,
-                                                       const std::string& Drives);
+// The environment of a run below: the caller's plus what RunPeltoCli describes.
+std::map<std::string, std::string>
+PeltoCliEnvironment(const std::string& Home, const std::string& VendorUrl,
+                    const std::string& Drives,
+                    const std::map<std::string, std::string>& Environment = {});
 
 // Runs pelto-cli to its end as a user starts it from a shell: Arguments split at blanks, its
 // data folder Home/data, the vendor's servers at VendorUrl, the device folders Drives

@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <thread>
@@ -123,6 +127,61 @@ TEST_F(CopyFileWithProgressTest, AStopLeavesNoDestination) {
         EXPECT_EQ(queriedOn, std::this_thread::get_id());
         EXPECT_FALSE(FileExists(Destination()));
         EXPECT_EQ(LogLines().back(), c.DeleteLine);
+    }
+}
+
+// Another program writes the source while it is copied (a download into the same file):
+// the copy must not pass pieces of two files, of the right length, for the file. A new file
+// renamed over the source's name is no change to the file being read.
+TEST_F(CopyFileWithProgressTest, ASourceWrittenDuringTheCopyFailsIt) {
+    const std::string other(3 * CopyBlockSize, 'n');
+    const struct {
+        const char* Name;
+        int AfterBlock; // the change comes after this block
+        std::function<void(const std::string& Source)> Change;
+        bool Copied;
+    } cases[] = {
+        {"rewritten from its start", 1,
+         [&](const std::string& Source) {
+             std::ofstream(Source, std::ios::binary | std::ios::trunc) << other;
+         },
+         false},
+        {"cut short", 1, [](const std::string& Source) { ::truncate(Source.c_str(), 1 << 19); },
+         false},
+        {"changed where it was read", 2,
+         [](const std::string& Source) {
+             std::fstream file(Source, std::ios::binary | std::ios::in | std::ios::out);
+             file.seekp(10);
+             file << "changed";
+         },
+         false},
+        {"replaced under its name", 1,
+         [&](const std::string& Source) {
+             FTemp.WriteFile("new.bin", other);
+             std::filesystem::rename(FTemp.Path() + "/new.bin", Source);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string source = Source(3 * CopyBlockSize);
+        const std::string content = test::ReadFile(source);
+        const size_t logged = LogLines().size();
+        int blocks = 0;
+        const bool ok = CopyFileWithProgress(source, Destination(), nullptr, [&](TObject*, bool&) {
+            if (++blocks == c.AfterBlock)
+                c.Change(source);
+        });
+        EXPECT_EQ(ok, c.Copied);
+        if (c.Copied) {
+            EXPECT_TRUE(test::ReadFile(Destination()) == content);
+        } else {
+            EXPECT_FALSE(FileExists(Destination()));
+            const std::vector<std::string> log = LogLines();
+            EXPECT_NE(std::find(log.begin() + static_cast<std::ptrdiff_t>(logged), log.end(),
+                                source + " changed while it was copied"),
+                      log.end());
+        }
     }
 }
 

@@ -1,5 +1,6 @@
-// Resumed downloads from a server that names its files' modification times (Debian's nginx):
-// a partial file is continued only while the file online is the one it came from.
+// Resumed downloads from a server that gives validators (Debian's nginx: ETag and
+// Last-Modified): a partial file is continued only while the file online is the one it came
+// from, as far as a validator kept with it tells.
 #include "update/DownloadFile.h"
 
 #include "foundation/FileUtils.h"
@@ -7,13 +8,16 @@
 #include "tests/support/Nginx.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/WaitUntil.h"
+#include "update/PartialDownload.h"
 #include "update/http/HttpClient.h"
+#include "update/http/ResponseHeader.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <random>
@@ -65,61 +69,80 @@ class DownloadFileNginxTest : public test::TempDataFolderTest {
     THttpClient FHttp;
 };
 
+// nginx's entity tag of a file: its modification time and its length, in hex.
+std::string NginxETag(std::time_t Modified, size_t Length) {
+    char tag[64];
+    std::snprintf(tag, sizeof tag, "\"%lx-%zx\"", static_cast<long>(Modified), Length);
+    return tag;
+}
+
 TEST_F(DownloadFileNginxTest, APartialFileContinuesOnlyTheFileItCameFrom) {
     const std::time_t served = ModifiedTime(FServed);
     std::string changed = FContent;
     changed.replace(0, 7, "changed");
     const struct {
         const char* Name;
-        std::time_t PartialTime; // the partial file's modification time
-        bool ChangeOnline;       // the file online changes at its start, after the partial
-        int Status;              // of the transfer's answer
+        std::string Validator; // kept beside the partial file; empty: none
+        bool ChangeOnline;     // the file online changes at its start, after the partial
+        std::string IfRange;   // sent with the transfer
+        int Status;            // of the transfer's answer
     } cases[] = {
-        {"from this file", served, false, 206},
-        {"from the file before it changed", served, true, 200},
-        // A partial file that a killed program left: its time is that of its last write.
-        {"of unknown origin", served + 3600, false, 200},
+        {"tagged by this file", NginxETag(served, FileSize), false, NginxETag(served, FileSize),
+         206},
+        {"dated by this file", HttpDate(served), false, HttpDate(served), 206},
+        {"tagged by the file before it changed", NginxETag(served, FileSize), true,
+         NginxETag(served, FileSize), 200},
+        // A partial file that an older version left: only its tail is checked.
+        {"of unknown origin", "", false, "", 206},
+        {"with a validator that is none", "\"a\r\nX-Injected: 1\"", false, "", 206},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         FTemp.WriteFile("site/file.bin", c.ChangeOnline ? changed : FContent);
         SetModifiedTime(FServed, c.ChangeOnline ? served + 60 : served);
         Serve();
-        FTemp.WriteFile("local.bin", FContent.substr(0, PartialSize));
-        SetModifiedTime(FLocal, c.PartialTime);
+        const std::string partial = PartialDownloadOf(FLocal);
+        FTemp.WriteFile("local.bin" + std::string(DownloadPartSuffix),
+                        FContent.substr(0, PartialSize));
+        if (!c.Validator.empty())
+            FTemp.WriteFile("local.bin" + std::string(DownloadPartSuffix) + ValidatorSuffix,
+                            c.Validator + "\n");
 
         EXPECT_TRUE(Download());
         EXPECT_TRUE(test::ReadFile(FLocal) == test::ReadFile(FServed));
         const test::NginxRequest transfer = LastRequest();
         EXPECT_EQ(transfer.Range, "bytes=60000-100000");
-        EXPECT_FALSE(transfer.IfRange.empty());
+        EXPECT_EQ(transfer.IfRange, c.IfRange);
         EXPECT_EQ(transfer.Status, c.Status);
-        // The whole file now carries the time of the file online.
-        EXPECT_EQ(ModifiedTime(FLocal), ModifiedTime(FServed));
+        // Nothing of the download is left beside the file.
+        EXPECT_FALSE(FileExists(partial));
+        EXPECT_FALSE(FileExists(partial + ValidatorSuffix));
     }
 }
 
-// Cut by an abort while the server sends slowly: what arrived carries the server's time, so
-// the next attempt continues it.
+// Cut by an abort while the server sends slowly: the validator of the answer was kept before
+// its first byte, so the next attempt continues what arrived, asking If-Range with it.
 TEST_F(DownloadFileNginxTest, ACutDownloadIsContinuedWithARange) {
     Serve("limit_rate_after 60000; limit_rate 2000;");
-    std::thread aborter([this] {
-        test::WaitUntil([this] { return FileSizeOf(FLocal) >= 60000; }, std::chrono::seconds(60),
-                        std::chrono::milliseconds(1));
+    const std::string partial = PartialDownloadOf(FLocal);
+    std::thread aborter([this, &partial] {
+        test::WaitUntil([&partial] { return FileSizeOf(partial) >= 60000; },
+                        std::chrono::seconds(60), std::chrono::milliseconds(1));
         FHttp.Abort();
     });
     EXPECT_FALSE(Download());
     aborter.join();
-    const int64_t partial = FileSizeOf(FLocal);
-    ASSERT_GT(partial, 4 * 8192);
-    ASSERT_LT(partial, static_cast<int64_t>(FileSize));
-    EXPECT_EQ(ModifiedTime(FLocal), ModifiedTime(FServed));
+    const int64_t size = FileSizeOf(partial);
+    ASSERT_GT(size, 4 * 8192);
+    ASSERT_LT(size, static_cast<int64_t>(FileSize));
+    EXPECT_FALSE(FileExists(FLocal));
 
     Serve();
     EXPECT_TRUE(Download());
     EXPECT_TRUE(test::ReadFile(FLocal) == FContent);
     EXPECT_EQ(LastRequest().Status, 206);
-    EXPECT_EQ(LastRequest().Range, "bytes=" + std::to_string(partial) + "-100000");
+    EXPECT_EQ(LastRequest().Range, "bytes=" + std::to_string(size) + "-100000");
+    EXPECT_EQ(LastRequest().IfRange, NginxETag(ModifiedTime(FServed), FileSize));
 }
 
 } // namespace

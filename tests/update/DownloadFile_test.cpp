@@ -6,6 +6,7 @@
 #include "tests/support/VendorServer.h"
 #include "tests/update/LogMessages.h"
 #include "update/IsFileComplete.h"
+#include "update/PartialDownload.h"
 #include "update/http/HttpClient.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,8 @@ class DownloadFileTest : public test::TempDataFolderTest {
 
     void WriteLocal(const std::string& Content) { FTemp.WriteFile("local.bin", Content); }
     std::string Local() const { return test::ReadFile(FLocal); }
+    // What a download that did not end well left for a resume.
+    std::string Partial() const { return test::ReadFile(PartialDownloadOf(FLocal)); }
     std::vector<std::string> Requests() const { return FServer->Requests(); }
     std::string LastRequest() const { return Requests().back(); }
     std::vector<std::string> Log() const { return test::LogMessages(LogText()); }
@@ -91,7 +94,8 @@ TEST_F(DownloadFileTest, FailuresReportFalseToCallerAndListeners) {
         FServer->AddFault("/file.bin", fault + "&times=1");
         EXPECT_FALSE(Download(false));
         EXPECT_EQ(FEnds, std::vector<bool>{false});
-        EXPECT_LE(Local().size(), 5000u);
+        EXPECT_LE(Partial().size(), 5000u);
+        EXPECT_FALSE(FileExists(FLocal));
     }
     EXPECT_FALSE(DownloadFile(FHttp, FServer->Url("/file.bin"), FTemp.Path() + "/no/folder/x",
                               nullptr, nullptr, false));
@@ -128,8 +132,10 @@ TEST_F(DownloadFileTest, OnlyTheFileItselfCountsAsDownloaded) {
         FServer->AddFault("/file.bin", c.Fault);
         EXPECT_FALSE(Download(false));
         EXPECT_EQ(FEnds, std::vector<bool>{false});
-        // Nothing a later step could take for the file.
-        EXPECT_FALSE(FileExists(FLocal));
+        // Nothing a later step could take for the file: the previous download stays whole,
+        // and nothing of the answer is kept.
+        EXPECT_EQ(Local(), "the previous download");
+        EXPECT_FALSE(FileExists(PartialDownloadOf(FLocal)));
     }
 }
 
@@ -151,7 +157,7 @@ TEST_F(DownloadFileTest, AResumeKeepsOnlyWhatTheServerReallySent) {
         FServer->AddFault("/file.bin", c.Fault + "&method=GET&skip=1&times=1");
         EXPECT_FALSE(Download(true));
         EXPECT_EQ(FEnds, std::vector<bool>{false});
-        EXPECT_EQ(Local().substr(0, c.Kept), FContent.substr(0, c.Kept));
+        EXPECT_EQ(Partial().substr(0, c.Kept), FContent.substr(0, c.Kept));
         // The next attempt completes it.
         EXPECT_TRUE(Download(true));
         EXPECT_EQ(Local(), FContent);
@@ -161,7 +167,7 @@ TEST_F(DownloadFileTest, AResumeKeepsOnlyWhatTheServerReallySent) {
 TEST_F(DownloadFileTest, ACutDownloadResumesWhereItStoppedAndEndsIdentical) {
     FServer->AddFault("/file.bin", "cut=60000&times=1");
     EXPECT_FALSE(Download(false));
-    const size_t partial = Local().size();
+    const size_t partial = Partial().size();
     ASSERT_GT(partial, 4u * 8192u);
     EXPECT_TRUE(Download(true));
     EXPECT_EQ(Local(), FContent);
@@ -241,6 +247,27 @@ TEST_F(DownloadFileTest, ARedirectSeenByTheCheckIsFollowedDirectly) {
     EXPECT_EQ(FHttp.URL, FServer->Url("/file.bin"));
 }
 
+// A second download of the same file while the first still writes it (the window and
+// pelto-cli at once) fails at once and leaves the first one's file alone.
+TEST_F(DownloadFileTest, ASecondDownloadOfTheSameFileLeavesTheFirstAlone) {
+    FServer->AddFault("/file.bin", "stall_after=20000&stall_ms=1500&method=GET&times=1");
+    bool first = false;
+    std::thread downloading([this, &first] { first = Download(true); });
+    const bool writing =
+        test::WaitUntil([this] { return FileSizeOf(PartialDownloadOf(FLocal)) >= 20000; },
+                        std::chrono::seconds(60), std::chrono::milliseconds(1));
+    EXPECT_TRUE(writing);
+    THttpClient other;
+    if (writing) {
+        EXPECT_FALSE(
+            DownloadFile(other, FServer->Url("/file.bin"), FLocal, nullptr, nullptr, true));
+    }
+    downloading.join();
+    EXPECT_TRUE(first);
+    EXPECT_EQ(Local(), FContent);
+    EXPECT_FALSE(FileExists(PartialDownloadOf(FLocal)));
+}
+
 TEST_F(DownloadFileTest, AnAbortFromAnotherThreadFailsAndKeepsThePartialFile) {
     FServer->AddFault("/file.bin", "stall_after=20000&stall_ms=10000&times=1");
     std::thread aborter([this] {
@@ -252,7 +279,7 @@ TEST_F(DownloadFileTest, AnAbortFromAnotherThreadFailsAndKeepsThePartialFile) {
     EXPECT_FALSE(Download(false));
     aborter.join();
     EXPECT_EQ(FEnds, std::vector<bool>{false});
-    EXPECT_EQ(Local(), FContent.substr(0, 20000));
+    EXPECT_EQ(Partial(), FContent.substr(0, 20000));
 }
 
 TEST_F(DownloadFileTest, TheCompletenessTestLogsEachComparedBlock) {

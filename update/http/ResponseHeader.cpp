@@ -108,6 +108,21 @@ std::optional<std::time_t> FindLastModified(const std::vector<std::string>& Line
     return found;
 }
 
+bool IsStrongETag(std::string_view Text) {
+    // Visible ASCII but the quote inside the quotes; a weak tag starts with W/.
+    return Text.size() >= 2 && Text.size() <= 255 && Text.front() == '"' && Text.back() == '"' &&
+           std::all_of(Text.begin() + 1, Text.end() - 1,
+                       [](char c) { return c >= 0x21 && c <= 0x7e && c != '"'; });
+}
+
+std::string FindStrongETag(const std::vector<std::string>& Lines) {
+    std::string found;
+    for (const std::string& line : Lines)
+        if (const auto value = ValueOf(line, "etag"))
+            found = IsStrongETag(*value) ? std::string(*value) : std::string();
+    return found;
+}
+
 std::string HttpDate(std::time_t Time) {
     const std::optional<TEnglishUtc> utc = EnglishUtc(Time);
     if (!utc)

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pelto {
@@ -30,6 +31,11 @@ std::string FindMediaType(const std::vector<std::string>& Lines);
 
 // The time of the last well-formed Last-Modified line; nothing when there is none.
 std::optional<std::time_t> FindLastModified(const std::vector<std::string>& Lines);
+// The value of the last ETag line when it is a strong entity tag ("..." of visible ASCII):
+// the only kind that If-Range may carry. Empty otherwise.
+std::string FindStrongETag(const std::vector<std::string>& Lines);
+// Whether Text is a strong entity tag as FindStrongETag gives one.
+bool IsStrongETag(std::string_view Text);
 // Time as an HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT"), whatever the locale.
 std::string HttpDate(std::time_t Time);
 

@@ -2,19 +2,23 @@
 // a copy of the demo content as plain static files, with its own content types (the version
 // list and the FlarmNet page come as application/octet-stream), validators and range answers.
 #include "foundation/FileUtils.h"
+#include "tests/support/CliProcess.h"
 #include "tests/support/MissingTool.h"
 #include "tests/support/Nginx.h"
 #include "tests/support/PeltoCliRun.h"
 #include "tests/support/PeltoDrives.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
+#include "tests/support/WaitUntil.h"
 #include "update/DeviceContent.h"
 #include "update/MapCatalogue.h"
+#include "update/PartialDownload.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -183,7 +187,7 @@ TEST_F(PeltoCliNginxTest, CutMapsResumeUnlessTheServedFileChanged) {
     EXPECT_EQ(first.Status, 1) << first.Output;
     std::map<std::string, int64_t> partial;
     for (const std::string& name : cut) {
-        partial[name] = FileSizeOf(CacheFolder() + "/Maps/" + name);
+        partial[name] = FileSizeOf(PartialDownloadOf(CacheFolder() + "/Maps/" + name));
         // Enough to be continued, and not the whole.
         ASSERT_GT(partial[name], 32768) << name << " " << first.Output;
         ASSERT_LT(partial[name], static_cast<int64_t>(Served("cit/Pelto6/" + name).size()));
@@ -219,6 +223,52 @@ TEST_F(PeltoCliNginxTest, CutMapsResumeUnlessTheServedFileChanged) {
     EXPECT_EQ(africaTransfer.Method, "GET");
     EXPECT_EQ(africaTransfer.Status, 200);
     EXPECT_EQ(africaTransfer.BodyBytes, static_cast<int64_t>(changed.size()));
+}
+
+// pelto-cli killed (kill -9, as a crash or a power cut ends it) while a map arrives slowly:
+// the next run asks for the rest of the map, with the validator that nginx gave its first
+// bytes, and gets only the rest.
+TEST_F(PeltoCliNginxTest, AMapCutByACrashIsContinuedNotFetchedAgain) {
+    FDrive.Install(otRegular);
+    FDrive.SetMajorVersion('6');
+    if (!MapsChecked())
+        GTEST_SKIP() << "the temporary folder's volume is smaller than 4 GiB";
+    for (const std::string& name : GetLatestMaps())
+        if (name != "Europe.cit")
+            FDrive.WriteFile("Maps/" + name, Served("cit/Pelto6/" + name));
+    const std::string partial = PartialDownloadOf(CacheFolder() + "/Maps/Europe.cit");
+    const int64_t served = static_cast<int64_t>(Served("cit/Pelto6/Europe.cit").size());
+
+    FServer = std::make_unique<Nginx>(FRoot.Path(),
+                                      "location /cit/ { limit_rate_after 36000; limit_rate 500; }");
+    {
+        CliProcess cli({"--once", "--update=maps"},
+                       PeltoCliEnvironment(FHome.Path(), FServer->Url(), FDrive.Path()),
+                       FHome.Path());
+        ASSERT_TRUE(WaitUntil([&] { return FileSizeOf(partial) > 36000; }, std::chrono::seconds(60),
+                              std::chrono::milliseconds(5)))
+            << cli.Output() << cli.Errors();
+        cli.Signal(SIGKILL);
+        ASSERT_TRUE(cli.Wait(std::chrono::seconds(10)));
+    }
+    const int64_t kept = FileSizeOf(partial);
+    ASSERT_LT(kept, served);
+    EXPECT_FALSE(FileExists(CacheFolder() + "/Maps/Europe.cit"));
+
+    FServer = std::make_unique<Nginx>(FRoot.Path());
+    const CliResult again = Run("--once --update=maps");
+    EXPECT_EQ(again.Status, 4) << again.Output;
+    EXPECT_TRUE(OnDevice("Maps/Europe.cit") == Served("cit/Pelto6/Europe.cit"));
+    const NginxRequest transfer = RequestsFor("/Europe.cit").back();
+    EXPECT_EQ(transfer.Method, "GET");
+    EXPECT_EQ(transfer.Status, 206);
+    EXPECT_TRUE(transfer.Range.starts_with("bytes=" + std::to_string(kept) + "-"))
+        << transfer.Range;
+    EXPECT_FALSE(transfer.IfRange.empty());
+    EXPECT_EQ(transfer.BodyBytes, served - kept);
+    for (const NginxRequest& request : RequestsFor("/Europe.cit"))
+        EXPECT_TRUE(request.Method == "HEAD" || request.Status == 206)
+            << request.Method << " " << request.Status << " " << request.Range;
 }
 
 } // namespace
