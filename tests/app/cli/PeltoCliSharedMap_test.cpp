@@ -3,6 +3,7 @@
 // new edition of the same map for another device.
 #include "foundation/FileUtils.h"
 #include "tests/support/CliProcess.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/PeltoCliRun.h"
 #include "tests/support/PeltoDrives.h"
 #include "tests/support/SlowDrive.h"
@@ -51,7 +52,7 @@ TEST(PeltoCliSharedMapTest, ANewEditionFetchedDuringACopyLeavesTheCardWithOneWho
         GTEST_SKIP() << "pelto-cli was not built (a core-only build)";
     SlowDrive slow(150ms);
     if (!slow.Mounted())
-        GTEST_SKIP() << slow.SkipReason();
+        PELTO_SKIP_OR_FAIL(slow.ToolMissing()) << slow.SkipReason();
     TempFolder run;
     const std::string content = run.Path() + "/content";
     fs::copy(VendorServer::DemoContentFolder(), content, fs::copy_options::recursive);
