@@ -146,6 +146,21 @@ std::string TrayIconWindow() {
     return {};
 }
 
+bool ClickTrayIcon(int Clicks) {
+    const std::string icon = TrayIconWindow();
+    if (icon.empty())
+        return false;
+    // Inside the icon, not on its edge.
+    Shell("xdotool mousemove --window " + icon + " 4 4 click --repeat " + std::to_string(Clicks) +
+          " --delay 100 1");
+    return true;
+}
+
+std::string ActiveWindow() {
+    std::string id = Shell("xdotool getactivewindow");
+    return id.substr(0, id.find('\n'));
+}
+
 std::string VisibleMainWindow() {
     std::string id = Shell("xdotool search --onlyvisible --name '^Pelto Updater 1.6$'");
     return id.substr(0, id.find('\n'));

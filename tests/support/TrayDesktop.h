@@ -53,7 +53,12 @@ std::string TrayIconWindow();
 inline bool IconInTray() {
     return !TrayIconWindow().empty();
 }
+// Clicks the program's icon in tint2's tray Clicks times in a row with the left button, as a
+// user does (a double click: 2); false when there is no icon.
+bool ClickTrayIcon(int Clicks);
 // The X window id of the visible main window of PeltoUpdater; empty when none is shown.
 std::string VisibleMainWindow();
+// The X window id of the window manager's active window, in VisibleMainWindow's form.
+std::string ActiveWindow();
 
 } // namespace pelto::test
