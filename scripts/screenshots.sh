@@ -38,18 +38,27 @@ device "$work/PELTO3" mSoarixPARA.exe
 
 app_pid=
 app_env=()
-# Starts the program with a fresh data folder; PELTO_DRIVES as given. "-postinst": a newer
-# program a server may offer is only offered, never installed from here.
+app_drives=
+# The program with the folders of the last start, in place of the calling shell (so that a
+# start in the background is the program's own process). "-postinst": a newer program a
+# server may offer is only offered, never installed from here.
+run_app() {
+    exec env "${app_env[@]}" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/data" \
+        XDG_STATE_HOME="$work/data" XDG_CACHE_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" \
+        PELTO_VENDOR_URL="$url" PELTO_DRIVES="$app_drives" "$build/app/gui/PeltoUpdater" \
+        -postinst "$@"
+}
+# Starts the program with a fresh data folder; PELTO_DRIVES as given. Waits for its window
+# unless it starts in the tray.
 start() {
     stop
     rm -rf "$work/data" "$work/run"
     mkdir -p "$work/data/Halvane/Pelto Updater/Logs" "$work/run"
     chmod 700 "$work/run"
-    env "${app_env[@]}" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/data" \
-        XDG_STATE_HOME="$work/data" XDG_CACHE_HOME="$work/data" XDG_RUNTIME_DIR="$work/run" \
-        PELTO_VENDOR_URL="$url" PELTO_DRIVES="$1" "$build/app/gui/PeltoUpdater" -postinst "${@:2}" \
-        >"$work/app.out" 2>&1 &
+    app_drives=$1
+    run_app "${@:2}" >"$work/app.out" 2>&1 &
     app_pid=$!
+    [[ " ${*:2} " == *" -startup "* ]] && return 0
     for _ in $(seq 100); do window >/dev/null && break; sleep 0.1; done
 }
 stop() {
@@ -247,6 +256,18 @@ if [[ -n $tray ]]; then
     sleep 1
 fi
 shot_screen tray-menu
+
+# A start in the tray, as at login: the whole screen a second into it, then the window's
+# first showing, asked for by a second start. No device: the end of its software's
+# download would bring the window up by itself.
+start "" -startup
+sleep 1
+shot_screen startup-in-tray
+wait_log "Main window: in the tray"
+(run_app >/dev/null 2>&1)
+for _ in $(seq 100); do window >/dev/null && break; sleep 0.1; done
+sleep 1
+shot_screen startup-first-showing
 
 # The news panel along the bottom of the left part shows the demo feed's items in turn;
 # the first fades in as soon as the feed has come.

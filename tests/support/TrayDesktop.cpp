@@ -63,24 +63,34 @@ std::string TrayDesktop::MissingProgram() {
     return {};
 }
 
-bool TrayDesktop::Start(const std::string& OutputFile, bool WithTray) {
-    FOutputFile = OutputFile;
+std::unique_ptr<GuiProcess> StartXServer(const std::string& OutputFile, std::string& Display) {
     // Xvfb picks a free display itself and names it once it accepts clients: a number of
     // our own choosing may still be held by a server of another test, or of an earlier one
     // that is going away.
     int ready[2];
     if (::pipe2(ready, O_CLOEXEC) != 0)
-        return false;
+        return nullptr;
     ::fcntl(ready[1], F_SETFD, 0);
-    FXvfb = StartProgram({GuiProcess::FindProgram("Xvfb"), "-displayfd", std::to_string(ready[1]),
-                          "-screen", "0", "1024x700x24", "-nolisten", "tcp"},
-                         OutputFile);
+    auto server =
+        StartProgram({GuiProcess::FindProgram("Xvfb"), "-displayfd", std::to_string(ready[1]),
+                      "-screen", "0", "1024x700x24", "-nolisten", "tcp"},
+                     OutputFile);
     ::close(ready[1]);
     const std::string number = ReadLine(ready[0], 30s);
     ::close(ready[0]);
     if (number.empty())
+        return nullptr;
+    Display = ":" + number;
+    return server;
+}
+
+bool TrayDesktop::Start(const std::string& OutputFile, bool WithTray) {
+    FOutputFile = OutputFile;
+    std::string display;
+    FXvfb = StartXServer(OutputFile, display);
+    if (!FXvfb)
         return false;
-    ::setenv("DISPLAY", (":" + number).c_str(), 1);
+    ::setenv("DISPLAY", display.c_str(), 1);
     FWindowManager = StartProgram({GuiProcess::FindProgram("openbox")}, OutputFile);
     if (!WithTray)
         return WaitUntil(
@@ -120,7 +130,7 @@ std::string Shell(const std::string& Command) {
     return output;
 }
 
-bool IconInTray() {
+std::string TrayIconWindow() {
     std::istringstream tree(Shell("xwininfo -root -tree"));
     std::string line;
     size_t trayIndent = std::string::npos;
@@ -131,9 +141,24 @@ bool IconInTray() {
         if (line.find("(\"tint2\"") != std::string::npos)
             trayIndent = indent;
         else if (trayIndent != std::string::npos && line.find(ProgramClass) != std::string::npos)
-            return true;
+            return line.substr(indent, line.find(' ', indent) - indent);
     }
-    return false;
+    return {};
+}
+
+bool ClickTrayIcon(int Clicks) {
+    const std::string icon = TrayIconWindow();
+    if (icon.empty())
+        return false;
+    // Inside the icon, not on its edge.
+    Shell("xdotool mousemove --window " + icon + " 4 4 click --repeat " + std::to_string(Clicks) +
+          " --delay 100 1");
+    return true;
+}
+
+std::string ActiveWindow() {
+    std::string id = Shell("xdotool getactivewindow");
+    return id.substr(0, id.find('\n'));
 }
 
 std::string VisibleMainWindow() {

@@ -41,12 +41,24 @@ class TrayDesktop {
     std::unique_ptr<GuiProcess> FTrayHost;
 };
 
+// Xvfb on a display it picks itself; Display receives its name (":N") once it accepts
+// clients. Null when it did not come up.
+std::unique_ptr<GuiProcess> StartXServer(const std::string& OutputFile, std::string& Display);
+
 // The standard output of a shell command (its errors are dropped).
 std::string Shell(const std::string& Command);
-// Whether a window of the program (under either of its names) sits inside tint2's tray: a
-// descendant of tint2's window in the window tree.
-bool IconInTray();
+// The X window id of the program's icon in tint2's tray (a window of the program's, under
+// either of its names, that descends from tint2's window); empty while there is none.
+std::string TrayIconWindow();
+inline bool IconInTray() {
+    return !TrayIconWindow().empty();
+}
+// Clicks the program's icon in tint2's tray Clicks times in a row with the left button, as a
+// user does (a double click: 2); false when there is no icon.
+bool ClickTrayIcon(int Clicks);
 // The X window id of the visible main window of PeltoUpdater; empty when none is shown.
 std::string VisibleMainWindow();
+// The X window id of the window manager's active window, in VisibleMainWindow's form.
+std::string ActiveWindow();
 
 } // namespace pelto::test

@@ -76,10 +76,8 @@ class TPuMainForm : public QWidget {
     // The tray: from any state to the tray, or to a shown window.
     void SendToTray();
     void ShowFromTray();
-    // Start in the tray: the window lies above the screen for 3 s, then goes to the tray.
+    // Start in the tray: no window is mapped, only the tray icon shows.
     void SendToTrayInit();
-    // A tool window stays out of the task bar while the window starts in the tray.
-    void SetToolWindow(bool Tool);
     // Ends the program: Exit of the tray menu or the drawer, a quit request, a signal.
     void TrayExitClick();
     bool Ending() const { return FEnding; }

@@ -27,9 +27,6 @@
 namespace pelto::gui {
 namespace {
 
-constexpr int TrayInitDelayMs = 3000;
-// How often the program asks whether the desktop has a notification area.
-constexpr int TrayFollowMs = 2000;
 constexpr char ChangeLogPath[] = "/products/soarix-mobile/soarix-mobile-change-log/";
 
 QString Qs(const std::string& Text) {
@@ -60,7 +57,7 @@ void TPuMainForm::InitTrayIcon() {
     FTray->OnRestore = [this] { ShowFromTray(); };
     FTray->OnAvailabilityChanged = [this](bool Available) { TrayAvailabilityChanged(Available); };
     if (FStart.FollowTray)
-        FTray->FollowAvailability(TrayFollowMs);
+        FTray->FollowAvailability();
 }
 
 void TPuMainForm::TrayAvailabilityChanged(bool Available) {
@@ -106,25 +103,19 @@ void TPuMainForm::SendToTray() {
     }
     FTray->ClearBalloon();
     FTray->SetVisible(true);
-    FTrayPosition = pos();
+    // A window never shown has no place of the user's: the window manager places its first
+    // showing as it places any new window.
+    if (isVisible())
+        FTrayPosition = pos();
     hide();
     setWindowState(windowState() | Qt::WindowMinimized);
     WriteLog("Main window: in the tray");
-}
-
-void TPuMainForm::SetToolWindow(bool Tool) {
-    // Qt::Tool shares its bits with Qt::Window: only the type as a whole tells them apart.
-    // Changing it recreates the window, which then no longer counts as the active one.
-    const Qt::WindowType type = Tool ? Qt::Tool : Qt::Window;
-    if (windowType() != type)
-        setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | type);
 }
 
 void TPuMainForm::ShowFromTray() {
     // None yet when the window is shown at the start.
     if (FTray)
         FTray->SetVisible(false);
-    SetToolWindow(false);
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     if (FTrayPosition) {
         move(*FTrayPosition);
@@ -158,21 +149,9 @@ void TPuMainForm::SendToTrayInit() {
         WriteLog("Main window: hidden at start (no notification area)");
         return;
     }
-    if (QGuiApplication::platformName().startsWith("wayland")) {
-        // Wayland does not let a window place itself above the screen.
-        SendToTray();
-        return;
-    }
-    const int top = y();
-    SetToolWindow(true);
-    move(x(), -2 * height());
-    show();
-    FTray->SetVisible(true);
-    QTimer::singleShot(TrayInitDelayMs, this, [this, top] {
-        move(x(), top);
-        SendToTray();
-        SetToolWindow(false);
-    });
+    // No window is mapped at all: one placed off the screen is pulled back by window managers
+    // that keep windows on it, shows a task bar button and takes the keyboard at login.
+    SendToTray();
 }
 
 void TPuMainForm::ShowUpdatesBalloon(const QString& Text, const std::string& LogText) {

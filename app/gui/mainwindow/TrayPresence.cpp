@@ -1,11 +1,14 @@
 #include "app/gui/mainwindow/TrayPresence.h"
 
 #include "app/gui/mainwindow/DesktopNotifications.h"
+#include "app/gui/mainwindow/StatusNotifierHost.h"
+#include "app/gui/platform/XEmbedTray.h"
 #include "foundation/Log.h"
 #include "foundation/TrFormat.h"
 #include "foundation/Translate.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -24,14 +27,31 @@ QString Qs(const std::string& Text) {
 } // namespace
 
 TTrayPresence::TTrayPresence(std::optional<bool> Available, const QIcon& Icon, QObject* Parent)
-    : QObject(Parent), FAvailable(Available), FIcon(new QSystemTrayIcon(Icon, this)),
-      FMenu(new QMenu()), FOpenItem(FMenu->addAction(QString())),
-      FExitItem(FMenu->addAction(QString())) {
+    : QObject(Parent), FAvailable(Available), FIconImage(Icon), FMenu(new QMenu()),
+      FOpenItem(FMenu->addAction(QString())), FExitItem(FMenu->addAction(QString())) {
     FMenu->setObjectName("TrayMenu");
+    UpdateCaptions();
+}
+
+TTrayPresence::~TTrayPresence() {
+    if (FIcon)
+        FIcon->hide();
+    delete FMenu;
+}
+
+QSystemTrayIcon& TTrayPresence::Icon() {
+    if (FIcon)
+        return *FIcon;
+    // Qt asks the bus the same question as it makes the icon.
+    FIconOnBus = FHost && FHost->Registered();
+    FIcon = new QSystemTrayIcon(FIconImage, this);
+    FIcon->setToolTip(FHint);
     // The platform opens the menu at the pointer on a right-button release. StatusNotifierItem
     // panels send a left click as Activate (Trigger) and never a double click.
     FIcon->setContextMenu(FMenu);
     connect(FIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason R) {
+        if (R == QSystemTrayIcon::Trigger)
+            FClicked.start();
         if ((R == QSystemTrayIcon::DoubleClick || R == QSystemTrayIcon::Trigger) && OnRestore)
             OnRestore();
     });
@@ -39,18 +59,29 @@ TTrayPresence::TTrayPresence(std::optional<bool> Available, const QIcon& Icon, Q
         if (OnRestore)
             OnRestore();
     });
-    UpdateCaptions();
+    return *FIcon;
 }
 
-TTrayPresence::~TTrayPresence() {
-    FIcon->hide();
-    delete FMenu;
-}
-
-bool TTrayPresence::Available() const {
-    if (!FAvailable)
-        FAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+bool TTrayPresence::Available() {
+    if (!FAvailable) {
+        if (FFollow && !FHost) {
+            FHost = new TStatusNotifierHost(this);
+            FEmbedTray = new TXEmbedTray(this);
+            FHost->OnChanged = [this] { SetAvailable(FollowedAvailable()); };
+            FEmbedTray->OnChanged = FHost->OnChanged;
+        }
+        FAvailable = FFollow ? FollowedAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+    }
     return *FAvailable;
+}
+
+bool TTrayPresence::FollowedAvailable() const {
+    const bool host = FHost && FHost->Registered();
+    const bool embedded = FEmbedTray && FEmbedTray->Present();
+    // The icon cannot change its kind once made.
+    if (FIcon)
+        return FIconOnBus ? host : embedded;
+    return host || embedded;
 }
 
 void TTrayPresence::SetVisible(bool Visible) {
@@ -61,8 +92,20 @@ void TTrayPresence::SetVisible(bool Visible) {
 void TTrayPresence::ShowIcon() {
     // Not visible: no need to ask the desktop.
     const bool shown = FVisible && Available();
-    if (FIcon->isVisible() != shown)
-        FIcon->setVisible(shown);
+    if (!FIcon && !shown)
+        return;
+    if (Icon().isVisible() == shown)
+        return;
+    // The second click of a double click that opened the window lands on the icon, not on
+    // the panel behind it: a window manager gives the keyboard to a panel clicked, away from
+    // the window just shown.
+    const qint64 clickLeft =
+        FClicked.isValid() ? QApplication::doubleClickInterval() - FClicked.elapsed() : 0;
+    if (!shown && clickLeft > 0) {
+        QTimer::singleShot(static_cast<int>(clickLeft), this, [this] { ShowIcon(); });
+        return;
+    }
+    FIcon->setVisible(shown);
 }
 
 void TTrayPresence::SetAvailable(bool Available) {
@@ -75,18 +118,15 @@ void TTrayPresence::SetAvailable(bool Available) {
         OnAvailabilityChanged(Available);
 }
 
-void TTrayPresence::FollowAvailability(int IntervalMs) {
-    if (!FFollow) {
-        FFollow = new QTimer(this);
-        connect(FFollow, &QTimer::timeout, this,
-                [this] { SetAvailable(QSystemTrayIcon::isSystemTrayAvailable()); });
-    }
-    FFollow->start(IntervalMs);
+void TTrayPresence::FollowAvailability() {
+    FFollow = true;
+    FAvailable.reset();
 }
 
 void TTrayPresence::SetHint(const QString& Hint) {
     FHint = Hint;
-    FIcon->setToolTip(Hint);
+    if (FIcon)
+        FIcon->setToolTip(Hint);
 }
 
 void TTrayPresence::ShowBalloon(const QString& Title, const QString& Text) {
@@ -97,7 +137,7 @@ void TTrayPresence::ShowBalloon(const QString& Title, const QString& Text) {
     if (FNotifications && FNotifications->Show(Title, Text))
         return;
     if (Available())
-        FIcon->showMessage(Title, Text, QSystemTrayIcon::Information);
+        Icon().showMessage(Title, Text, QSystemTrayIcon::Information);
 }
 
 void TTrayPresence::ClearBalloon() {

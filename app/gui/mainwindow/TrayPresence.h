@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QObject>
 #include <QString>
@@ -11,17 +12,20 @@ class QAction;
 class QMenu;
 class QPushButton;
 class QSystemTrayIcon;
-class QTimer;
 
 namespace pelto::gui {
 
 class TDesktopNotifications;
+class TStatusNotifierHost;
+class TXEmbedTray;
 
 // The tray icon of the main window with its menu and balloons. "In the tray" (Visible) is
 // the window's state; the icon shows only while the desktop also has a notification area
 // (Available), which may come and go while the program runs. Balloons go to the desktop's
-// notification server where one runs, to the tray icon otherwise. User-interface thread
-// only.
+// notification server where one runs, to the tray icon otherwise. Qt's tray icon is made
+// only once there is a notification area to show it in: its first making settles for the
+// whole process whether it speaks StatusNotifierItem (a host was registered then) or XEmbed.
+// User-interface thread only.
 class TTrayPresence : public QObject {
     Q_OBJECT
 
@@ -30,11 +34,13 @@ class TTrayPresence : public QObject {
     TTrayPresence(std::optional<bool> Available, const QIcon& Icon, QObject* Parent = nullptr);
     ~TTrayPresence() override;
 
-    bool Available() const;
+    // Asked of the desktop when first needed.
+    bool Available();
     // A notification area that appeared or went away; OnAvailabilityChanged hears of it.
     void SetAvailable(bool Available);
-    // Asks the platform every IntervalMs whether a notification area exists.
-    void FollowAvailability(int IntervalMs);
+    // Follows the desktop's notification areas (a StatusNotifierItem host on the session bus,
+    // an XEmbed tray on X11) from their own signals; Available is theirs from then on.
+    void FollowAvailability();
     // In the tray: set exactly while the main window is in the tray.
     bool Visible() const { return FVisible; }
     void SetVisible(bool Visible);
@@ -65,17 +71,29 @@ class TTrayPresence : public QObject {
 
   private:
     void ShowIcon();
+    // Qt's icon with its menu, hint and clicks; made on first need.
+    QSystemTrayIcon& Icon();
+    // What the followed notification areas offer the icon: any, before it is made; then
+    // the kind it speaks.
+    bool FollowedAvailable() const;
 
-    mutable std::optional<bool> FAvailable;
+    std::optional<bool> FAvailable;
+    bool FFollow = false;
     bool FVisible = false;
     QString FHint;
     QString FBalloonTitle;
     QString FBalloonText;
-    QSystemTrayIcon* FIcon;
+    QIcon FIconImage;
+    QSystemTrayIcon* FIcon = nullptr;
+    // Whether the icon, once made, speaks StatusNotifierItem.
+    bool FIconOnBus = false;
     QMenu* FMenu;
+    // Since the last single click on the icon.
+    QElapsedTimer FClicked;
     QAction* FOpenItem;
     QAction* FExitItem;
-    QTimer* FFollow = nullptr;
+    TStatusNotifierHost* FHost = nullptr;
+    TXEmbedTray* FEmbedTray = nullptr;
     TDesktopNotifications* FNotifications = nullptr;
 };
 

@@ -425,12 +425,10 @@ class PuMainFormTest : public QObject {
     }
 
     void StartInTheTray() {
+        // No window is shown at all, only the icon.
         Form({"-STARTUP"});
         QVERIFY(FForm->Tray().Visible());
-        QVERIFY(FForm->y() < 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!FForm->isVisible(), 10000);
-        QVERIFY(FForm->Tray().Visible());
-        QVERIFY(FForm->y() >= 0);
+        QVERIFY(!FForm->isVisible());
         FForm->ShowFromTray();
         QVERIFY(FForm->isVisible());
 

@@ -332,6 +332,22 @@ TEST_F(PeltoUpdaterAccessibilityTest, TheSoftwareIsUpdatedWithKeysAndEveryContro
     EXPECT_TRUE(WaitUntil([] { return !Focus().empty(); }, 30s, 100ms)) << Dump(Tree());
 }
 
+// Back from the tray by a double click on the icon, the window is the active one and takes
+// the keys: F10 opens the drawer.
+TEST_F(PeltoUpdaterAccessibilityTest, ADoubleClickOnTheIconBringsBackAWindowThatTakesTheKeys) {
+    PeltoDriveFolder drive;
+    Start(drive.Path());
+    Shell("xdotool windowactivate --sync " + VisibleMainWindow() + " key alt+F4");
+    ASSERT_TRUE(WaitUntil(IconInTray, 30s, 100ms)) << FRun.Log();
+    ASSERT_TRUE(WaitUntil([] { return VisibleMainWindow().empty(); }, 30s, 100ms));
+
+    ASSERT_TRUE(ClickTrayIcon(2));
+    ASSERT_TRUE(WaitUntil([] { return !VisibleMainWindow().empty(); }, 30s, 100ms)) << FRun.Log();
+    EXPECT_TRUE(WaitUntil([] { return ActiveWindow() == VisibleMainWindow(); }, 30s, 100ms))
+        << ActiveWindow() << " is active, not " << VisibleMainWindow();
+    EXPECT_TRUE(PressUntilFocus("F10", Button("Settings"))) << Focus();
+}
+
 // Without a device the window offers the repair wizard first, and the wizard reads out with
 // the drive it offers to repair.
 TEST_F(PeltoUpdaterAccessibilityTest, TheRepairWizardIsReachedAndNamed) {

@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -41,10 +43,10 @@ class PeltoUpdaterDesktopTest : public ::testing::Test {
         return WaitUntil([&] { return Log().find(Text) != std::string::npos; }, 60s);
     }
 
-    std::unique_ptr<GuiProcess> Start() {
+    std::unique_ptr<GuiProcess> Start(const std::string& Argument = "-postinst") {
         return std::make_unique<GuiProcess>(
             // "-postinst": a newer program a server may offer is never installed from a test.
-            std::vector<std::string>{GuiProcess::PeltoUpdater(), "-postinst"},
+            std::vector<std::string>{GuiProcess::PeltoUpdater(), "-postinst", Argument},
             std::map<std::string, std::string>{{"QT_QPA_PLATFORM", "xcb"},
                                                {"XDG_DATA_HOME", FTemp.Path() + "/data"},
                                                {"XDG_CONFIG_HOME", FTemp.Path() + "/data"},
@@ -82,6 +84,72 @@ TEST_F(PeltoUpdaterDesktopTest, ShowsTheDeviceGoesToTheTrayAndComesBack) {
     EXPECT_EQ(WEXITSTATUS(*status), 0);
     EXPECT_TRUE(WaitUntil([] { return !VisibleMainWindow().empty(); }, 30s, 100ms));
     EXPECT_TRUE(WaitUntil([] { return !IconInTray(); }, 30s, 100ms));
+}
+
+// Where the visible main window is and how large, without its id.
+std::string Placement() {
+    const std::string geometry = Shell("xdotool getwindowgeometry " + VisibleMainWindow());
+    return geometry.substr(geometry.find('\n') + 1);
+}
+
+// What the window manager manages and which window is active, every change of them, as
+// the X server reports it to a client that watches the root window.
+class WindowManagerWatch {
+  public:
+    explicit WindowManagerWatch(const std::string& File)
+        : FFile(File),
+          FSpy({GuiProcess::FindProgram("stdbuf"), "-oL", GuiProcess::FindProgram("xprop"), "-root",
+                "-spy", "_NET_CLIENT_LIST", "_NET_ACTIVE_WINDOW"},
+               {}, File) {}
+
+    // The lines seen so far: the state when the watch began, then one per change.
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        std::istringstream text(ReadFile(FFile));
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+  private:
+    std::string FFile;
+    GuiProcess FSpy;
+};
+
+// At login no window is seen: none is mapped for the window manager to manage (no task bar
+// button) and none takes the keyboard; the icon is there, and the window's first showing is
+// placed as that of a normal start.
+TEST_F(PeltoUpdaterDesktopTest, StartupShowsNoWindowAndTheFirstShowingIsPlacedAsANormalStart) {
+    // No device: the end of its software's download would bring the window up.
+    std::filesystem::remove(FDrive.Path() + "/PELTO.NAV");
+    FApp = Start();
+    ASSERT_TRUE(WaitUntil([] { return !VisibleMainWindow().empty(); }, 60s, 100ms))
+        << ReadFile(FTemp.Path() + "/app.txt");
+    const std::string normal = Placement();
+    auto quit = Start("--quit");
+    ASSERT_TRUE(quit->Wait(30s));
+    ASSERT_TRUE(FApp->Wait(30s));
+    ASSERT_TRUE(WaitUntil([] { return VisibleMainWindow().empty(); }, 30s, 100ms));
+
+    WindowManagerWatch watch(FTemp.Path() + "/spy.txt");
+    ASSERT_TRUE(WaitUntil([&] { return watch.Lines().size() >= 2; }, 30s, 100ms));
+    const std::vector<std::string> before = watch.Lines();
+    FApp = Start("-startup");
+    ASSERT_TRUE(WaitForLog("Main window: in the tray")) << Log();
+    // Well into the start: the first look for devices is over.
+    ASSERT_TRUE(WaitForLog("[ConThrd] Found 0 Pelto drives")) << Log();
+    EXPECT_TRUE(WaitUntil(IconInTray, 30s, 100ms)) << Shell("xwininfo -root -tree");
+    for (const std::string& line : watch.Lines())
+        EXPECT_TRUE(std::find(before.begin(), before.end(), line) != before.end())
+            << "the window manager saw a window of the program: " << line;
+    EXPECT_TRUE(VisibleMainWindow().empty());
+
+    auto second = Start();
+    EXPECT_TRUE(second->Wait(30s));
+    ASSERT_TRUE(WaitUntil([] { return !VisibleMainWindow().empty(); }, 30s, 100ms)) << Log();
+    EXPECT_TRUE(WaitUntil([&] { return Placement() == normal; }, 30s, 100ms))
+        << Placement() << "not\n"
+        << normal;
 }
 
 } // namespace

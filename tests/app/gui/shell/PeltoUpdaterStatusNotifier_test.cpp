@@ -1,8 +1,10 @@
 // The windowed program on a StatusNotifierItem panel (xfce4-panel's status tray, on a session
-// bus of the test's own): its icon registers with the panel's watcher, and a left click,
-// which such panels send as Activate, opens the window.
+// bus of the test's own): its icon registers with the panel's watcher, also when the panel
+// starts after the program, and a left click, which such panels send as Activate, opens the
+// window; a panel that goes brings the window back.
 #include "tests/support/MissingTool.h"
 #include "tests/support/SessionBus.h"
+#include "tests/support/StatusNotifierPanel.h"
 #include "tests/support/TrayDesktop.h"
 #include "tests/support/UpdaterRun.h"
 #include "tests/support/VendorServer.h"
@@ -10,91 +12,84 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <regex>
-
 namespace pelto::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-const char* const Xfconfd = "/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd";
+class PeltoUpdaterStatusNotifierTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (const std::string missing = StatusNotifierPanel::MissingProgram(); !missing.empty())
+            PELTO_SKIP_MISSING_TOOL() << missing << " is not installed";
+        if (!TrayDesktop::MissingProgram().empty() || !PrivateSessionBus::Available())
+            PELTO_SKIP_MISSING_TOOL() << "no desktop to test on";
+        FBus = std::make_unique<PrivateSessionBus>(FRun.Path());
+        ASSERT_TRUE(FBus->Running());
+        ASSERT_TRUE(FDesktop.Start(FRun.Path() + "/desktop.txt", false))
+            << ReadFile(FRun.Path() + "/desktop.txt");
+        FServer.UseAsVendor();
+    }
 
-// One panel holding only the status tray, so that the panel asks nothing at its first start.
-const char* const PanelConfiguration = R"(<?xml version="1.0" encoding="UTF-8"?>
-<channel name="xfce4-panel" version="1.0">
-  <property name="configver" type="int" value="2"/>
-  <property name="panels" type="array">
-    <value type="int" value="1"/>
-    <property name="panel-1" type="empty">
-      <property name="position" type="string" value="p=6;x=0;y=0"/>
-      <property name="length" type="uint" value="100"/>
-      <property name="size" type="uint" value="30"/>
-      <property name="plugin-ids" type="array"><value type="int" value="1"/></property>
-    </property>
-  </property>
-  <property name="plugins" type="empty">
-    <property name="plugin-1" type="string" value="systray"/>
-  </property>
-</channel>
-)";
+    void TearDown() override { FApp.reset(); }
 
-// The bus name of the first item registered with the watcher; empty while there is none.
-std::string RegisteredItem() {
-    const std::string answer =
-        Shell("dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher "
-              "/StatusNotifierWatcher org.freedesktop.DBus.Properties.Get "
-              "string:org.kde.StatusNotifierWatcher string:RegisteredStatusNotifierItems");
-    std::smatch match;
-    if (std::regex_search(answer, match, std::regex("string \"(:[0-9.]+)/StatusNotifierItem\"")))
-        return match[1];
-    return {};
-}
+    void StartInTheTray() {
+        FApp = FRun.Start({"-startup", "-postinst"}, {{"QT_QPA_PLATFORM", "xcb"}});
+    }
 
-TEST(PeltoUpdaterStatusNotifierTest, TheIconRegistersAndALeftClickOpensTheWindow) {
-    for (const char* program : {"xfce4-panel", "dbus-send"})
-        if (GuiProcess::FindProgram(program).empty())
-            PELTO_SKIP_MISSING_TOOL() << program << " is not installed";
-    if (!std::filesystem::exists(Xfconfd))
-        PELTO_SKIP_MISSING_TOOL() << "xfconfd is not installed";
-    if (!TrayDesktop::MissingProgram().empty() || !PrivateSessionBus::Available())
-        PELTO_SKIP_MISSING_TOOL() << "no desktop to test on";
-    UpdaterRun run;
-    PrivateSessionBus bus(run.Path());
-    ASSERT_TRUE(bus.Running());
-    TrayDesktop desktop;
-    ASSERT_TRUE(desktop.Start(run.Path() + "/desktop.txt", false))
-        << ReadFile(run.Path() + "/desktop.txt");
-    const std::string panelHome = run.Path() + "/panel";
-    const std::string channels = panelHome + "/xfce4/xfconf/xfce-perchannel-xml";
-    std::filesystem::create_directories(channels);
-    std::ofstream(channels + "/xfce4-panel.xml") << PanelConfiguration;
-    const std::map<std::string, std::string> panelEnvironment{{"XDG_CONFIG_HOME", panelHome}};
-    GuiProcess settings({Xfconfd}, panelEnvironment, run.Path() + "/panel.txt");
-    GuiProcess panel({GuiProcess::FindProgram("xfce4-panel")}, panelEnvironment,
-                     run.Path() + "/panel.txt");
-    ASSERT_TRUE(WaitUntil(
-        [] {
-            return Shell("dbus-send --session --print-reply --dest=org.freedesktop.DBus / "
-                         "org.freedesktop.DBus.NameHasOwner string:org.kde.StatusNotifierWatcher")
-                       .find("boolean true") != std::string::npos;
-        },
-        60s, 100ms))
-        << ReadFile(run.Path() + "/panel.txt");
+    // Activates the registered item as a panel does on a left click.
+    static void Activate() {
+        Shell("dbus-send --session --print-reply --dest=" + RegisteredItem() +
+              " /StatusNotifierItem org.kde.StatusNotifierItem.Activate int32:0 int32:0");
+    }
 
-    VendorServer server;
-    server.UseAsVendor();
-    auto app = run.Start({"-startup", "-postinst"}, {{"QT_QPA_PLATFORM", "xcb"}});
+    UpdaterRun FRun;
+    std::unique_ptr<PrivateSessionBus> FBus;
+    TrayDesktop FDesktop;
+    StatusNotifierPanel FPanel;
+    VendorServer FServer;
+    std::unique_ptr<GuiProcess> FApp;
+};
+
+TEST_F(PeltoUpdaterStatusNotifierTest, TheIconRegistersAndALeftClickOpensTheWindow) {
+    ASSERT_TRUE(FPanel.Start(FRun.Path(), false)) << FPanel.Output();
+    StartInTheTray();
     ASSERT_TRUE(WaitUntil([] { return !RegisteredItem().empty(); }, 60s, 100ms))
-        << run.Log() << run.Output();
-    ASSERT_TRUE(run.WaitForLog("Main window: in the tray")) << run.Log();
+        << FRun.Log() << FRun.Output();
+    ASSERT_TRUE(FRun.WaitForLog("Main window: in the tray")) << FRun.Log();
     EXPECT_TRUE(VisibleMainWindow().empty());
 
-    Shell("dbus-send --session --print-reply --dest=" + RegisteredItem() +
-          " /StatusNotifierItem org.kde.StatusNotifierItem.Activate int32:0 int32:0");
-    EXPECT_TRUE(WaitUntil([] { return !VisibleMainWindow().empty(); }, 30s, 100ms)) << run.Log();
-    EXPECT_TRUE(app->Running());
+    Activate();
+    EXPECT_TRUE(WaitUntil([] { return !VisibleMainWindow().empty(); }, 30s, 100ms)) << FRun.Log();
+    EXPECT_TRUE(FApp->Running());
+}
+
+// At login the program often starts before the panel. A panel on another display has no
+// XEmbed tray for the program's: only its StatusNotifierItem host can take the icon.
+TEST_F(PeltoUpdaterStatusNotifierTest, APanelThatStartsLaterTakesTheIconAndGoingShowsTheWindow) {
+    StartInTheTray();
+    ASSERT_TRUE(FRun.WaitForLog("Main window: hidden at start (no notification area)"))
+        << FRun.Log() << FRun.Output();
+    ASSERT_TRUE(FPanel.Start(FRun.Path(), true)) << FPanel.Output();
+    ASSERT_TRUE(WaitUntil([] { return !RegisteredItem().empty(); }, 60s, 100ms))
+        << FRun.Log() << FPanel.Output();
+    EXPECT_TRUE(FRun.WaitForLog("Notification area: present")) << FRun.Log();
+    EXPECT_TRUE(VisibleMainWindow().empty());
+
+    // The window is never out of reach: a panel that goes brings it up.
+    ASSERT_TRUE(FPanel.Stop());
+    EXPECT_TRUE(WaitUntil([] { return !VisibleMainWindow().empty(); }, 30s, 100ms)) << FRun.Log();
+    EXPECT_TRUE(FRun.WaitForLog("Notification area: gone")) << FRun.Log();
+
+    // A panel again: closing goes to it, and its click opens the window.
+    ASSERT_TRUE(FPanel.Start(FRun.Path(), true)) << FPanel.Output();
+    ASSERT_TRUE(FRun.WaitForLog("Notification area: present", 2)) << FRun.Log();
+    Shell("xdotool windowactivate --sync " + VisibleMainWindow() + " key alt+F4");
+    ASSERT_TRUE(WaitUntil([] { return !RegisteredItem().empty(); }, 60s, 100ms)) << FRun.Log();
+    EXPECT_TRUE(WaitUntil([] { return VisibleMainWindow().empty(); }, 30s, 100ms));
+    Activate();
+    EXPECT_TRUE(WaitUntil([] { return !VisibleMainWindow().empty(); }, 30s, 100ms)) << FRun.Log();
+    EXPECT_TRUE(FApp->Running());
 }
 
 } // namespace
