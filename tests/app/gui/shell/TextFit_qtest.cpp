@@ -249,7 +249,7 @@ class TextFitTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&repair));
         misfits << Misfits(&repair, "repair");
 
-        TCrashDialog crash("Access violation at address 0", "EAccessViolation", true, &form);
+        TCrashDialog crash("Access violation at address 0", true, &form);
         crash.show();
         QVERIFY(QTest::qWaitForWindowExposed(&crash));
         misfits << Misfits(&crash, "crash");
