@@ -4,17 +4,21 @@
 #include "foundation/Translate.h"
 
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace pelto::gui {
 
@@ -28,6 +32,44 @@ QString ShownText(const std::string& Text) {
     return QString::fromStdString(Text.substr(0, size_t{MaxShownCharacters} * 4))
         .simplified()
         .left(MaxShownCharacters);
+}
+
+// Text in the lines that Room holds whole, broken at word boundaries; a text that goes on
+// beyond them ends, at a word boundary, with an ellipsis on its last line.
+QString WholeLines(const QFont& Font, const QString& Text, const QSize& Room) {
+    const QFontMetrics metrics(Font);
+    const auto most = static_cast<qsizetype>(std::max(1, Room.height() / metrics.lineSpacing()));
+    const int width = std::max(1, Room.width());
+    QTextLayout layout(Text, Font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    std::vector<int> starts;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        starts.push_back(line.textStart());
+        lines << Text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (lines.size() <= most)
+        return lines.join('\n');
+    lines.resize(most);
+    // The last line takes what fits of the rest, whole words and the ellipsis.
+    const QString rest = Text.mid(starts[static_cast<size_t>(most - 1)]).trimmed();
+    const QString ellipsis(QChar(0x2026));
+    QString last;
+    for (const QString& word : rest.split(' ', Qt::SkipEmptyParts)) {
+        const QString longer = last.isEmpty() ? word : last + ' ' + word;
+        if (metrics.horizontalAdvance(longer + ellipsis) > width)
+            break;
+        last = longer;
+    }
+    // Only a first word longer than the whole line is cut inside itself.
+    lines.back() =
+        last.isEmpty() ? metrics.elidedText(rest, Qt::ElideRight, width) : last + ellipsis;
+    return lines.join('\n');
 }
 
 } // namespace
@@ -59,7 +101,8 @@ TNewsPanel::TNewsPanel(QWidget* Parent)
     FLabelDate->setText("Article Title");
     FLabelLink->setObjectName("PanelNewsLabelLink");
     FLabelLink->setText("Article Text");
-    FLabelLink->setWordWrap(true);
+    // Broken into its lines here: only whole lines show, never a sliver of one more.
+    FLabelLink->setWordWrap(false);
     FLabelLink->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     QFont bold = FLabelLink->font();
     bold.setBold(true);
@@ -193,14 +236,23 @@ void TNewsPanel::RssTimer() {
         FRssSelectedItem = (FRssSelectedItem + 1) % shown;
         const TRssItem& item = FRssItems[static_cast<size_t>(FRssSelectedItem)];
         FLabelDate->setText(ShownText(item.PubDate));
-        FLabelLink->setText(ShownText(item.Title));
-        setAccessibleName(QString::fromStdString(Tr("News")) + ": " + FLabelLink->text());
+        FTitle = ShownText(item.Title);
+        ShowTitle();
+        setAccessibleName(QString::fromStdString(Tr("News")) + ": " + FTitle);
         setAccessibleDescription(FLabelDate->text());
         emit ItemShown(FRssSelectedItem);
     } else {
         FRssTimer->setInterval(FTiming.HiddenMs);
         FadeTo(0.0);
     }
+}
+
+void TNewsPanel::ShowTitle() {
+    const QString shown = WholeLines(FLabelLink->font(), FTitle, FLabelLink->contentsRect().size());
+    if (FLabelLink->text() != shown)
+        FLabelLink->setText(shown);
+    FLabelLink->setAccessibleName(FTitle);
+    FLabelLink->setToolTip(shown.endsWith(QChar(0x2026)) ? FTitle : QString());
 }
 
 void TNewsPanel::FadeTo(double Opacity) {
@@ -260,6 +312,9 @@ bool TNewsPanel::eventFilter(QObject* Watched, QEvent* Event) {
     if (Watched == FWatchedWindow && Event->type() == QEvent::WindowStateChange)
         FWatchedWindow->isMinimized() ? PauseRotation() : ResumeRotation();
     if (Watched == FLabelLink) {
+        // The layout gives the title its room after the panel is shown.
+        if (Event->type() == QEvent::Resize && !FTitle.isEmpty())
+            ShowTitle();
         if (Event->type() == QEvent::Enter)
             PanelNewsEnter(Watched);
         else if (Event->type() == QEvent::Leave)
