@@ -160,7 +160,9 @@ void TPuMainForm::CreateControls() {
     linkFont.setWeight(QFont::Black);
     linkFont.setPointSize(9);
     LabelWhatsNew->setFont(linkFont);
-    LabelWhatsNew->setStyleSheet("color: #E06767;");
+    // The keyboard's focus shows as a light ground: the underline is the pointer's.
+    LabelWhatsNew->setStyleSheet("#LabelWhatsNew { color: #E06767; } "
+                                 "#LabelWhatsNew:focus { background-color: #FBE3E3; }");
     LabelWhatsNew->installEventFilter(this);
 
     SidePanel = new TSideDrawer(this);
@@ -327,6 +329,8 @@ void TPuMainForm::ShowRowState(TUpdateType UpdateType) {
         if (UpdateType == utMaps && AnyMapsBusy())
             view->ButtonEnabled = false;
         if (view != row.Shown) {
+            HoldRowFocus(row, view->ButtonShown && view->ButtonEnabled,
+                         view->CancelShown && view->CancelEnabled);
             SetText(row.Status, view->Status);
             SetShown(row.Progress, view->ProgressShown);
             SetShown(row.ProgressText, view->ProgressShown);
@@ -342,6 +346,8 @@ void TPuMainForm::ShowRowState(TUpdateType UpdateType) {
             SetTextRoom(row.Status, 0, below ? StatusLineHeight : 0);
             FitText(row.Status);
             FitText(row.ProgressText);
+            PlaceRowFocus(row,
+                          !view->ProgressShown && dev->UpdProgress[UpdateType].State != usNone);
             row.Shown = std::move(view);
         }
     }

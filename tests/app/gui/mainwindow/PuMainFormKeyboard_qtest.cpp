@@ -299,6 +299,36 @@ class PuMainFormKeyboardTest : public QObject {
         QCOMPARE(catcher.Urls.size(), 1);
     }
 
+    // "What's new?" is underlined under the pointer alone: not for the keyboard's focus,
+    // and not when it shows again after the pointer left it while it was hidden.
+    void TheLinkIsUnderlinedUnderThePointerOnly() {
+        TestDevice device("/media/anna/PELTO");
+        device.Offer(utVersion, {"a.map"}, usAvailable);
+        Form().DeviceConnected(nullptr, {&device.Dev});
+        auto* link = Control<QLabel>("LabelWhatsNew");
+        link->setFocus();
+        QTRY_COMPARE(Focused(), "LabelWhatsNew");
+        QVERIFY(!link->font().underline());
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), link->mapToGlobal(QPointF(5, 5)));
+        QCoreApplication::sendEvent(link, &enter);
+        QVERIFY(link->font().underline());
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(link, &leave);
+        QVERIFY(!link->font().underline());
+        QVERIFY(link->hasFocus());
+
+        QCoreApplication::sendEvent(link, &enter);
+        device.Dev.UpdProgress[utVersion].State = usRebootNeeded;
+        device.Dev.Update[utVersion].reset();
+        device.Dev.ChangedEvent();
+        QVERIFY(!link->isVisible());
+        QCoreApplication::sendEvent(link, &leave);
+        device.Offer(utVersion, {"a.map"}, usAvailable);
+        device.Dev.ChangedEvent();
+        QVERIFY(link->isVisible());
+        QVERIFY(!link->font().underline());
+    }
+
     // The tray's hint names what is connected, in the language in effect.
     void TheTrayHintFollowsDevicesAndLanguage() {
         TestDevice first("/media/anna/PELTO");

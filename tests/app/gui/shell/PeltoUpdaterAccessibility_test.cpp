@@ -244,6 +244,8 @@ TEST_F(PeltoUpdaterAccessibilityTest, TheSoftwareIsUpdatedWithKeysAndEveryContro
         << Dump(Tree()) << FRun.Log();
     EXPECT_EQ(ReadFile(drive.Path() + "/UpdatePelto.exe"),
               ReadFile(VendorServer::DemoContentFolder() + "/pelto/UpdatePelto.exe"));
+    // The button went with the click, and the focus stayed with the rows: not on the link.
+    EXPECT_EQ(Focus().find("What's new?"), std::string::npos) << Focus();
     const std::vector<Accessible> after = Tree();
     EXPECT_EQ(Silent(after, MainTitle), std::vector<std::string>{}) << Dump(after);
 
