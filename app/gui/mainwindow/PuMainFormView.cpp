@@ -203,6 +203,16 @@ void TPuMainForm::CreateControls() {
     connect(SideButtonExit, &QPushButton::clicked, this, [this] { TrayExitClick(); });
     connect(ButtonAppUpdate, &QPushButton::clicked, this, [this] { ButtonAppUpdateClick(); });
     SidePanel->raise();
+    // Texts of one kind share one size, however long one of them is in a language.
+    const auto& [version, airspace, maps] = FRows;
+    FitAsGroup("RowTitles", {version.Name, airspace.Name, maps.Name});
+    FitAsGroup("RowStatuses", {version.Status, airspace.Status, maps.Status});
+    FitAsGroup("RowProgress", {version.ProgressText, airspace.ProgressText, maps.ProgressText});
+    FitAsGroup("RowButtons", {version.Button, airspace.Button, maps.Button, ButtonRepair});
+    FitAsGroup("RowCancels", {version.Corner, airspace.Corner, maps.Corner});
+    // "Update ready", bold and apart at the bottom, is not one of the drawer's menu items.
+    FitAsGroup("Drawer",
+               {SideButtonSettings, SideButtonTroubleshooting, SideButtonAbout, SideButtonExit});
     ChainTabOrder();
     // Children made on a window already shown appear only when shown themselves, as Qt
     // would have shown them with the window: all but those hidden on purpose.

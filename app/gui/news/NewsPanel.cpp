@@ -1,6 +1,7 @@
 #include "app/gui/news/NewsPanel.h"
 
 #include "app/gui/news/NewsIcon.h"
+#include "app/gui/shell/TextLines.h"
 #include "foundation/Translate.h"
 
 #include <QDesktopServices>
@@ -11,14 +12,11 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPropertyAnimation>
-#include <QTextLayout>
-#include <QTextOption>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <vector>
 
 namespace pelto::gui {
 
@@ -40,35 +38,25 @@ QString WholeLines(const QFont& Font, const QString& Text, const QSize& Room) {
     const QFontMetrics metrics(Font);
     const auto most = static_cast<qsizetype>(std::max(1, Room.height() / metrics.lineSpacing()));
     const int width = std::max(1, Room.width());
-    QTextLayout layout(Text, Font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList lines;
-    std::vector<int> starts;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        starts.push_back(line.textStart());
-        lines << Text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
+    QStringList lines = WrappedLines(Font, Text, width);
     if (lines.size() <= most)
         return lines.join('\n');
-    lines.resize(most);
     // The last line takes what fits of the rest, whole words and the ellipsis.
-    const QString rest = Text.mid(starts[static_cast<size_t>(most - 1)]).trimmed();
     const QString ellipsis(QChar(0x2026));
     QString last;
-    for (const QString& word : rest.split(' ', Qt::SkipEmptyParts)) {
+    for (const QString& word : lines.mid(most - 1).join(' ').split(' ', Qt::SkipEmptyParts)) {
         const QString longer = last.isEmpty() ? word : last + ' ' + word;
         if (metrics.horizontalAdvance(longer + ellipsis) > width)
             break;
         last = longer;
     }
-    // Only a first word longer than the whole line is cut inside itself.
-    lines.back() =
-        last.isEmpty() ? metrics.elidedText(rest, Qt::ElideRight, width) : last + ellipsis;
+    // Only a word longer than the whole line, broken inside itself, is cut inside itself.
+    if (last.isEmpty())
+        last = metrics.elidedText(lines[most - 1] + lines[most], Qt::ElideRight, width);
+    else
+        last += ellipsis;
+    lines.resize(most);
+    lines.back() = last;
     return lines.join('\n');
 }
 
