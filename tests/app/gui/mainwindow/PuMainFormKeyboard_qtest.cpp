@@ -14,9 +14,12 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
 #include <memory>
@@ -277,6 +280,77 @@ class PuMainFormKeyboardTest : public QObject {
         drawer->Collapse(QPoint(FForm->width() - 10, FForm->height() / 2));
         QVERIFY(!drawer->IsOpen());
         QCOMPARE(Focused(), "ButtonVersion");
+    }
+
+    // A dialog opened from the drawer takes the pointer's leave while the pointer is still
+    // over the drawer. Once it is closed with the pointer elsewhere, the drawer closes; with
+    // the pointer still over it, or opened with the keys, it stays open.
+    void TheDrawerClosesAfterItsDialog_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<bool>("byKeys");
+        QTest::addColumn<bool>("pointerLeaves");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("Settings") << "SideButtonSettings"
+                                  << "TSettingForm" << false << true << true;
+        QTest::newRow("Help") << "SideButtonTroubleshooting"
+                              << "TCrashSubmitForm" << false << true << true;
+        QTest::newRow("About") << "SideButtonAbout"
+                               << "TAboutForm" << false << true << true;
+        QTest::newRow("pointer stays") << "SideButtonAbout"
+                                       << "TAboutForm" << false << false << false;
+        QTest::newRow("opened with F10") << "SideButtonSettings"
+                                         << "TSettingForm" << true << true << false;
+    }
+
+    void TheDrawerClosesAfterItsDialog() {
+        QFETCH(QString, button);
+        QFETCH(QString, dialog);
+        QFETCH(bool, byKeys);
+        QFETCH(bool, pointerLeaves);
+        QFETCH(bool, closes);
+        Form().ShowFromTray();
+        QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+        auto* drawer = Control<TSideDrawer>("SidePanel");
+        const QPoint overDrawer = FForm->mapToGlobal(QPoint(60, 240));
+        const QPoint elsewhere = FForm->mapToGlobal(QPoint(550, 300));
+        QCursor::setPos(byKeys ? elsewhere : overDrawer);
+        if (byKeys)
+            QTest::keyClick(FForm.get(), Qt::Key_F10);
+        else
+            drawer->Expand();
+        QTRY_COMPARE(drawer->PanelWidth(), drawer->WidthMax());
+        QString opened;
+        QTimer::singleShot(0, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            opened = modal ? modal->metaObject()->className() : QString();
+            QCursor::setPos(pointerLeaves ? elsewhere : overDrawer);
+            if (auto* shown = qobject_cast<QDialog*>(modal))
+                shown->reject();
+        });
+        Control<QPushButton>(button.toUtf8().constData())->click();
+        QCOMPARE(opened, "pelto::gui::" + dialog);
+        if (closes) {
+            QTRY_COMPARE(drawer->PanelWidth(), drawer->WidthMin());
+        } else {
+            QTest::qWait(500); // longer than the drawer takes to close
+            QCOMPARE(drawer->PanelWidth(), drawer->WidthMax());
+        }
+    }
+
+    // The drawer left open when the window went to the tray closes when it comes back with
+    // the pointer elsewhere.
+    void TheDrawerClosesAfterATripToTheTray() {
+        Form().ShowFromTray();
+        QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+        auto* drawer = Control<TSideDrawer>("SidePanel");
+        QCursor::setPos(FForm->mapToGlobal(QPoint(60, 240)));
+        drawer->Expand();
+        QTRY_COMPARE(drawer->PanelWidth(), drawer->WidthMax());
+        FForm->SendToTray();
+        QCursor::setPos(QPoint(2000, 2000));
+        FForm->ShowFromTray();
+        QTRY_COMPARE(drawer->PanelWidth(), drawer->WidthMin());
     }
 
     void WhatsNewOpensWithEnterOrSpace_data() {
