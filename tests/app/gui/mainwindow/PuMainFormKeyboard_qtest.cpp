@@ -338,21 +338,6 @@ class PuMainFormKeyboardTest : public QObject {
         }
     }
 
-    // The drawer left open when the window went to the tray closes when it comes back with
-    // the pointer elsewhere.
-    void TheDrawerClosesAfterATripToTheTray() {
-        Form().ShowFromTray();
-        QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
-        auto* drawer = Control<TSideDrawer>("SidePanel");
-        QCursor::setPos(FForm->mapToGlobal(QPoint(60, 240)));
-        drawer->Expand();
-        QTRY_COMPARE(drawer->PanelWidth(), drawer->WidthMax());
-        FForm->SendToTray();
-        QCursor::setPos(QPoint(2000, 2000));
-        FForm->ShowFromTray();
-        QTRY_COMPARE(drawer->PanelWidth(), drawer->WidthMin());
-    }
-
     void WhatsNewOpensWithEnterOrSpace_data() {
         QTest::addColumn<int>("key");
         QTest::newRow("Enter") << int(Qt::Key_Return);

@@ -2,7 +2,8 @@
 """What a screen reader learns of a running program through AT-SPI.
 
   atspi_probe.py APPLICATION tree   every object of every window, one a line:
-                                    window, role, name, description, flags
+                                    window, role, name, description, flags, and its
+                                    place on the screen as x,y,width,height
   atspi_probe.py APPLICATION focus  the focused object: role and name
 
 Flags: S showing, F focusable, * focused, D disabled. Fields are separated by tabs; tabs and
@@ -25,6 +26,14 @@ def flags(accessible):
         for letter, state in (("S", pyatspi.STATE_SHOWING), ("F", pyatspi.STATE_FOCUSABLE),
                               ("*", pyatspi.STATE_FOCUSED))
         if states.contains(state)) + ("" if states.contains(pyatspi.STATE_ENABLED) else "D")
+
+
+def extents(accessible):
+    try:
+        box = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return "%d,%d,%d,%d" % (box.x, box.y, box.width, box.height)
+    except Exception:  # an object without a place
+        return ""
 
 
 def walk(accessible, depth=0):
@@ -54,7 +63,7 @@ def main():
         for accessible in walk(window):
             try:
                 line = (clean(window.name), accessible.getRoleName(), clean(accessible.name),
-                        clean(accessible.description), flags(accessible))
+                        clean(accessible.description), flags(accessible), extents(accessible))
             except Exception:  # an object that went away while it was read
                 continue
             if sys.argv[2] == "tree":
