@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -363,9 +364,16 @@ void FitAsGroup(const QString& Group, std::initializer_list<QWidget*> Controls) 
 void FitTexts(QWidget* Root) {
     QList<QWidget*> controls = Root->findChildren<QWidget*>();
     controls.prepend(Root);
-    for (QWidget* control : controls)
-        if (!Managed(control))
-            FitAny(control);
+    // A group is fitted as a whole, once.
+    QSet<QString> groups;
+    for (QWidget* control : controls) {
+        const QString group = control->property(GroupKey).toString();
+        if (Managed(control) || (!group.isEmpty() && groups.contains(group)))
+            continue;
+        if (!group.isEmpty())
+            groups.insert(group);
+        FitAny(control);
+    }
 }
 
 } // namespace pelto::gui
