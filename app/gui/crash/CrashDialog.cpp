@@ -16,8 +16,7 @@ QString Q(const std::string& Text) {
 }
 } // namespace
 
-TCrashDialog::TCrashDialog(const QString& Message, const QString& Type, bool Recorded,
-                           QWidget* Parent)
+TCrashDialog::TCrashDialog(const QString& Message, bool Recorded, QWidget* Parent)
     : QDialog(Parent) {
     setObjectName("CrashDialog");
     setWindowTitle(Q(Tr("Pelto Updater")));
@@ -39,7 +38,7 @@ TCrashDialog::TCrashDialog(const QString& Message, const QString& Type, bool Rec
     auto* details = new QPlainTextEdit(this);
     details->setObjectName("MemoError");
     details->setReadOnly(true);
-    details->setPlainText(Message + "\n\n(" + Type + ")");
+    details->setPlainText(Message);
     details->setFixedHeight(90);
 
     std::string adviceText = Tr("You can continue, or restart or close Pelto Updater.");

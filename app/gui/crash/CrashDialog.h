@@ -16,10 +16,9 @@ class TCrashDialog : public QDialog {
     Q_OBJECT
 
   public:
-    // Message and Type are shown as they are: they are the error's own words. Recorded:
-    // whether the error is in the error log.
-    TCrashDialog(const QString& Message, const QString& Type, bool Recorded,
-                 QWidget* Parent = nullptr);
+    // Message is shown as it is: the error's own words. Its type, a name of the code's, is
+    // for the error log alone. Recorded: whether the error is in the error log.
+    TCrashDialog(const QString& Message, bool Recorded, QWidget* Parent = nullptr);
 
     TCrashChoice Choice() const { return FChoice; }
 

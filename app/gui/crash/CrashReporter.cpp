@@ -40,8 +40,7 @@ void Ask(const TErrorReport& Report, bool Recorded) {
     asking = true;
     TCrashChoice choice = ccContinue;
     try {
-        TCrashDialog dialog(QString::fromStdString(Report.Message),
-                            QString::fromStdString(Report.Type), Recorded,
+        TCrashDialog dialog(QString::fromStdString(Report.Message), Recorded,
                             QApplication::activeWindow());
         dialog.exec();
         choice = dialog.Choice();

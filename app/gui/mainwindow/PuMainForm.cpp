@@ -271,6 +271,7 @@ void TPuMainForm::StartUpdate(TUpdateType UpdateType) {
         return;
     if (UpdateType != utFlarm) {
         TRowControls& row = Row(UpdateType);
+        HoldRowFocus(row, false, false);
         row.Button->setEnabled(false);
         row.Shown.reset();
     }

@@ -138,6 +138,12 @@ class TPuMainForm : public QWidget {
     // The first control of the selected device's rows that takes the focus, else the next
     // one along the Tab chain.
     void FocusFirstControl();
+    // A row's control with the keyboard's focus is to stop taking it (its button hides
+    // after a click): the focus waits on the window, not on the next control along the
+    // chain (the link), until PlaceRowFocus gives it to the row's Cancel or button, or,
+    // once the row has settled without either, to another row's control.
+    void HoldRowFocus(TRowControls& Row, bool ButtonKept, bool CancelKept);
+    void PlaceRowFocus(TRowControls& Row, bool Settled);
     // The drawer by keyboard: opens it with the focus on its first button, or closes it.
     void ToggleDrawer();
     void UpdateTrayHint();
@@ -194,6 +200,8 @@ class TPuMainForm : public QWidget {
     QString FPictureName;
     bool FWhatsNewShown = false;
     bool FRowsVisible = true;
+    // The row whose control the focus waits for; none.
+    const TRowControls* FFocusRow = nullptr;
     // Where the user left the window when it went to the tray.
     std::optional<QPoint> FTrayPosition;
 

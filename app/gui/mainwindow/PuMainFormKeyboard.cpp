@@ -97,6 +97,42 @@ void TPuMainForm::FocusFirstControl() {
         }
 }
 
+void TPuMainForm::HoldRowFocus(TRowControls& Row, bool ButtonKept, bool CancelKept) {
+    const QWidget* focus = focusWidget();
+    if ((focus == Row.Button && !ButtonKept) || (focus == Row.Corner && !CancelKept)) {
+        FFocusRow = &Row;
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TPuMainForm::PlaceRowFocus(TRowControls& Row, bool Settled) {
+    if (FFocusRow != &Row)
+        return;
+    // The user has put the focus elsewhere meanwhile.
+    if (focusWidget() != this && focusWidget() != nullptr) {
+        FFocusRow = nullptr;
+        return;
+    }
+    std::vector<QWidget*> candidates = {Row.Corner, Row.Button};
+    if (Settled) {
+        const auto index = static_cast<size_t>(&Row - FRows.data());
+        for (size_t step = 1; step < FRows.size(); ++step) {
+            const TRowControls& other = FRows[(index + step) % FRows.size()];
+            candidates.insert(candidates.end(), {other.Button, other.Corner});
+        }
+    }
+    for (QWidget* widget : candidates)
+        if (TakesFocus(widget)) {
+            FFocusRow = nullptr;
+            widget->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    // Settled with nothing to take it: the window keeps the focus, and Tab goes on from
+    // the first control.
+    if (Settled)
+        FFocusRow = nullptr;
+}
+
 void TPuMainForm::ToggleDrawer() {
     if (SidePanel->IsOpen()) {
         SidePanel->Close();

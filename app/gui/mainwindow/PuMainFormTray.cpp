@@ -210,17 +210,17 @@ bool TPuMainForm::eventFilter(QObject* Watched, QEvent* Event) {
     if (Watched == ImagePelto && Event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(Event);
         ImagePeltoMouseUp(mouse->button(), mouse->position().toPoint());
-    } else if (Watched == LabelWhatsNew && FWhatsNewShown) {
-        QFont font = LabelWhatsNew->font();
+    } else if (Watched == LabelWhatsNew) {
         const QEvent::Type type = Event->type();
-        if (type == QEvent::Enter || type == QEvent::Leave || type == QEvent::FocusIn ||
-            type == QEvent::FocusOut) {
-            font.setUnderline(type == QEvent::Enter || type == QEvent::FocusIn ||
-                              LabelWhatsNew->hasFocus());
+        if (type == QEvent::Enter || type == QEvent::Leave) {
+            // Underlined under the pointer alone, also when it left while the link was
+            // hidden; the keyboard's focus has a sign of its own.
+            QFont font = LabelWhatsNew->font();
+            font.setUnderline(type == QEvent::Enter && FWhatsNewShown);
             LabelWhatsNew->setFont(font);
-        } else if (type == QEvent::MouseButtonRelease) {
+        } else if (FWhatsNewShown && type == QEvent::MouseButtonRelease) {
             LabelWhatsNewClick();
-        } else if (type == QEvent::KeyPress) {
+        } else if (FWhatsNewShown && type == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(Event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
                 LabelWhatsNewClick();

@@ -160,7 +160,9 @@ void TPuMainForm::CreateControls() {
     linkFont.setWeight(QFont::Black);
     linkFont.setPointSize(9);
     LabelWhatsNew->setFont(linkFont);
-    LabelWhatsNew->setStyleSheet("color: #E06767;");
+    // The keyboard's focus shows as a light ground: the underline is the pointer's.
+    LabelWhatsNew->setStyleSheet("#LabelWhatsNew { color: #E06767; } "
+                                 "#LabelWhatsNew:focus { background-color: #FBE3E3; }");
     LabelWhatsNew->installEventFilter(this);
 
     SidePanel = new TSideDrawer(this);
@@ -201,6 +203,16 @@ void TPuMainForm::CreateControls() {
     connect(SideButtonExit, &QPushButton::clicked, this, [this] { TrayExitClick(); });
     connect(ButtonAppUpdate, &QPushButton::clicked, this, [this] { ButtonAppUpdateClick(); });
     SidePanel->raise();
+    // Texts of one kind share one size, however long one of them is in a language.
+    const auto& [version, airspace, maps] = FRows;
+    FitAsGroup("RowTitles", {version.Name, airspace.Name, maps.Name});
+    FitAsGroup("RowStatuses", {version.Status, airspace.Status, maps.Status});
+    FitAsGroup("RowProgress", {version.ProgressText, airspace.ProgressText, maps.ProgressText});
+    FitAsGroup("RowButtons", {version.Button, airspace.Button, maps.Button, ButtonRepair});
+    FitAsGroup("RowCancels", {version.Corner, airspace.Corner, maps.Corner});
+    // "Update ready", bold and apart at the bottom, is not one of the drawer's menu items.
+    FitAsGroup("Drawer",
+               {SideButtonSettings, SideButtonTroubleshooting, SideButtonAbout, SideButtonExit});
     ChainTabOrder();
     // Children made on a window already shown appear only when shown themselves, as Qt
     // would have shown them with the window: all but those hidden on purpose.
@@ -327,6 +339,8 @@ void TPuMainForm::ShowRowState(TUpdateType UpdateType) {
         if (UpdateType == utMaps && AnyMapsBusy())
             view->ButtonEnabled = false;
         if (view != row.Shown) {
+            HoldRowFocus(row, view->ButtonShown && view->ButtonEnabled,
+                         view->CancelShown && view->CancelEnabled);
             SetText(row.Status, view->Status);
             SetShown(row.Progress, view->ProgressShown);
             SetShown(row.ProgressText, view->ProgressShown);
@@ -342,6 +356,8 @@ void TPuMainForm::ShowRowState(TUpdateType UpdateType) {
             SetTextRoom(row.Status, 0, below ? StatusLineHeight : 0);
             FitText(row.Status);
             FitText(row.ProgressText);
+            PlaceRowFocus(row,
+                          !view->ProgressShown && dev->UpdProgress[UpdateType].State != usNone);
             row.Shown = std::move(view);
         }
     }

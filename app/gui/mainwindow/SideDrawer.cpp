@@ -17,6 +17,8 @@ TSideDrawer::TSideDrawer(QWidget* Parent)
     setGeometry(0, -1, DesignWidth, 487);
     FContent->setGeometry(0, 0, DesignWidth, 487);
     connect(qApp, &QApplication::focusChanged, this, &TSideDrawer::FocusChanged);
+    if (Parent)
+        Parent->window()->installEventFilter(this);
 }
 
 void TSideDrawer::Init() {
@@ -34,13 +36,17 @@ void TSideDrawer::SetPanelWidth(qreal Width) {
 }
 
 void TSideDrawer::Expand() {
-    if (FWidth == FWidthMin)
+    if (FWidth == FWidthMin) {
+        FOpenedByKeys = false;
         Animate(FWidthMax, 240, true);
+    }
 }
 
 void TSideDrawer::Open() {
-    if (!FOpen)
+    if (!FOpen) {
+        FOpenedByKeys = true;
         Animate(FWidthMax, 240, true);
+    }
 }
 
 void TSideDrawer::Close() {
@@ -69,6 +75,25 @@ void TSideDrawer::Collapse(QPoint Point) {
     if (geometry().contains(Point))
         return;
     Animate(FWidthMin, 360, false);
+}
+
+void TSideDrawer::CloseUnlessPointed() {
+    if (!FOpen || !parentWidget())
+        return;
+    // A keyboard user goes on from the button that opened the dialog.
+    if (FOpenedByKeys && FContent->isAncestorOf(window()->focusWidget()))
+        return;
+    // The open drawer's place: while it opens it is narrower than where the pointer went.
+    const QRect open(pos(), QSize(qRound(FWidthMax), height()));
+    if (!open.contains(parentWidget()->mapFromGlobal(QCursor::pos())))
+        Close();
+}
+
+bool TSideDrawer::eventFilter(QObject* Watched, QEvent* Event) {
+    const QEvent::Type type = Event->type();
+    if (type == QEvent::WindowUnblocked || type == QEvent::Show)
+        CloseUnlessPointed();
+    return QWidget::eventFilter(Watched, Event);
 }
 
 bool TSideDrawer::Animating() const {

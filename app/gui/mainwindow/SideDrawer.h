@@ -9,7 +9,10 @@ namespace pelto::gui {
 // The drawer over the main window's left edge: open FWidthMax wide, closed FWidthMin, its
 // content anchored to its right edge so that a narrower drawer moves it out of sight to the
 // left. Opens when the pointer enters, closes when it leaves the drawer or the keyboard's
-// focus leaves its buttons for another control of the window.
+// focus leaves its buttons for another control of the window. A dialog opened from it takes
+// the pointer's leave while the pointer is still over the drawer: once the window is
+// unblocked or shown again, the drawer closes when the pointer is outside it
+// (unless the keys opened it and its buttons still have the focus).
 class TSideDrawer : public QWidget {
     Q_OBJECT
     Q_PROPERTY(qreal PanelWidth READ PanelWidth WRITE SetPanelWidth)
@@ -44,6 +47,7 @@ class TSideDrawer : public QWidget {
     void FocusLeftBehind();
 
   protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void enterEvent(QEnterEvent* Event) override;
     void leaveEvent(QEvent* Event) override;
     void paintEvent(QPaintEvent* Event) override;
@@ -54,12 +58,15 @@ class TSideDrawer : public QWidget {
     // holds them out of sight.
     void SetOpen(bool Open);
     void FocusChanged(QWidget* Old, QWidget* Now);
+    // Closes an open drawer that the pointer is no longer over.
+    void CloseUnlessPointed();
 
     static constexpr int DesignWidth = 145;
     qreal FWidth = DesignWidth;
     qreal FWidthMax = DesignWidth;
     qreal FWidthMin = 15;
     bool FOpen = true;
+    bool FOpenedByKeys = false;
     QWidget* FContent;
     QPropertyAnimation* FAnimation;
 };

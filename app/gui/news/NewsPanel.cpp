@@ -1,9 +1,11 @@
 #include "app/gui/news/NewsPanel.h"
 
 #include "app/gui/news/NewsIcon.h"
+#include "app/gui/shell/TextLines.h"
 #include "foundation/Translate.h"
 
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -28,6 +30,34 @@ QString ShownText(const std::string& Text) {
     return QString::fromStdString(Text.substr(0, size_t{MaxShownCharacters} * 4))
         .simplified()
         .left(MaxShownCharacters);
+}
+
+// Text in the lines that Room holds whole, broken at word boundaries; a text that goes on
+// beyond them ends, at a word boundary, with an ellipsis on its last line.
+QString WholeLines(const QFont& Font, const QString& Text, const QSize& Room) {
+    const QFontMetrics metrics(Font);
+    const auto most = static_cast<qsizetype>(std::max(1, Room.height() / metrics.lineSpacing()));
+    const int width = std::max(1, Room.width());
+    QStringList lines = WrappedLines(Font, Text, width);
+    if (lines.size() <= most)
+        return lines.join('\n');
+    // The last line takes what fits of the rest, whole words and the ellipsis.
+    const QString ellipsis(QChar(0x2026));
+    QString last;
+    for (const QString& word : lines.mid(most - 1).join(' ').split(' ', Qt::SkipEmptyParts)) {
+        const QString longer = last.isEmpty() ? word : last + ' ' + word;
+        if (metrics.horizontalAdvance(longer + ellipsis) > width)
+            break;
+        last = longer;
+    }
+    // Only a word longer than the whole line, broken inside itself, is cut inside itself.
+    if (last.isEmpty())
+        last = metrics.elidedText(lines[most - 1] + lines[most], Qt::ElideRight, width);
+    else
+        last += ellipsis;
+    lines.resize(most);
+    lines.back() = last;
+    return lines.join('\n');
 }
 
 } // namespace
@@ -59,7 +89,8 @@ TNewsPanel::TNewsPanel(QWidget* Parent)
     FLabelDate->setText("Article Title");
     FLabelLink->setObjectName("PanelNewsLabelLink");
     FLabelLink->setText("Article Text");
-    FLabelLink->setWordWrap(true);
+    // Broken into its lines here: only whole lines show, never a sliver of one more.
+    FLabelLink->setWordWrap(false);
     FLabelLink->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     QFont bold = FLabelLink->font();
     bold.setBold(true);
@@ -193,14 +224,23 @@ void TNewsPanel::RssTimer() {
         FRssSelectedItem = (FRssSelectedItem + 1) % shown;
         const TRssItem& item = FRssItems[static_cast<size_t>(FRssSelectedItem)];
         FLabelDate->setText(ShownText(item.PubDate));
-        FLabelLink->setText(ShownText(item.Title));
-        setAccessibleName(QString::fromStdString(Tr("News")) + ": " + FLabelLink->text());
+        FTitle = ShownText(item.Title);
+        ShowTitle();
+        setAccessibleName(QString::fromStdString(Tr("News")) + ": " + FTitle);
         setAccessibleDescription(FLabelDate->text());
         emit ItemShown(FRssSelectedItem);
     } else {
         FRssTimer->setInterval(FTiming.HiddenMs);
         FadeTo(0.0);
     }
+}
+
+void TNewsPanel::ShowTitle() {
+    const QString shown = WholeLines(FLabelLink->font(), FTitle, FLabelLink->contentsRect().size());
+    if (FLabelLink->text() != shown)
+        FLabelLink->setText(shown);
+    FLabelLink->setAccessibleName(FTitle);
+    FLabelLink->setToolTip(shown.endsWith(QChar(0x2026)) ? FTitle : QString());
 }
 
 void TNewsPanel::FadeTo(double Opacity) {
@@ -260,6 +300,9 @@ bool TNewsPanel::eventFilter(QObject* Watched, QEvent* Event) {
     if (Watched == FWatchedWindow && Event->type() == QEvent::WindowStateChange)
         FWatchedWindow->isMinimized() ? PauseRotation() : ResumeRotation();
     if (Watched == FLabelLink) {
+        // The layout gives the title its room after the panel is shown.
+        if (Event->type() == QEvent::Resize && !FTitle.isEmpty())
+            ShowTitle();
         if (Event->type() == QEvent::Enter)
             PanelNewsEnter(Watched);
         else if (Event->type() == QEvent::Leave)

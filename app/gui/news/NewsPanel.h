@@ -82,6 +82,8 @@ class TNewsPanel : public QWidget {
   private:
     // The icon is read out as what it stands for, in the current language.
     void NameIcon();
+    // The title on show, cut to the lines its label holds.
+    void ShowTitle();
     void PanelNewsClick();
     void PanelNewsEnter(QObject* Sender);
     void PanelNewsLeave(QObject* Sender);
@@ -95,6 +97,7 @@ class TNewsPanel : public QWidget {
 
     TRssItems FRssItems;
     int FRssSelectedItem = -1;
+    QString FTitle; // the whole title of the item on show
     TTiming FTiming;
     std::chrono::milliseconds FAttemptDelay = RssAttemptDelay;
     std::shared_ptr<TRssRequest> FRequest;

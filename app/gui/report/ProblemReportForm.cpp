@@ -80,7 +80,13 @@ TCrashSubmitForm::TCrashSubmitForm(QWidget* Parent) : QDialog(Parent) {
     Status->setRange(0, 100);
     Status->setValue(0);
     Status->setTextVisible(false);
-    Status->installEventFilter(this);
+    // The bar comes with a send and goes with it; idle, it would pass for a third field.
+    // Its place stays, so that nothing moves when it comes, and so does the test gesture.
+    QSizePolicy keepPlace = Status->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    Status->setSizePolicy(keepPlace);
+    Status->hide();
+    GroupBox1->installEventFilter(this);
     LabelOutcome->setWordWrap(true);
     LabelOutcome->setTextFormat(Qt::PlainText);
     LabelOutcome->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -175,6 +181,7 @@ void TCrashSubmitForm::ButtonSendClick() {
     ButtonSend->setEnabled(false);
     ButtonCancel->setEnabled(true);
     Status->setValue(0);
+    Status->show();
     ShowOutcome({});
     FLoopFinished = false;
     const unsigned send = ++FSendNumber;
@@ -244,6 +251,7 @@ void TCrashSubmitForm::CancelSending() {
 
 void TCrashSubmitForm::FinishSending() {
     FLoopFinished = true;
+    Status->hide();
     ButtonSend->setEnabled(true);
     ButtonCancel->setEnabled(true);
 }
@@ -276,7 +284,9 @@ void TCrashSubmitForm::ButtonLogsClick() {
 }
 
 bool TCrashSubmitForm::eventFilter(QObject* Watched, QEvent* Event) {
-    if (Watched == Status && Event->type() == QEvent::MouseButtonRelease)
+    // On the bar, or on its place while it is hidden.
+    if (Watched == GroupBox1 && Event->type() == QEvent::MouseButtonRelease &&
+        Status->geometry().contains(static_cast<QMouseEvent*>(Event)->position().toPoint()))
         StatusMouseUp();
     return QDialog::eventFilter(Watched, Event);
 }

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSvgRenderer>
 
@@ -44,6 +45,34 @@ QLabel* AddPicture(QWidget* Parent, const char* Name, const QString& Resource, Q
     pixmap.setDevicePixelRatio(ratio);
     label->setPixmap(pixmap);
     return label;
+}
+
+// A line that starts a list item or is indented keeps its own line.
+bool StartsOwnLine(const QString& Line) {
+    static const QRegularExpression item(R"(^(\s|[-*\x{2022}]\s|[0-9]+[.)]\s))");
+    return item.match(Line).hasMatch();
+}
+
+// The file's lines are broken for a wide terminal; the text box wraps by itself. The lines
+// of each paragraph become one, so that they fill the box evenly; blank lines, list items
+// and indented lines stay as they are.
+QString ReflowParagraphs(const QString& Text) {
+    const QStringList lines = Text.split('\n');
+    QStringList flowed;
+    bool joinable = false;
+    for (const QString& line : lines) {
+        const bool blank = line.trimmed().isEmpty();
+        if (joinable && !blank && !StartsOwnLine(line)) {
+            QString& last = flowed.back();
+            while (last.endsWith(' '))
+                last.chop(1);
+            last += ' ' + line.trimmed();
+        } else {
+            flowed << (blank ? QString() : line);
+        }
+        joinable = !blank;
+    }
+    return flowed.join('\n');
 }
 
 } // namespace
@@ -89,7 +118,7 @@ TAboutForm::TAboutForm(QWidget* Parent) : QDialog(Parent) {
     memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     memo->setGeometry(15, 120, 403, 160);
     memo->setStyleSheet("QPlainTextEdit { padding-left: 15px; padding-right: 15px; }");
-    memo->setPlainText(ReadLicenceText(QCoreApplication::applicationDirPath()));
+    memo->setPlainText(ReflowParagraphs(ReadLicenceText(QCoreApplication::applicationDirPath())));
     memo->setAccessibleName(QString::fromStdString(Tr("Licence")));
     memo->setTabChangesFocus(true);
     memo->setFocus(Qt::OtherFocusReason);

@@ -87,6 +87,10 @@ TSettingForm::TSettingForm(QWidget* Parent) : QDialog(Parent) {
     connect(ok, &QPushButton::clicked, this, &TSettingForm::ButtonOKClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
+    // Texts of one kind share one size, however long one of them is in a language.
+    FitAsGroup("Labels", {language, autoUpdate});
+    FitAsGroup("Choices", {FComboLanguage, FComboAutoUpdateApp});
+    FitAsGroup("Buttons", {defaults, ok, cancel});
     if (const TPuSettings* settings = AppSettings())
         ShowSettings(*settings);
     FComboLanguage->setFocus(Qt::OtherFocusReason);

@@ -1,5 +1,7 @@
 #include "app/gui/shell/TextFit.h"
 
+#include "app/gui/shell/TextLines.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -8,14 +10,12 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
-#include <QRegularExpression>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
-#include <QTextLayout>
 
 #include <algorithm>
-#include <cmath>
 
 namespace pelto::gui {
 namespace {
@@ -33,7 +33,7 @@ constexpr char WatchedKey[] = "FitWatched";
 constexpr char DesignNameKey[] = "FitDesignName";
 constexpr char SkipKey[] = "FitSkip";
 constexpr char RoomKey[] = "FitRoom";
-constexpr double SmallestShare = 0.8;
+constexpr char GroupKey[] = "FitGroup";
 constexpr int ButtonPadding = 3;
 
 bool Managed(const QWidget* Control) {
@@ -52,81 +52,6 @@ QFont DesignFont(QWidget* Control) {
     if (!Control->property(FontKey).isValid())
         Control->setProperty(FontKey, Control->font());
     return Control->property(FontKey).value<QFont>();
-}
-
-// The sizes to try, from the design's down to the smallest allowed.
-std::vector<QFont> Sizes(const QFont& Design) {
-    std::vector<QFont> fonts{Design};
-    QFont font = Design;
-    if (Design.pointSizeF() > 0) {
-        const double smallest = Design.pointSizeF() * SmallestShare;
-        for (double size = Design.pointSizeF() - 0.5; size >= smallest - 1e-6; size -= 0.5) {
-            font.setPointSizeF(size);
-            fonts.push_back(font);
-        }
-    } else if (Design.pixelSize() > 0) {
-        const int smallest = static_cast<int>(std::ceil(Design.pixelSize() * SmallestShare));
-        for (int size = Design.pixelSize() - 1; size >= smallest; --size) {
-            font.setPixelSize(size);
-            fonts.push_back(font);
-        }
-    }
-    return fonts;
-}
-
-// One line elided at the right, keeping a trailing number ("5.12", "(45 %)") whole.
-QString ElideLine(const QFontMetrics& Metrics, const QString& Text, int Width) {
-    static const QRegularExpression number(R"(\s+\(?[0-9][0-9.,:%()/ -]*$)");
-    const QRegularExpressionMatch match = number.match(Text);
-    if (match.hasMatch() && match.capturedStart() > 0) {
-        const QString tail = match.captured();
-        const int room = Width - Metrics.horizontalAdvance(tail);
-        if (room > Metrics.horizontalAdvance(QStringLiteral("W…")))
-            return Metrics.elidedText(Text.left(match.capturedStart()), Qt::ElideRight, room) +
-                   tail;
-    }
-    return Metrics.elidedText(Text, Qt::ElideRight, Width);
-}
-
-// Word-wrapped lines of Text in Width.
-QStringList WrappedLines(const QFont& Font, const QString& Text, int Width) {
-    QTextLayout layout(Text, Font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(Width);
-        lines << Text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
-}
-
-// Lines that fill Place, the last elided.
-QString ElideLines(const QFont& Font, const QString& Text, const QRect& Place) {
-    const QFontMetrics metrics(Font);
-    const int count = std::max(1, Place.height() / metrics.lineSpacing());
-    if (count == 1)
-        return ElideLine(metrics, Text, Place.width());
-    QStringList lines = WrappedLines(Font, Text, Place.width());
-    if (lines.size() > count) {
-        QStringList rest = lines.mid(count - 1);
-        lines = lines.mid(0, count - 1);
-        lines << ElideLine(metrics, rest.join(' '), Place.width());
-    }
-    return lines.join('\n');
-}
-
-bool FitsOneLine(const QFont& Font, const QString& Text, const QRect& Place) {
-    return !Text.contains('\n') && QFontMetrics(Font).horizontalAdvance(Text) <= Place.width();
-}
-
-bool FitsWrapped(const QFont& Font, const QString& Text, const QRect& Place, int Alignment) {
-    const QRect needed = QFontMetrics(Font).boundingRect(QRect(0, 0, Place.width(), 100000),
-                                                         Alignment | Qt::TextWordWrap, Text);
-    return needed.width() <= Place.width() && needed.height() <= Place.height();
 }
 
 // Shows Text on the control, with the whole text as tooltip and accessible name when the
@@ -247,17 +172,44 @@ QRect TextPlace(const QWidget* Control) {
     return place;
 }
 
-void FitText(QLabel* Label) {
-    const QString shown = Label->text();
-    if (Label->property(SkipKey).toBool() || Label->textFormat() == Qt::RichText ||
-        (Label->textFormat() == Qt::AutoText && Qt::mightBeRichText(shown)))
-        return;
-    const QString whole = Whole(Label, shown);
-    const QFont design = DesignFont(Label);
-    TResizeWatcher::Watch(Label);
+namespace {
+
+// Each kind of control in two steps: the first step of its sizes at which it shows its
+// whole text (the number of sizes when none does), and showing it at a step. A group's
+// members are all shown at the largest step any of them needs.
+
+bool Fittable(QLabel* Label) {
+    return !Label->property(SkipKey).toBool() && Label->textFormat() != Qt::RichText &&
+           (Label->textFormat() != Qt::AutoText || !Qt::mightBeRichText(Label->text()));
+}
+
+bool DesignWrap(QLabel* Label) {
     if (!Label->property(WrapKey).isValid())
         Label->setProperty(WrapKey, Label->wordWrap());
-    const bool designWrap = Label->property(WrapKey).toBool();
+    return Label->property(WrapKey).toBool();
+}
+
+bool LabelFits(QLabel* Label, const QFont& Font, const QString& Whole, const QRect& Place) {
+    return (!DesignWrap(Label) && FitsOneLine(Font, Whole, Place)) ||
+           FitsWrapped(Font, Whole, Place, static_cast<int>(Label->alignment()));
+}
+
+size_t LabelStep(QLabel* Label) {
+    const QString whole = Whole(Label, Label->text());
+    const QRect place = TextPlace(Label);
+    if (whole.isEmpty() || place.width() <= 0 || place.height() <= 0)
+        return 0;
+    const std::vector<QFont> sizes = FitSizes(DesignFont(Label));
+    for (size_t step = 0; step < sizes.size(); ++step)
+        if (LabelFits(Label, sizes[step], whole, place))
+            return step;
+    return sizes.size();
+}
+
+void ShowLabel(QLabel* Label, size_t Step) {
+    const QString whole = Whole(Label, Label->text());
+    const QFont design = DesignFont(Label);
+    const bool designWrap = DesignWrap(Label);
     const QRect place = TextPlace(Label);
     if (whole.isEmpty() || place.width() <= 0 || place.height() <= 0) {
         SetFontIfNew(Label, design);
@@ -265,66 +217,67 @@ void FitText(QLabel* Label) {
         Show(Label, whole, whole);
         return;
     }
-    const int alignment = static_cast<int>(Label->alignment());
-    const std::vector<QFont> sizes = Sizes(design);
-    for (const QFont& font : sizes) {
-        if ((!designWrap && FitsOneLine(font, whole, place)) ||
-            FitsWrapped(font, whole, place, alignment)) {
-            SetFontIfNew(Label, font);
-            Label->setWordWrap(designWrap || !FitsOneLine(font, whole, place));
-            Show(Label, whole, whole);
-            return;
-        }
+    const std::vector<QFont> sizes = FitSizes(design);
+    const QFont& font = sizes[std::min(Step, sizes.size() - 1)];
+    SetFontIfNew(Label, font);
+    if (Step < sizes.size() && LabelFits(Label, font, whole, place)) {
+        Label->setWordWrap(designWrap || !FitsOneLine(font, whole, place));
+        Show(Label, whole, whole);
+        return;
     }
-    SetFontIfNew(Label, sizes.back());
     Label->setWordWrap(false);
-    Show(Label, whole, ElideLines(sizes.back(), whole, place));
+    Show(Label, whole, ElideLines(font, whole, place));
 }
 
-void FitText(QAbstractButton* Button) {
-    if (Button->property(SkipKey).toBool())
-        return;
+size_t ButtonStep(QAbstractButton* Button) {
     const QString whole = Whole(Button, Button->text());
-    const QFont design = DesignFont(Button);
-    TResizeWatcher::Watch(Button);
     const QRect place = TextPlace(Button);
-    const std::vector<QFont> sizes = Sizes(design);
-    for (const QFont& font : sizes) {
-        if (whole.isEmpty() || place.width() <= 0 ||
-            QFontMetrics(font).horizontalAdvance(whole) <= place.width()) {
-            SetFontIfNew(Button, font);
-            Show(Button, whole, whole);
-            return;
-        }
-    }
-    SetFontIfNew(Button, sizes.back());
-    Show(Button, whole, ElideLine(QFontMetrics(sizes.back()), whole, place.width()));
+    if (whole.isEmpty() || place.width() <= 0)
+        return 0;
+    const std::vector<QFont> sizes = FitSizes(DesignFont(Button));
+    for (size_t step = 0; step < sizes.size(); ++step)
+        if (QFontMetrics(sizes[step]).horizontalAdvance(whole) <= place.width())
+            return step;
+    return sizes.size();
 }
 
-void FitText(QComboBox* Combo) {
-    if (Combo->property(SkipKey).toBool())
-        return;
-    const QFont design = DesignFont(Combo);
-    TResizeWatcher::Watch(Combo);
+void ShowButton(QAbstractButton* Button, size_t Step) {
+    const QString whole = Whole(Button, Button->text());
+    const QRect place = TextPlace(Button);
+    const std::vector<QFont> sizes = FitSizes(DesignFont(Button));
+    const QFont& font = sizes[std::min(Step, sizes.size() - 1)];
+    SetFontIfNew(Button, font);
+    if (whole.isEmpty() || place.width() <= 0 ||
+        QFontMetrics(font).horizontalAdvance(whole) <= place.width())
+        Show(Button, whole, whole);
+    else
+        Show(Button, whole, ElideLine(QFontMetrics(font), whole, place.width()));
+}
+
+int WidestEntry(const QComboBox* Combo, const QFont& Font) {
+    int width = 0;
+    for (int i = 0; i < Combo->count(); ++i)
+        width = std::max(width, QFontMetrics(Font).horizontalAdvance(Combo->itemText(i)));
+    return width;
+}
+
+size_t ComboStep(QComboBox* Combo) {
     const QRect place = TextPlace(Combo);
-    auto widest = [Combo](const QFont& Font) {
-        int width = 0;
-        for (int i = 0; i < Combo->count(); ++i)
-            width = std::max(width, QFontMetrics(Font).horizontalAdvance(Combo->itemText(i)));
-        return width;
-    };
-    const std::vector<QFont> sizes = Sizes(design);
-    QFont chosen = sizes.back();
-    for (const QFont& font : sizes) {
-        if (widest(font) <= place.width()) {
-            chosen = font;
-            break;
-        }
-    }
+    const std::vector<QFont> sizes = FitSizes(DesignFont(Combo));
+    for (size_t step = 0; step < sizes.size(); ++step)
+        if (WidestEntry(Combo, sizes[step]) <= place.width())
+            return step;
+    return sizes.size();
+}
+
+void ShowCombo(QComboBox* Combo, size_t Step) {
+    const QRect place = TextPlace(Combo);
+    const std::vector<QFont> sizes = FitSizes(DesignFont(Combo));
+    const QFont chosen = sizes[std::min(Step, sizes.size() - 1)];
     SetFontIfNew(Combo, chosen);
     // The list shows every entry whole, however narrow the box.
     Combo->view()->setMinimumWidth(
-        std::max(Combo->width(), widest(chosen) + Combo->width() - place.width()));
+        std::max(Combo->width(), WidestEntry(Combo, chosen) + Combo->width() - place.width()));
     auto tip = [Combo] {
         const bool cut = QFontMetrics(Combo->font()).horizontalAdvance(Combo->currentText()) >
                          TextPlace(Combo).width();
@@ -337,25 +290,90 @@ void FitText(QComboBox* Combo) {
     }
 }
 
-namespace {
+// Makes Control ready for fitting (its design remembered, its size watched); false when
+// it is not fitted at all.
+bool Prepare(QWidget* Control) {
+    auto* label = qobject_cast<QLabel*>(Control);
+    if (Control->property(SkipKey).toBool() || (label && !Fittable(label)) ||
+        (!label && !qobject_cast<QAbstractButton*>(Control) && !qobject_cast<QComboBox*>(Control)))
+        return false;
+    DesignFont(Control);
+    TResizeWatcher::Watch(Control);
+    return true;
+}
+
+size_t StepOf(QWidget* Control) {
+    if (auto* label = qobject_cast<QLabel*>(Control))
+        return LabelStep(label);
+    if (auto* button = qobject_cast<QAbstractButton*>(Control))
+        return ButtonStep(button);
+    return ComboStep(static_cast<QComboBox*>(Control));
+}
+
+void ShowAt(QWidget* Control, size_t Step) {
+    if (auto* label = qobject_cast<QLabel*>(Control))
+        ShowLabel(label, Step);
+    else if (auto* button = qobject_cast<QAbstractButton*>(Control))
+        ShowButton(button, Step);
+    else
+        ShowCombo(static_cast<QComboBox*>(Control), Step);
+}
+
+// Control and the other members of its group in its window, in a fixed order.
+std::vector<QWidget*> GroupOf(QWidget* Control) {
+    const QString group = Control->property(GroupKey).toString();
+    if (group.isEmpty())
+        return {Control};
+    std::vector<QWidget*> members;
+    for (QWidget* widget : Control->window()->findChildren<QWidget*>())
+        if (widget->property(GroupKey).toString() == group && Prepare(widget))
+            members.push_back(widget);
+    return members;
+}
 
 void FitAny(QWidget* Control) {
-    if (auto* label = qobject_cast<QLabel*>(Control))
-        FitText(label);
-    else if (auto* button = qobject_cast<QAbstractButton*>(Control))
-        FitText(button);
-    else if (auto* combo = qobject_cast<QComboBox*>(Control))
-        FitText(combo);
+    if (!Prepare(Control))
+        return;
+    const std::vector<QWidget*> members = GroupOf(Control);
+    size_t step = 0;
+    for (QWidget* member : members)
+        step = std::max(step, StepOf(member));
+    for (QWidget* member : members)
+        ShowAt(member, step);
 }
 
 } // namespace
 
+void FitText(QLabel* Label) {
+    FitAny(Label);
+}
+
+void FitText(QAbstractButton* Button) {
+    FitAny(Button);
+}
+
+void FitText(QComboBox* Combo) {
+    FitAny(Combo);
+}
+
+void FitAsGroup(const QString& Group, std::initializer_list<QWidget*> Controls) {
+    for (QWidget* control : Controls)
+        control->setProperty(GroupKey, Group);
+}
+
 void FitTexts(QWidget* Root) {
     QList<QWidget*> controls = Root->findChildren<QWidget*>();
     controls.prepend(Root);
-    for (QWidget* control : controls)
-        if (!Managed(control))
-            FitAny(control);
+    // A group is fitted as a whole, once.
+    QSet<QString> groups;
+    for (QWidget* control : controls) {
+        const QString group = control->property(GroupKey).toString();
+        if (Managed(control) || (!group.isEmpty() && groups.contains(group)))
+            continue;
+        if (!group.isEmpty())
+            groups.insert(group);
+        FitAny(control);
+    }
 }
 
 } // namespace pelto::gui

@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QString>
 
+#include <initializer_list>
+
 class QAbstractButton;
 class QComboBox;
 class QLabel;
@@ -23,6 +25,11 @@ void FitTexts(QWidget* Root);
 void FitText(QLabel* Label);
 void FitText(QAbstractButton* Button);
 void FitText(QComboBox* Combo);
+
+// Texts of one kind in a window (row titles, statuses, buttons) share one size: each member
+// of Group is shown at the smallest size that any of them needs, fitted whenever one of
+// them is. The members are designed in one size.
+void FitAsGroup(const QString& Group, std::initializer_list<QWidget*> Controls);
 
 // The width and height a control's text may take where the control overlaps others (0:
 // all of the control's).

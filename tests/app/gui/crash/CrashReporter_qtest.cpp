@@ -104,19 +104,25 @@ class CrashReporterTest : public QObject {
     void cleanup() { FData.reset(); }
 
     // An exception that a handler lets out of a real event, of any type, reaches the
-    // reporter: it is recorded and shown, and the program goes on.
+    // reporter: it is recorded with its type and shown with its words alone (a type name
+    // tells the user nothing), and the program goes on.
     void HandlerExceptionReachesTheReporter_data() {
         QTest::addColumn<bool>("ByMouse");
         QTest::addColumn<int>("Kind");
         QTest::addColumn<QString>("Logged");
-        QTest::newRow("mouse, std") << true << 0 << "[std::runtime_error] Test Exception";
-        QTest::newRow("posted, std") << false << 0 << "[std::runtime_error] Test Exception";
-        QTest::newRow("posted, int") << false << 1 << "[int] unknown error";
+        QTest::addColumn<QString>("Shown");
+        QTest::newRow("mouse, std") << true << 0 << "[std::runtime_error] Test Exception"
+                                    << "Test Exception";
+        QTest::newRow("posted, std") << false << 0 << "[std::runtime_error] Test Exception"
+                                     << "Test Exception";
+        QTest::newRow("posted, int") << false << 1 << "[int] unknown error"
+                                     << "unknown error";
     }
     void HandlerExceptionReachesTheReporter() {
         QFETCH(bool, ByMouse);
         QFETCH(int, Kind);
         QFETCH(QString, Logged);
+        QFETCH(QString, Shown);
         TThrowingWidget widget;
         widget.Throw = [Kind] {
             if (Kind == 0)
@@ -133,7 +139,7 @@ class CrashReporterTest : public QObject {
         else
             QCoreApplication::postEvent(&widget, new QEvent(QEvent::User));
         QTRY_COMPARE_WITH_TIMEOUT(answer.Shown, 1, 10000);
-        QVERIFY(answer.Text.contains(Kind == 0 ? "Test Exception" : "int"));
+        QCOMPARE(answer.Text, Shown);
         QVERIFY(answer.Advice.contains("error log"));
         const std::string log = ReadLog();
         QCOMPARE(CountOf(log, Logged.toStdString()), 1);
@@ -272,7 +278,7 @@ class CrashReporterTest : public QObject {
     void DialogButtonsGiveTheirChoice() {
         QFETCH(QString, Button);
         QFETCH(int, Choice);
-        TCrashDialog dialog("message", "type", true);
+        TCrashDialog dialog("message", true);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         if (Button.isEmpty())

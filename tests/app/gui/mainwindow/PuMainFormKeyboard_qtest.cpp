@@ -14,9 +14,12 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
 #include <memory>
@@ -279,6 +282,62 @@ class PuMainFormKeyboardTest : public QObject {
         QCOMPARE(Focused(), "ButtonVersion");
     }
 
+    // A dialog opened from the drawer takes the pointer's leave while the pointer is still
+    // over the drawer. Once it is closed with the pointer elsewhere, the drawer closes; with
+    // the pointer still over it, or opened with the keys, it stays open.
+    void TheDrawerClosesAfterItsDialog_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<bool>("byKeys");
+        QTest::addColumn<bool>("pointerLeaves");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("Settings") << "SideButtonSettings"
+                                  << "TSettingForm" << false << true << true;
+        QTest::newRow("Help") << "SideButtonTroubleshooting"
+                              << "TCrashSubmitForm" << false << true << true;
+        QTest::newRow("About") << "SideButtonAbout"
+                               << "TAboutForm" << false << true << true;
+        QTest::newRow("pointer stays") << "SideButtonAbout"
+                                       << "TAboutForm" << false << false << false;
+        QTest::newRow("opened with F10") << "SideButtonSettings"
+                                         << "TSettingForm" << true << true << false;
+    }
+
+    void TheDrawerClosesAfterItsDialog() {
+        QFETCH(QString, button);
+        QFETCH(QString, dialog);
+        QFETCH(bool, byKeys);
+        QFETCH(bool, pointerLeaves);
+        QFETCH(bool, closes);
+        Form().ShowFromTray();
+        QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+        auto* drawer = Control<TSideDrawer>("SidePanel");
+        const QPoint overDrawer = FForm->mapToGlobal(QPoint(60, 240));
+        const QPoint elsewhere = FForm->mapToGlobal(QPoint(550, 300));
+        QCursor::setPos(byKeys ? elsewhere : overDrawer);
+        if (byKeys)
+            QTest::keyClick(FForm.get(), Qt::Key_F10);
+        else
+            drawer->Expand();
+        QTRY_COMPARE(drawer->PanelWidth(), drawer->WidthMax());
+        QString opened;
+        QTimer::singleShot(0, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            opened = modal ? modal->metaObject()->className() : QString();
+            QCursor::setPos(pointerLeaves ? elsewhere : overDrawer);
+            if (auto* shown = qobject_cast<QDialog*>(modal))
+                shown->reject();
+        });
+        Control<QPushButton>(button.toUtf8().constData())->click();
+        QCOMPARE(opened, "pelto::gui::" + dialog);
+        if (closes) {
+            QTRY_COMPARE(drawer->PanelWidth(), drawer->WidthMin());
+        } else {
+            QTest::qWait(500); // longer than the drawer takes to close
+            QCOMPARE(drawer->PanelWidth(), drawer->WidthMax());
+        }
+    }
+
     void WhatsNewOpensWithEnterOrSpace_data() {
         QTest::addColumn<int>("key");
         QTest::newRow("Enter") << int(Qt::Key_Return);
@@ -297,6 +356,36 @@ class PuMainFormKeyboardTest : public QObject {
         QTest::keyClick(Control("LabelWhatsNew"), static_cast<Qt::Key>(key));
         QDesktopServices::unsetUrlHandler("http");
         QCOMPARE(catcher.Urls.size(), 1);
+    }
+
+    // "What's new?" is underlined under the pointer alone: not for the keyboard's focus,
+    // and not when it shows again after the pointer left it while it was hidden.
+    void TheLinkIsUnderlinedUnderThePointerOnly() {
+        TestDevice device("/media/anna/PELTO");
+        device.Offer(utVersion, {"a.map"}, usAvailable);
+        Form().DeviceConnected(nullptr, {&device.Dev});
+        auto* link = Control<QLabel>("LabelWhatsNew");
+        link->setFocus();
+        QTRY_COMPARE(Focused(), "LabelWhatsNew");
+        QVERIFY(!link->font().underline());
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), link->mapToGlobal(QPointF(5, 5)));
+        QCoreApplication::sendEvent(link, &enter);
+        QVERIFY(link->font().underline());
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(link, &leave);
+        QVERIFY(!link->font().underline());
+        QVERIFY(link->hasFocus());
+
+        QCoreApplication::sendEvent(link, &enter);
+        device.Dev.UpdProgress[utVersion].State = usRebootNeeded;
+        device.Dev.Update[utVersion].reset();
+        device.Dev.ChangedEvent();
+        QVERIFY(!link->isVisible());
+        QCoreApplication::sendEvent(link, &leave);
+        device.Offer(utVersion, {"a.map"}, usAvailable);
+        device.Dev.ChangedEvent();
+        QVERIFY(link->isVisible());
+        QVERIFY(!link->font().underline());
     }
 
     // The tray's hint names what is connected, in the language in effect.

@@ -7,6 +7,7 @@
 #include "tests/support/PeltoDrives.h"
 #include "tests/support/VendorServer.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -125,6 +126,52 @@ class PuMainFormUpdatesTest : public QObject {
         QVERIFY(form->ConThrd()->IsUpdating(device.get(), record));
         QTest::mouseClick(cancel, Qt::LeftButton);
         QVERIFY(!form->ConThrd()->IsUpdating(device.get(), record));
+    }
+
+    // Space on the airspace button starts the update and the button hides: the keyboard's
+    // focus goes to the row's Cancel button once it shows, never on the way to the link
+    // after the row ("What's new?" of a pending software update); Cancel hides in turn, and
+    // the focus goes back to the button that offers the update again.
+    void TheFocusStaysInTheRowItsButtonLeaves() {
+        test::TempFolder content;
+        std::filesystem::copy(test::VendorServer::DemoContentFolder(), content.Path(),
+                              std::filesystem::copy_options::recursive);
+        content.WriteFile("airspace/Germany_2024-06-01.cub", std::string(100000, 'A'));
+        test::VendorServer server(content.Path());
+        Environment(server.Url(), "");
+        server.AddFault("/PeltoUpdater/*", "status=404");
+        server.AddFault("/airspace/Germany_2024-06-01.cub", "stall_after=50000&stall_ms=60000");
+        test::PeltoDriveFolder drive;
+        auto device = Device(drive, "Alps_2024-06-01.cub");
+        device->Update[utAirspace]->UpdateFiles.push_back("Germany_2024-06-01.cub");
+        auto version = std::make_shared<TPeltoUpdateInfo>();
+        version->UpdateType = utVersion;
+        version->UpdateVersion = 5.9;
+        device->AttachUpdate(utVersion, version);
+        device->UpdProgress[utVersion].State = usAvailable;
+        auto form = Form();
+        form->DeviceConnected(nullptr, {device.get()});
+        QApplication::setActiveWindow(form.get());
+        auto* button = form->findChild<QPushButton*>("ButtonAirspace");
+        auto* cancel = form->findChild<QPushButton*>("CornerButtonAirspace");
+        auto* link = form->findChild<QLabel*>("LabelWhatsNew");
+        QVERIFY(link->isVisible());
+        button->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), button);
+        QStringList visited;
+        QObject watch;
+        connect(qApp, &QApplication::focusChanged, &watch, [&visited](QWidget*, QWidget* Now) {
+            visited << (Now ? Now->objectName() : QString("(none)"));
+        });
+        QTest::keyClick(button, Qt::Key_Space);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), cancel, 30000);
+        QVERIFY(cancel->isEnabled());
+        QVERIFY2(!visited.contains("LabelWhatsNew"), qPrintable(visited.join(", ")));
+        QVERIFY(!link->font().underline());
+
+        QTest::keyClick(cancel, Qt::Key_Space);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), button, 30000);
+        QVERIFY2(!visited.contains("LabelWhatsNew"), qPrintable(visited.join(", ")));
     }
 
     // The program's own setup goes to the desktop when the window goes, and only when it

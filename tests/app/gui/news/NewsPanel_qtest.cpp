@@ -267,6 +267,7 @@ class NewsPanelTest : public QObject {
     // whitespace goes, and a huge title is cut.
     void TitlesAreShownAsShortPlainText() {
         TNewsPanel panel;
+        panel.resize(427, TNewsPanel::PanelHeight);
         panel.show(); // the rotation runs while the panel is shown
         panel.RssCallback(nullptr, {{"d", "<img src=\"file:///x\"><b>x</b>", "", ""},
                                     {"d", "\n    New  maps\n  ", "", ""},
@@ -284,6 +285,58 @@ class NewsPanelTest : public QObject {
         EndFade(panel);
         panel.RssTimer();
         QVERIFY(panel.LabelLink()->text().size() <= 300);
+    }
+
+    // A title shows in the whole lines its place holds: a longer one is cut at a word
+    // boundary with an ellipsis, never with a sliver of one line more; the whole title is
+    // its tooltip and what it is read out as.
+    void ALongTitleShowsWholeLinesOnly_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("one line") << "Soarix 6.12 released" << false;
+        QTest::newRow("two lines")
+            << "Soarix 6.12 brings new airspace classes and a faster map view" << false;
+        QTest::newRow("four lines")
+            << "Soarix 6.12 brings new airspace classes, a faster map view, FLARM radar "
+               "targets with climb rates, and vector maps of the Alps, the Pyrenees and "
+               "Scandinavia for every Pelto model"
+            << true;
+        QTest::newRow("one long word") << QString(120, 'w') << true;
+    }
+
+    void ALongTitleShowsWholeLinesOnly() {
+        QFETCH(QString, title);
+        QFETCH(bool, cut);
+        TNewsPanel panel;
+        // As wide as the main window's left part.
+        panel.resize(427, TNewsPanel::PanelHeight);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        panel.RssCallback(nullptr, {{"Sat, 01 Jun 2024", title.toStdString(), "", ""}});
+        QLabel* label = panel.LabelLink();
+        const QString shown = label->text();
+        const QStringList lines = shown.split('\n');
+        const QFontMetrics metrics(label->font());
+        const QRect room = label->contentsRect();
+        QVERIFY2(lines.size() * metrics.lineSpacing() <= room.height(), qPrintable(shown));
+        for (const QString& line : lines)
+            QVERIFY2(metrics.horizontalAdvance(line) <= room.width(), qPrintable(line));
+        QVERIFY(!label->wordWrap());
+        QCOMPARE(label->accessibleName(), title);
+        if (!cut) {
+            QCOMPARE(lines.join(' '), title);
+            QCOMPARE(label->toolTip(), QString());
+            return;
+        }
+        QCOMPARE(lines.size(), room.height() / metrics.lineSpacing());
+        QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+        QCOMPARE(label->toolTip(), title);
+        // Cut where a word ends, unless a single word is longer than the line.
+        const bool words = title.contains(' ');
+        const QString kept = lines.join(words ? " " : "").chopped(1);
+        QVERIFY2(title.startsWith(kept), qPrintable(kept));
+        if (words)
+            QVERIFY2(title.at(kept.size()) == ' ', qPrintable(kept));
     }
 
     // Start fetches the demo server's feed and shows its first item.

@@ -165,21 +165,30 @@ class CrashSubmitFormTest : public QObject {
         QCOMPARE(memo->toPlainText().toUtf8(), kept);
     }
 
-    // Cancel drops a stalled send at once and keeps the report for another try.
+    // Cancel drops a stalled send at once and keeps the report for another try. The bar
+    // shows only while a send is on its way, in a place kept for it: nothing moves.
     void CancelWhileSendingKeepsTheWindowOpenAndSendWorksAgain() {
         test::SmtpRelay relay(*FCertificate, test::ReportUser, test::ReportPassword,
                               {false, "MAIL"});
         FEnvironment->UseRelay(relay, FCertificate->CertFile());
         TCrashSubmitForm form;
         form.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
         Fill(form, "Anna", "anna@example.org");
         auto* status = Control<QProgressBar>(form, "Status");
+        const QRect place = status->geometry();
+        const QRect outcome = Control<QLabel>(form, "LabelOutcome")->geometry();
+        QVERIFY(!status->isVisible());
         Click(form, "ButtonSend");
+        QVERIFY(status->isVisible());
         // The window stays responsive while the relay stalls.
         QTRY_VERIFY_WITH_TIMEOUT(HasEvent(relay, "MAIL stalled"), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(status->value(), 50, 30000);
+        QCOMPARE(status->geometry(), place);
+        QCOMPARE(Control<QLabel>(form, "LabelOutcome")->geometry(), outcome);
         Click(form, "ButtonCancel");
         QVERIFY(form.isVisible());
+        QVERIFY(!status->isVisible());
         QCOMPARE(status->value(), 0);
         QVERIFY(Control<QPushButton>(form, "ButtonSend")->isEnabled());
         QTest::qWait(200); // the cancelled send's last calls find the window idle
@@ -285,14 +294,21 @@ class CrashSubmitFormTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(Control<QPushButton>(form, "ButtonSend")->isEnabled(), 30000);
     }
 
+    // Clicks on the bar count, and so do clicks on its place while it is hidden.
     void TheTenthClickOnTheProgressBarRaisesOnce() {
         TCrashSubmitForm form;
         form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
         auto* status = Control<QProgressBar>(form, "Status");
+        auto* group = Control<QWidget>(form, "GroupBox1");
         int raised = 0;
         for (int click = 1; click <= 25; ++click) {
+            status->setVisible(click % 2 == 0);
             try {
-                QTest::mouseClick(status, Qt::LeftButton);
+                if (status->isVisible())
+                    QTest::mouseClick(status, Qt::LeftButton);
+                else
+                    QTest::mouseClick(group, Qt::LeftButton, {}, status->geometry().center());
             } catch (const std::runtime_error& error) {
                 QCOMPARE(QString(error.what()), QString("Test exception"));
                 QCOMPARE(click, 10);
@@ -322,6 +338,7 @@ class CrashSubmitFormTest : public QObject {
         TCrashSubmitForm form;
         form.show();
         Fill(form, "Zoë Ångström", "zoe@example.org");
+        Control<QProgressBar>(form, "Status")->show();
         Control<QProgressBar>(form, "Status")->setValue(40);
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QVERIFY(form.grab().save(QString(folder) + "/CrashSubmitForm.png"));

@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <filesystem>
 
@@ -41,7 +44,7 @@ class AboutFormTest : public QObject {
 
   private slots:
     void ShowsVersionNoticeAndLicence() {
-        TLicenceBesideProgram licence("Pelto Updater licence\r\nSecond line\r\n");
+        TLicenceBesideProgram licence("Pelto Updater licence\r\n\r\nFirst paragraph\r\n");
         TAboutForm form;
         QCOMPARE(form.windowTitle(), QString("About"));
         QCOMPARE(form.size(), QSize(433, 317));
@@ -52,12 +55,45 @@ class AboutFormTest : public QObject {
         QVERIFY(copyright->text().contains("2014"));
         QCOMPARE(copyright->geometry().right() + 1, 336);
         QCOMPARE(copyright->y(), 292);
-        QCOMPARE(LicenceShown(form), QString("Pelto Updater licence\nSecond line\n"));
+        QCOMPARE(LicenceShown(form), QString("Pelto Updater licence\n\nFirst paragraph\n"));
         for (const char* picture : {"ImageIcon", "ImageTitle", "ImageHalvane"})
             QVERIFY(!form.findChild<QLabel*>(picture)->pixmap().isNull());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         pelto::test::SaveScreenshot(form, "AboutForm");
+    }
+
+    // The file's lines are broken at 90 columns; the box is narrower. Each paragraph is one
+    // line of the text, wrapped by the box alone, so that every line but a paragraph's last
+    // is about full; list items and indented lines keep their own lines.
+    void TheLicenceFlowsIntoTheBox() {
+        TLicenceBesideProgram licence(
+            "Pelto Updater licence\r\n\r\n"
+            "Pelto Updater is provided free of charge to owners of Pelto flight computers, for "
+            "keeping\r\ntheir own devices up to date. You may install and use it on any number of "
+            "computers.  \r\nYou may not sell it.\r\n\r\n"
+            "It may not be:\r\n- sold,\r\n* lent,\r\n2. rented.\r\n  An indented line\r\n");
+        TAboutForm form;
+        QCOMPARE(LicenceShown(form),
+                 QString("Pelto Updater licence\n\n"
+                         "Pelto Updater is provided free of charge to owners of Pelto flight "
+                         "computers, for keeping their own devices up to date. You may install "
+                         "and use it on any number of computers. You may not sell it.\n\n"
+                         "It may not be:\n- sold,\n* lent,\n2. rented.\n  An indented line\n"));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* memo = form.findChild<QPlainTextEdit*>("Memo1");
+        const QTextBlock paragraph = memo->document()->findBlockByNumber(2);
+        const QTextLayout* layout = paragraph.layout();
+        QVERIFY(layout->lineCount() >= 3);
+        for (int line = 0; line + 1 < layout->lineCount(); ++line) {
+            const QTextLine shown = layout->lineAt(line);
+            QVERIFY2(shown.naturalTextWidth() > 0.7 * shown.width(),
+                     qPrintable(QString("line %1: %2 of %3")
+                                    .arg(line)
+                                    .arg(shown.naturalTextWidth())
+                                    .arg(shown.width())));
+        }
     }
 
     void LicenceFileMissingOrUnreadable() {

@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
@@ -27,12 +29,16 @@ const char* const BusLauncher = "/usr/libexec/at-spi-bus-launcher";
 const char* const Python = "/usr/bin/python3";
 const char* const MainTitle = "Pelto Updater 1.6";
 
-// One object of a window as AT-SPI gives it.
+// One object of a window as AT-SPI gives it, with its place on the screen.
 struct Accessible {
     // Text: what a text field holds.
     std::string Window, Role, Name, Description, Flags, Text;
+    int X = 0, Y = 0, Width = 0, Height = 0;
     bool Showing() const { return Flags.find('S') != std::string::npos; }
     bool Focusable() const { return Flags.find('F') != std::string::npos; }
+    std::string Middle() const {
+        return std::to_string(X + Width / 2) + " " + std::to_string(Y + Height / 2);
+    }
 };
 
 std::string Probe(const std::string& Command) {
@@ -48,10 +54,30 @@ std::vector<Accessible> Tree() {
         std::istringstream parts(line);
         for (std::string field; std::getline(parts, field, '\t');)
             fields.push_back(field);
-        fields.resize(6);
-        tree.push_back({fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]});
+        fields.resize(7);
+        Accessible object{fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]};
+        std::sscanf(fields[6].c_str(), "%d,%d,%d,%d", &object.X, &object.Y, &object.Width,
+                    &object.Height);
+        tree.push_back(object);
     }
     return tree;
+}
+
+// The first object of Window with that role and name; nullopt when there is none.
+std::optional<Accessible> Find(const std::string& Window, const std::string& Role,
+                               const std::string& Name) {
+    for (const Accessible& object : Tree())
+        if (object.Window == Window && object.Role == Role && object.Name == Name)
+            return object;
+    return std::nullopt;
+}
+
+// The width of the main window's drawer on the screen; 0 while it cannot be read.
+int DrawerWidth() {
+    for (const Accessible& object : Tree())
+        if (object.Window == MainTitle && object.Name == "Menu" && object.Role != "label")
+            return object.Width;
+    return 0;
 }
 
 std::set<std::string> Windows() {
@@ -346,6 +372,65 @@ TEST_F(PeltoUpdaterAccessibilityTest, ADoubleClickOnTheIconBringsBackAWindowThat
     EXPECT_TRUE(WaitUntil([] { return ActiveWindow() == VisibleMainWindow(); }, 30s, 100ms))
         << ActiveWindow() << " is active, not " << VisibleMainWindow();
     EXPECT_TRUE(PressUntilFocus("F10", Button("Settings"))) << Focus();
+}
+
+// A dialog opened from the drawer by the pointer and closed with the mouse elsewhere: the
+// drawer closes behind it, and so it does when the window comes back from the tray with the
+// pointer elsewhere. Before, it stayed open over the picture until the pointer passed again.
+TEST_F(PeltoUpdaterAccessibilityTest, TheDrawerClosesAfterItsDialogs) {
+    PeltoDriveFolder drive;
+    Start(drive.Path());
+    const std::string window = VisibleMainWindow();
+    Shell("xdotool windowmove --sync " + window + " 0 0");
+    auto openDrawer = [&] {
+        Shell("xdotool mousemove --window " + window + " 5 240");
+        return WaitUntil([] { return DrawerWidth() == 145; }, 30s, 100ms);
+    };
+    // What closes each dialog: Cancel, or a click on the About dialog's version line.
+    const struct {
+        const char* Button;
+        const char* Role;
+        const char* Closer;
+    } dialogs[] = {{"Settings", "push button", "Cancel"},
+                   {"Help", "push button", "Cancel"},
+                   {"About", "label", "Version 1.6 (2014.12.5)"}};
+    for (const auto& dialog : dialogs) {
+        SCOPED_TRACE(dialog.Button);
+        ASSERT_TRUE(openDrawer()) << DrawerWidth() << "\n" << Dump(Tree());
+        const std::optional<Accessible> button = Find(MainTitle, "push button", dialog.Button);
+        ASSERT_TRUE(button) << Dump(Tree());
+        Shell("xdotool mousemove " + button->Middle() + " click 1");
+        std::string opened;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                for (const std::string& title : Windows())
+                    if (title != MainTitle)
+                        opened = title;
+                return !opened.empty();
+            },
+            30s, 100ms));
+        std::optional<Accessible> closer;
+        ASSERT_TRUE(WaitUntil(
+            [&] { return (closer = Find(opened, dialog.Role, dialog.Closer)).has_value(); }, 30s,
+            100ms))
+            << Dump(Tree());
+        // Clicked where the drawer is not, as a user closes a dialog.
+        ASSERT_GT(closer->X, 145 + 20);
+        Shell("xdotool mousemove " + closer->Middle() + " click 1");
+        ASSERT_TRUE(WaitUntil([&] { return Windows().count(opened) == 0; }, 30s, 100ms));
+        EXPECT_TRUE(WaitUntil([] { return DrawerWidth() == 15; }, 30s, 100ms)) << DrawerWidth();
+    }
+
+    // To the tray with the pointer over the open drawer, back with the pointer elsewhere.
+    ASSERT_TRUE(openDrawer());
+    Shell("xdotool key alt+F4");
+    ASSERT_TRUE(FRun.WaitForLog("Main window: in the tray")) << FRun.Log();
+    ASSERT_TRUE(WaitUntil([] { return VisibleMainWindow().empty(); }, 30s, 100ms));
+    Shell("xdotool mousemove 1000 690");
+    auto second = FRun.Start({"-postinst"}, {{"QT_QPA_PLATFORM", "xcb"}});
+    EXPECT_TRUE(EndsWithZero(*second, 30s));
+    ASSERT_TRUE(WaitUntil([] { return !VisibleMainWindow().empty(); }, 30s, 100ms));
+    EXPECT_TRUE(WaitUntil([] { return DrawerWidth() == 15; }, 30s, 100ms)) << DrawerWidth();
 }
 
 // Without a device the window offers the repair wizard first, and the wizard reads out with

@@ -142,6 +142,35 @@ QStringList Misfits(QWidget* Root, const QString& Where) {
     return found;
 }
 
+// Texts of one kind in a window, which share one size.
+const std::vector<QStringList> MainGroups = {
+    {"LabelVersionName", "LabelAirspaceName", "LabelMapsName"},
+    {"LabelVersionStatus", "LabelAirspaceStatus", "LabelMapsStatus"},
+    {"ButtonVersion", "ButtonAirspace", "ButtonMaps", "ButtonRepair"},
+    {"CornerButtonVersion", "CornerButtonAirspace", "CornerButtonMaps"},
+    {"SideButtonSettings", "SideButtonTroubleshooting", "SideButtonAbout", "SideButtonExit"}};
+const std::vector<QStringList> SettingsGroups = {{"Label1", "Label2"},
+                                                 {"ComboLanguage", "ComboAutoUpdateApp"},
+                                                 {"ButtonDefaults", "ButtonOK", "ButtonCancel"}};
+
+// The groups of Root whose members differ in size.
+QStringList Uneven(QWidget* Root, const std::vector<QStringList>& Groups, const QString& Where) {
+    QStringList found;
+    for (const QStringList& group : Groups) {
+        QStringList sizes;
+        for (const QString& name : group)
+            if (const QWidget* member = Root->findChild<QWidget*>(name))
+                sizes << QString("%1 %2").arg(name).arg(member->font().pointSizeF());
+        QStringList points = sizes;
+        for (QString& point : points)
+            point = point.section(' ', 1);
+        points.removeDuplicates();
+        if (points.size() > 1)
+            found << Where + " uneven: " + sizes.join(", ");
+    }
+    return found;
+}
+
 // English is the design: every text as it was laid out, none shrunk, wrapped or elided.
 QStringList Redesigned(QWidget* Root) {
     QStringList found;
@@ -218,6 +247,7 @@ class TextFitTest : public QObject {
             }
             device.ChangedEvent();
             misfits << Misfits(&form, QString("state %1").arg(state));
+            misfits << Uneven(&form, MainGroups, QString("state %1").arg(state));
             // A long map file name is elided in English too.
             if (language == "en" && state != usDownloading && state != usUpdating)
                 misfits << Redesigned(&form);
@@ -232,6 +262,7 @@ class TextFitTest : public QObject {
         settings.show();
         QVERIFY(QTest::qWaitForWindowExposed(&settings));
         misfits << Misfits(&settings, "settings");
+        misfits << Uneven(&settings, SettingsGroups, "settings");
         test::SaveScreenshot(settings, qPrintable("fit-settings-" + language));
         for (int i = 0; i < 2; ++i) {
             settings.findChild<QComboBox*>("ComboAutoUpdateApp")->setCurrentIndex(i);
@@ -249,7 +280,7 @@ class TextFitTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&repair));
         misfits << Misfits(&repair, "repair");
 
-        TCrashDialog crash("Access violation at address 0", "EAccessViolation", true, &form);
+        TCrashDialog crash("Access violation at address 0", true, &form);
         crash.show();
         QVERIFY(QTest::qWaitForWindowExposed(&crash));
         misfits << Misfits(&crash, "crash");

@@ -2,8 +2,9 @@
 """What a screen reader learns of a running program through AT-SPI.
 
   atspi_probe.py APPLICATION tree   every object of every window, one a line:
-                                    window, role, name, description, flags, and
-                                    the content of a text field
+                                    window, role, name, description, flags, the
+                                    content of a text field, and its place on the
+                                    screen as x,y,width,height
   atspi_probe.py APPLICATION focus  the focused object: role and name
 
 Flags: S showing, F focusable, * focused, T text selected, D disabled. Fields are separated
@@ -40,6 +41,14 @@ def selected(accessible):
     return accessible.getRoleName() == "text" and accessible.queryText().getNSelections() > 0
 
 
+def extents(accessible):
+    try:
+        box = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return "%d,%d,%d,%d" % (box.x, box.y, box.width, box.height)
+    except Exception:  # an object without a place
+        return ""
+
+
 def walk(accessible, depth=0):
     # A bound against a broken tree that points back at itself.
     if accessible is None or depth > 40:
@@ -67,7 +76,8 @@ def main():
         for accessible in walk(window):
             try:
                 line = (clean(window.name), accessible.getRoleName(), clean(accessible.name),
-                        clean(accessible.description), flags(accessible), content(accessible))
+                        clean(accessible.description), flags(accessible), content(accessible),
+                        extents(accessible))
             except Exception:  # an object that went away while it was read
                 continue
             if sys.argv[2] == "tree":
