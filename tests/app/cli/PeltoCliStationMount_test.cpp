@@ -5,6 +5,7 @@
 #include "foundation/FileUtils.h"
 #include "tests/support/CliProcess.h"
 #include "tests/support/MissingTool.h"
+#include "tests/support/OutputLines.h"
 #include "tests/support/PeltoDrives.h"
 #include "tests/support/RunTool.h"
 #include "tests/support/TempDataFolder.h"
@@ -32,19 +33,7 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-// The line of Text that holds every one of Parts; empty when none does.
-std::string LineWith(const std::string& Text, const std::vector<std::string>& Parts) {
-    std::istringstream lines(Text);
-    for (std::string line; std::getline(lines, line);) {
-        bool all = true;
-        for (const std::string& part : Parts)
-            all = all && line.find(part) != std::string::npos;
-        if (all)
-            return line;
-    }
-    return {};
-}
+using test::LineWith;
 
 // The value of Field in an event line, unquoted as the station quotes: values with blanks,
 // quotes or backslashes in double quotes, '"' and '\\' after a backslash.

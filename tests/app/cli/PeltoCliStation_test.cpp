@@ -2,6 +2,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/PrintableText.h"
 #include "tests/support/CliProcess.h"
+#include "tests/support/OutputLines.h"
 #include "tests/support/PeltoDrives.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
@@ -23,6 +24,8 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using test::HasLine;
+using test::LineWith;
 
 class PeltoCliStationTest : public ::testing::Test {
   protected:
@@ -62,33 +65,6 @@ class PeltoCliStationTest : public ::testing::Test {
     static void ExpectNothingHalfWritten(const std::string& Place) {
         for (const auto& entry : fs::recursive_directory_iterator(Place))
             EXPECT_FALSE(entry.path().string().ends_with(PartialFileSuffix)) << entry.path();
-    }
-
-    // Whether one line of Text holds every one of Parts.
-    static bool HasLine(const std::string& Text, const std::vector<std::string>& Parts) {
-        std::istringstream lines(Text);
-        std::string line;
-        while (std::getline(lines, line)) {
-            bool all = true;
-            for (const std::string& part : Parts)
-                all = all && line.find(part) != std::string::npos;
-            if (all)
-                return true;
-        }
-        return false;
-    }
-
-    // The first line of Text that holds every one of Parts; empty when none does.
-    static std::string LineWith(const std::string& Text, const std::vector<std::string>& Parts) {
-        std::istringstream lines(Text);
-        for (std::string line; std::getline(lines, line);) {
-            bool all = true;
-            for (const std::string& part : Parts)
-                all = all && line.find(part) != std::string::npos;
-            if (all)
-                return line;
-        }
-        return {};
     }
 
     // Bytes of the regular files below Folder; 0 when it is missing.
