@@ -58,6 +58,10 @@ TMainFormStart TMainFormStart::FromApplication() {
 }
 
 TPuMainForm::TPuMainForm(const TMainFormStart& Start) : FStart(Start) {
+    // The empty device picture, the largest part of the first paint, is read and scaled on
+    // a short thread of its own while this one builds and maps the window.
+    FFirstPicture = std::async(std::launch::async, FittedDevicePicture,
+                               DevicePictureName(otUnknown), PictureRoom());
     SetUpWindow();
     // 1. The caption, in English until the language is in effect.
     SetCaption();

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <exception>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -123,6 +124,8 @@ class TPuMainForm : public QWidget {
     // "Pelto Updater" and the version, in the language in effect.
     void SetCaption();
     void CreateControls();
+    // The size of the device picture.
+    static QSize PictureRoom();
     TRowControls CreateRow(QWidget* Parent, const char* Kind, int Top);
     void InitSidePanel();
     void InitTrayIcon();
@@ -182,6 +185,7 @@ class TPuMainForm : public QWidget {
     std::unique_ptr<TAppSelfUpdate> FSelfUpdate;
     int FClickCount = 0;
     QString FPictureName;
+    std::future<QImage> FFirstPicture;
     bool FWhatsNewShown = false;
     bool FRowsVisible = true;
     // Where the user left the window when it went to the tray.
