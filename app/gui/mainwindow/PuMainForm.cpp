@@ -3,6 +3,7 @@
 #include "app/gui/crash/CrashReporter.h"
 #include "app/gui/mainwindow/DesktopNotifications.h"
 #include "app/gui/mainwindow/DevicePictures.h"
+#include "app/gui/mainwindow/FirstPaint.h"
 #include "app/gui/mainwindow/SideDrawer.h"
 #include "app/gui/mainwindow/TrayPresence.h"
 #include "app/gui/news/NewsPanel.h"
@@ -58,10 +59,9 @@ TMainFormStart TMainFormStart::FromApplication() {
 }
 
 TPuMainForm::TPuMainForm(const TMainFormStart& Start) : FStart(Start) {
-    // The empty device picture, the largest part of the first paint, is read and scaled on
-    // a short thread of its own while this one builds and maps the window.
-    FFirstPicture = std::async(std::launch::async, FittedDevicePicture,
-                               DevicePictureName(otUnknown), PictureRoom());
+    // The fonts and the empty device picture, made ready beside this thread's work up to the
+    // first paint.
+    FFirstPicture = std::async(std::launch::async, PrepareFirstPaint, PictureRoom());
     SetUpWindow();
     // 1. The caption, in English until the language is in effect.
     SetCaption();
