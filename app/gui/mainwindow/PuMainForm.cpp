@@ -59,9 +59,6 @@ TMainFormStart TMainFormStart::FromApplication() {
 }
 
 TPuMainForm::TPuMainForm(const TMainFormStart& Start) : FStart(Start) {
-    // The fonts and the empty device picture, made ready beside this thread's work up to the
-    // first paint.
-    FFirstPicture = std::async(std::launch::async, PrepareFirstPaint, PictureRoom());
     SetUpWindow();
     // 1. The caption, in English until the language is in effect.
     SetCaption();
@@ -86,6 +83,9 @@ TPuMainForm::TPuMainForm(const TMainFormStart& Start) : FStart(Start) {
     const bool startInTray = HasSwitch("-startup");
     if (!startInTray)
         ShowFromTray();
+    // The fonts and the empty device picture, made ready beside this thread's work up to the
+    // first paint. Not before the window is asked for: beside the showing it delayed the map.
+    FFirstPicture = std::async(std::launch::async, PrepareFirstPaint, PictureRoom());
     InitTrayIcon();
     FClickCount = 0;
     CreateControls();
