@@ -185,6 +185,7 @@ class TPuMainForm : public QWidget {
     std::unique_ptr<TAppSelfUpdate> FSelfUpdate;
     int FClickCount = 0;
     QString FPictureName;
+    // The empty device picture from the first paint's thread, until it is first shown.
     std::future<QImage> FFirstPicture;
     bool FWhatsNewShown = false;
     bool FRowsVisible = true;
