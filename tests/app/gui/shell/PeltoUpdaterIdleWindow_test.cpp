@@ -1,6 +1,7 @@
 // The window shown and left alone on a real X display (Xvfb, openbox, tint2, a session bus
 // of the test's own), with the vendor's news rotating: between the news fades nothing runs
-// on its user-interface thread. Read from outside, as the kernel counts that thread's
+// on its user-interface thread; sent to the tray, it keeps only threads that wait for
+// something. Read from outside, as the kernel counts that thread's
 // context switches (/proc/PID/task/PID/status) in tenths of a second, and measured the same
 // way on a bare Qt window, whose thread sleeps from its first paint on. A timer or an
 // animation left running between fades wakes the thread in every stretch of a second or so,
@@ -14,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -96,6 +99,28 @@ bool QuietStretch(const std::vector<long>& Tenths, bool AfterFade) {
     return false;
 }
 
+// The names of the threads of Pid, sorted.
+std::vector<std::string> ThreadNames(pid_t Pid) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(Pid) + "/task", error)) {
+        std::string name = ReadFile(task.path().string() + "/comm");
+        if (!name.empty() && name.back() == '\n')
+            name.pop_back();
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Joined(const std::vector<std::string>& Names) {
+    std::string text;
+    for (const std::string& name : Names)
+        text += "\"" + name + "\" ";
+    return text;
+}
+
 bool BareWindowShown() {
     return !Shell("xdotool search --onlyvisible --name '^Bare Qt$'").empty();
 }
@@ -137,6 +162,36 @@ TEST(PeltoUpdaterIdleWindowTest, SleepsBetweenTheNewsFadesAsABareQtWindowSleeps)
         << " ms without a wake-up of the user-interface thread; its switches per tenth: "
         << series.Text() << "\n"
         << run.Log();
+}
+
+// Qt's painting hands large fills to its thread pool, several threads for a window's paint;
+// with Qt's own expiry they waited 30 s for nothing, all the while the program sat in the
+// tray.
+TEST(PeltoUpdaterIdleWindowTest, InTheTrayKeepsOnlyThreadsThatWaitForSomething) {
+    if (const std::string missing = TrayDesktop::MissingProgram(); !missing.empty())
+        GTEST_SKIP() << missing << " is not installed: no desktop to test on";
+    if (!PrivateSessionBus::Available())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    UpdaterRun run;
+    PrivateSessionBus bus(run.Path());
+    ASSERT_TRUE(bus.Running());
+    TrayDesktop desktop;
+    ASSERT_TRUE(desktop.Start(run.Path() + "/desktop.txt"))
+        << ReadFile(run.Path() + "/desktop.txt");
+    VendorServer vendor;
+    vendor.UseAsVendor();
+    auto app = run.Start({"-postinst"}, {{"QT_QPA_PLATFORM", "xcb"}});
+    ASSERT_TRUE(WaitUntil([] { return !VisibleMainWindow().empty(); }, 60s, 100ms)) << run.Output();
+    ASSERT_TRUE(run.WaitForLog("Main window: shown")) << run.Log();
+
+    Shell("xdotool windowactivate --sync " + VisibleMainWindow() + " key alt+F4");
+    ASSERT_TRUE(run.WaitForLog("Main window: in the tray")) << run.Log();
+    // The user-interface thread, the connection thread (both under the program's name),
+    // Qt's reader of the X connection and its D-Bus thread.
+    const std::vector<std::string> waiting{"PeltoUpdater", "PeltoUpdater", "QDBusConnection",
+                                           "QXcbEventQueue"};
+    EXPECT_TRUE(WaitUntil([&] { return ThreadNames(app->Pid()) == waiting; }, 15s, 100ms))
+        << Joined(ThreadNames(app->Pid()));
 }
 
 } // namespace
