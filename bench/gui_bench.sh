@@ -9,6 +9,7 @@
 #     IDLE_SECONDS: its private memory and CPU time.
 # Exits 1 when the window's throughput is below 0.8 x pelto-cli's or a gap exceeds 50 ms.
 # Usage: bench/gui_bench.sh [BUILD_FOLDER] [IDLE_SECONDS]   (defaults: build, 600)
+# DISPLAY_NUMBER=N runs the X server on display :N; the run has a session bus of its own.
 # SETTLE (default 5) is the pause in seconds after each round's files are removed. On a
 # virtual machine with free page reporting the host takes freed memory back a few seconds
 # after the guest frees it, and writing into such pages again costs a host fault each: a 1 GiB
@@ -25,7 +26,7 @@ settle=${SETTLE:-5}
 cmake --build "$build" -j2 --target PeltoUpdater pelto-cli pelto_bench_gui_copy \
     pelto-vendor-server pelto_placeholders >/dev/null
 
-for tool in Xvfb openbox tint2 xdotool xwininfo python3; do
+for tool in Xvfb openbox tint2 xdotool xwininfo python3 dbus-daemon; do
     command -v "$tool" >/dev/null || { echo "missing: $tool (see scripts/install-deps.sh)" >&2; exit 1; }
 done
 
@@ -44,6 +45,7 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 source scripts/lib/desktop.sh
+start_session_bus
 start_virtual_desktop
 
 # The demo content with a SIZE_MB installer for the regular Pelto; its version stays the

@@ -1,23 +1,27 @@
 #!/usr/bin/env bash
 # Wake-ups of the programs while nobody looks, and the windowed program's start, against a
 # bare Qt program (bench/BareQt.cpp), on a virtual X display with a window manager and a
-# tray host (Xvfb, openbox, tint2), the local vendor server and no device:
+# tray host (Xvfb, openbox, tint2), a session bus of the run's own, the local vendor server
+# and no device:
 #  - wake-ups per second (context switches of all threads, from /proc) over SECONDS, of the
 #    window in the tray, the window shown, pelto-cli, the bare Qt tray program and the bare
-#    Qt window (targets: <= 1 per second in the tray and for pelto-cli);
-#  - start to window mapped, PeltoUpdater against the bare Qt window, median of PAIRS
-#    alternating pairs, and the median of the ratios within each pair (target: <= 1.2 x).
-# Usage: bench/idle_wakeups.sh [BUILD_FOLDER] [SECONDS] [PAIRS]   (defaults: build, 60, 7;
-# SECONDS 0: the start figure alone)
+#    Qt window (targets: <= 1 per second in the tray and for pelto-cli), and the threads of
+#    each, by name;
+#  - start to window mapped and start to its first paint with content, PeltoUpdater against
+#    the bare Qt window, in PAIRS interleaved pairs (which side goes first alternates): the
+#    ratio of the medians and the median of the ratios within each pair with its quartiles
+#    (target: <= 1.2 x for both).
+# Usage: bench/idle_wakeups.sh [BUILD_FOLDER] [SECONDS] [PAIRS]   (defaults: build, 60, 25;
+# SECONDS 0: the start figures alone). DISPLAY_NUMBER=N runs the X server on display :N.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 seconds=${2:-60}
-pairs=${3:-7}
+pairs=${3:-25}
 settle=${SETTLE:-8}
 cmake --build "$build" -j2 --target PeltoUpdater pelto-cli pelto_bench_bare_qt \
-    pelto_bench_map_watch pelto-vendor-server >/dev/null
-for tool in Xvfb openbox tint2 xwininfo; do
+    pelto_bench_start_watch pelto-vendor-server >/dev/null
+for tool in Xvfb openbox tint2 xwininfo dbus-daemon; do
     command -v "$tool" >/dev/null || { echo "missing: $tool (see scripts/install-deps.sh)" >&2; exit 1; }
 done
 
@@ -37,6 +41,7 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 source scripts/lib/desktop.sh
+start_session_bus
 # The tray host is up before a program looks for it, or the window only minimises.
 start_virtual_desktop
 start_vendor_server
@@ -76,11 +81,15 @@ idle() {
     local woken
     woken=$(awk 'NR == FNR { b[$1] = $2; next } { n += $2 - b[$1] } END { print n + 0 }' \
         "$work/before" "$work/after")
+    threads=$(cat /proc/"$app_pid"/task/*/comm 2>/dev/null | sort | uniq -c |
+        awk '{ n += $1; list = list sep $1 " " substr($0, index($0, $2)); sep = ", " }
+            END { print n " threads: " list }')
     kill "$app_pid" 2>/dev/null || true
     wait "$app_pid" 2>/dev/null || true
     app_pid=
     awk -v n="$name" -v w="$woken" -v s="$seconds" \
-        'BEGIN { printf "%-28s %7.2f wake-ups per second\n", n ":", w / s }'
+        'BEGIN { printf "%-28s %7.2f wake-ups per second; ", n ":", w / s }'
+    echo "$threads"
 }
 
 if ((seconds > 0)); then
@@ -91,28 +100,39 @@ if ((seconds > 0)); then
     idle "bare Qt window" "$build/bench/pelto_bench_bare_qt" window
 fi
 
-# Milliseconds from the start of the command to its window mapped, from the X server's
-# map notices (no polling program competes with the one measured).
-mapped_ms() {
+# "MAP_MS PAINT_MS": from the start of the command to its window mapped and to its first
+# paint with content, from the X server's notices (no polling program competes with the one
+# measured).
+started_ms() {
     local title=$1
     shift
     fresh
-    env "${run_env[@]}" "$build/bench/pelto_bench_map_watch" "$title" "$@" 2>/dev/null ||
-        { echo "no window \"$title\" within 30 s" >&2; exit 2; }
+    env "${run_env[@]}" "$build/bench/pelto_bench_start_watch" "$title" "$@" 2>/dev/null ||
+        { echo "no window \"$title\" mapped and painted within 30 s" >&2; exit 2; }
 }
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+ours() { started_ms 'Pelto Updater 1.6' "$build/app/gui/PeltoUpdater" -postinst >>"$work/ours"; }
+bare() { started_ms 'Bare Qt' "$build/bench/pelto_bench_bare_qt" window >>"$work/bare"; }
 : >"$work/ours"
 : >"$work/bare"
-for _ in $(seq "$pairs"); do
-    mapped_ms 'Pelto Updater 1.6' "$build/app/gui/PeltoUpdater" -postinst >>"$work/ours"
-    mapped_ms 'Bare Qt' "$build/bench/pelto_bench_bare_qt" window >>"$work/bare"
+for pair in $(seq "$pairs"); do
+    # Interleaved, and which side goes first alternates: the load of other work on the
+    # machine, and what one start leaves warm for the next, weigh on both sides alike.
+    if ((pair % 2)); then ours; bare; else bare; ours; fi
 done
-ours=$(median <"$work/ours")
-bare=$(median <"$work/bare")
-# The machine's speed drifts over a run; the ratio within each pair does not see that.
-paired=$(paste "$work/ours" "$work/bare" | awk '{ printf "%.4f\n", $1 / $2 }' | sort -n |
-    awk '{ v[NR] = $1 } END { printf "%.2f (quartiles %.2f to %.2f)", v[int((NR + 1) / 2)],
-        v[int((NR + 3) / 4)], v[int((3 * NR + 1) / 4)] }')
-awk -v o="$ours" -v b="$bare" -v p="$pairs" -v r="$paired" 'BEGIN {
-    printf "start to window mapped (median of %d pairs): PeltoUpdater %d ms, bare Qt %d ms, ratio %.2f; median ratio within a pair %s\n",
-        p, o, b, o / b, r }'
+# One figure: column COLUMN (1 map, 2 paint) of both sides.
+figure() {
+    local name=$1 column=$2
+    paste "$work/ours" "$work/bare" | awk -v c="$column" -v name="$name" -v p="$pairs" '
+        { o[NR] = $c; b[NR] = $(c + 2); r[NR] = $c / $(c + 2) }
+        function median(v, n,   i, j, t) {
+            for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] > v[j]; j--) {
+                t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+            return v[int((n + 1) / 2)] }
+        END {
+            n = NR; mo = median(o, n); mb = median(b, n); mr = median(r, n)
+            printf "start to %s (%d pairs): PeltoUpdater %.1f ms, bare Qt %.1f ms, ratio of the medians %.2f; median ratio within a pair %.2f (quartiles %.2f to %.2f)%s\n",
+                name, p, mo, mb, mo / mb, mr, r[int((n + 3) / 4)], r[int((3 * n + 1) / 4)],
+                (mr > 1.2 ? "  ABOVE the target 1.2" : "") }'
+}
+figure "window mapped" 1
+figure "first paint with content" 2

@@ -24,6 +24,7 @@ cleanup() {
 trap cleanup EXIT
 
 source scripts/lib/desktop.sh
+start_session_bus
 start_virtual_desktop
 start_vendor_server
 

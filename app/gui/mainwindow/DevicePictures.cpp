@@ -25,6 +25,12 @@ QImage LoadDevicePicture(const QString& Name) {
     return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);
 }
 
+QImage FittedDevicePicture(const QString& Name, QSize Room) {
+    const QImage image = LoadDevicePicture(Name);
+    return image.isNull() ? image
+                          : image.scaled(Room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
 QString ProgramIconPath() {
     return ":/pictures/PeltoUpdater.svg";
 }

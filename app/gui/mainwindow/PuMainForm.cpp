@@ -3,6 +3,7 @@
 #include "app/gui/crash/CrashReporter.h"
 #include "app/gui/mainwindow/DesktopNotifications.h"
 #include "app/gui/mainwindow/DevicePictures.h"
+#include "app/gui/mainwindow/FirstPaint.h"
 #include "app/gui/mainwindow/SideDrawer.h"
 #include "app/gui/mainwindow/TrayPresence.h"
 #include "app/gui/news/NewsPanel.h"
@@ -81,6 +82,9 @@ TPuMainForm::TPuMainForm(const TMainFormStart& Start) : FStart(Start) {
     const bool startInTray = HasSwitch("-startup");
     if (!startInTray)
         ShowFromTray();
+    // The fonts and the empty device picture, made ready beside this thread's work up to the
+    // first paint. Not before the window is asked for: beside the showing it delayed the map.
+    FFirstPicture = std::async(std::launch::async, PrepareFirstPaint, PictureRoom());
     InitTrayIcon();
     FClickCount = 0;
     CreateControls();

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <exception>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -123,6 +124,8 @@ class TPuMainForm : public QWidget {
     // "Pelto Updater" and the version, in the language in effect.
     void SetCaption();
     void CreateControls();
+    // The size of the device picture.
+    static QSize PictureRoom();
     TRowControls CreateRow(QWidget* Parent, const char* Kind, int Top);
     void InitSidePanel();
     void InitTrayIcon();
@@ -198,6 +201,8 @@ class TPuMainForm : public QWidget {
     QPointer<TManualUpdateForm> FManualUpdate;
     int FClickCount = 0;
     QString FPictureName;
+    // The empty device picture from the first paint's thread, until it is first shown.
+    std::future<QImage> FFirstPicture;
     bool FWhatsNewShown = false;
     bool FRowsVisible = true;
     // The row whose control the focus waits for; none.

@@ -34,6 +34,7 @@ constexpr int StatusLineHeight = 16;
 constexpr int LinkGap = 6;
 constexpr int CancelWidth = 45;
 constexpr int CancelMaxWidth = 80;
+constexpr int NewsHeight = 50;
 const char* const RowKinds[] = {"Version", "Airspace", "Maps"};
 constexpr TUpdateType RowTypes[] = {utVersion, utAirspace, utMaps};
 
@@ -107,17 +108,20 @@ void TPuMainForm::SetUpWindow() {
     setPalette(palette);
 }
 
+QSize TPuMainForm::PictureRoom() {
+    return {ClientWidth - MainWidth - 30, ClientHeight - NewsHeight - 40};
+}
+
 void TPuMainForm::CreateControls() {
     PanelLeft = WhitePanel(this, "PanelLeft");
     PanelLeft->setGeometry(0, 0, ClientWidth - MainWidth, ClientHeight);
     ImagePelto = new QLabel(PanelLeft);
     ImagePelto->setObjectName("ImagePelto");
     ImagePelto->setAlignment(Qt::AlignCenter);
-    constexpr int newsHeight = 50;
-    ImagePelto->setGeometry(20, 30, PanelLeft->width() - 30, ClientHeight - newsHeight - 40);
+    ImagePelto->setGeometry(QRect(QPoint(20, 30), PictureRoom()));
     ImagePelto->installEventFilter(this);
     PanelNews = new TNewsPanel(PanelLeft);
-    PanelNews->setGeometry(0, ClientHeight - newsHeight, PanelLeft->width(), newsHeight);
+    PanelNews->setGeometry(0, ClientHeight - NewsHeight, PanelLeft->width(), NewsHeight);
 
     PanelMain = WhitePanel(this, "PanelMain");
     PanelMain->setGeometry(ClientWidth - MainWidth, 0, MainWidth, ClientHeight);
@@ -421,12 +425,13 @@ void TPuMainForm::UpdateDeviceImage() {
 void TPuMainForm::ShowPicture(const QString& Name) {
     if (Name == FPictureName)
         return;
-    const QImage image = LoadDevicePicture(Name);
+    const QImage image = FFirstPicture.valid() && Name == DevicePictureName(otUnknown)
+                             ? FFirstPicture.get()
+                             : FittedDevicePicture(Name, ImagePelto->size());
     if (image.isNull())
         return;
     FPictureName = Name;
-    ImagePelto->setPixmap(QPixmap::fromImage(image).scaled(ImagePelto->size(), Qt::KeepAspectRatio,
-                                                           Qt::SmoothTransformation));
+    ImagePelto->setPixmap(QPixmap::fromImage(image));
 }
 
 } // namespace pelto::gui

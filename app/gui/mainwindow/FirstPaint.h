@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+
+namespace pelto::gui {
+
+// What the window's first paint waits for most, made ready on a short thread of its own
+// while the user-interface thread builds the window it has just asked the display to map:
+// the font system (fontconfig's configuration and caches, Qt's font database and the default
+// font's match), which the first text of the window would otherwise wait for, about 5 ms;
+// then the empty device picture, read and scaled to fit PictureRoom, which it answers. Both
+// are thread-safe in their libraries: the user-interface thread asking for the same
+// meanwhile waits for what is under way rather than doing it twice. Any thread but the
+// user-interface thread.
+QImage PrepareFirstPaint(QSize PictureRoom);
+
+} // namespace pelto::gui
