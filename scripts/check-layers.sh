@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Fails when a core subsystem includes a header of a layer above it or beside it, or of
 # the front ends (app/). The layers: foundation <- device <- update, foundation <- settings,
-# foundation <- net (libcurl, loaded on first use) <- update and the report;
+# foundation <- net (the HTTP client, the server's configuration, connection settings and
+# proxies; libcurl, loaded on first use) <- update, the news feed and the report;
 # the placeholder sits on the foundation and serves the update service; the news feed and
-# the problem report, the windows' services that need no Qt, sit on top of the core.
+# the problem report, the windows' services that need no Qt, sit on top of the core and
+# reach the network through net/, never through the update service.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,7 +16,7 @@ declare -A allowed=(
     [placeholder]="foundation placeholder"
     [update]="foundation net device placeholder update"
     [settings]="foundation settings"
-    [news]="foundation device placeholder update settings news"
+    [news]="foundation net settings news"
     [report]="foundation net settings report"
 )
 

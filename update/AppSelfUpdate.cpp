@@ -4,8 +4,8 @@
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
+#include "net/platform/PackageRepository.h"
 #include "update/platform/OwnExecutable.h"
-#include "update/platform/PackageRepository.h"
 
 #include <chrono>
 #include <cstdlib>

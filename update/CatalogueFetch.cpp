@@ -2,11 +2,11 @@
 
 #include "foundation/Format.h"
 #include "foundation/Log.h"
-#include "update/ConnectionSettings.h"
-#include "update/ServerConfig.h"
+#include "net/ConnectionSettings.h"
+#include "net/ServerConfig.h"
+#include "net/http/HttpClient.h"
+#include "net/http/Url.h"
 #include "update/WebPage.h"
-#include "update/http/HttpClient.h"
-#include "update/http/Url.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
-#include "update/http/HttpClient.h"
+#include "net/http/HttpClient.h"
 
 #include <algorithm>
 #include <chrono>

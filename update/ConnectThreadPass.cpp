@@ -7,6 +7,8 @@
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/Md5.h"
+#include "net/ServerConfig.h"
+#include "net/http/HttpClient.h"
 #include "update/AirspaceCatalogue.h"
 #include "update/ConnectThread.h"
 #include "update/DownloadAddresses.h"
@@ -14,10 +16,8 @@
 #include "update/FlarmNetCatalogue.h"
 #include "update/MapCatalogue.h"
 #include "update/MergeDevices.h"
-#include "update/ServerConfig.h"
 #include "update/UpdateRules.h"
 #include "update/VersionList.h"
-#include "update/http/HttpClient.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 #include "update/DownloadAddresses.h"
 
 #include "device/DeviceNames.h"
-#include "update/ServerConfig.h"
+#include "net/ServerConfig.h"
+#include "net/http/Url.h"
 #include "update/ServerFileName.h"
-#include "update/http/Url.h"
 
 namespace pelto {
 namespace {

@@ -2,11 +2,11 @@
 
 #include "foundation/Format.h"
 #include "foundation/Log.h"
+#include "net/http/HttpClient.h"
+#include "net/http/ResponseHeader.h"
+#include "net/http/Url.h"
 #include "update/DownloadDummy.h"
 #include "update/WebPage.h"
-#include "update/http/HttpClient.h"
-#include "update/http/ResponseHeader.h"
-#include "update/http/Url.h"
 
 #include <algorithm>
 #include <stdexcept>

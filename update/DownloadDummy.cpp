@@ -1,7 +1,7 @@
 #include "update/DownloadDummy.h"
 
-#include "update/http/HttpClient.h"
-#include "update/http/Url.h"
+#include "net/http/HttpClient.h"
+#include "net/http/Url.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,14 +3,14 @@
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
-#include "update/ConnectionSettings.h"
+#include "net/ConnectionSettings.h"
+#include "net/http/HttpClient.h"
+#include "net/http/ResponseHeader.h"
+#include "net/http/Url.h"
 #include "update/DownloadAnswer.h"
 #include "update/DownloadDummy.h"
 #include "update/IsFileComplete.h"
 #include "update/PartialDownload.h"
-#include "update/http/HttpClient.h"
-#include "update/http/ResponseHeader.h"
-#include "update/http/Url.h"
 #include "update/platform/FileHold.h"
 
 #include <filesystem>

@@ -4,11 +4,11 @@
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/Md5.h"
-#include "update/ConnectionSettings.h"
+#include "net/ConnectionSettings.h"
+#include "net/http/HttpClient.h"
 #include "update/DownloadAnswer.h"
 #include "update/DownloadDummy.h"
 #include "update/StreamToText.h"
-#include "update/http/HttpClient.h"
 
 #include <fstream>
 #include <sstream>

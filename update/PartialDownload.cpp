@@ -4,7 +4,7 @@
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/SmallFile.h"
-#include "update/http/ResponseHeader.h"
+#include "net/http/ResponseHeader.h"
 #include "update/platform/DurableFile.h"
 
 #include <filesystem>

@@ -1,8 +1,8 @@
 #include "update/RangeProof.h"
 
-#include "update/ConnectionSettings.h"
-#include "update/http/HttpClient.h"
-#include "update/http/ResponseHeader.h"
+#include "net/ConnectionSettings.h"
+#include "net/http/HttpClient.h"
+#include "net/http/ResponseHeader.h"
 
 namespace pelto {
 

@@ -6,8 +6,8 @@
 #include "foundation/Dispatcher.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
+#include "net/http/HttpClient.h"
 #include "update/DeviceStorage.h"
-#include "update/http/HttpClient.h"
 
 #include <chrono>
 #include <stdexcept>

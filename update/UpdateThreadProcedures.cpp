@@ -7,6 +7,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
+#include "net/http/HttpClient.h"
 #include "update/DeviceContent.h"
 #include "update/DeviceStorage.h"
 #include "update/DownloadAddresses.h"
@@ -15,7 +16,6 @@
 #include "update/RangeProof.h"
 #include "update/ServerFileName.h"
 #include "update/SharedDownloads.h"
-#include "update/http/HttpClient.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "update/WebPage.h"
 
-#include "update/http/ResponseHeader.h"
+#include "net/http/ResponseHeader.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 #include "update/DownloadAddresses.h"
 
+#include "net/ServerConfig.h"
 #include "tests/support/ServerSettingsTest.h"
-#include "update/ServerConfig.h"
 #include "update/ServerFileName.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "update/DownloadDummy.h"
 
+#include "net/http/HttpClient.h"
 #include "tests/support/VendorServer.h"
-#include "update/http/HttpClient.h"
 
 #include <gtest/gtest.h>
 

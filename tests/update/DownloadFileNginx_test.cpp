@@ -4,13 +4,13 @@
 #include "update/DownloadFile.h"
 
 #include "foundation/FileUtils.h"
+#include "net/http/HttpClient.h"
+#include "net/http/ResponseHeader.h"
 #include "tests/support/MissingTool.h"
 #include "tests/support/Nginx.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/WaitUntil.h"
 #include "update/PartialDownload.h"
-#include "update/http/HttpClient.h"
-#include "update/http/ResponseHeader.h"
 
 #include <gtest/gtest.h>
 

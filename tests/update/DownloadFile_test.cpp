@@ -2,12 +2,12 @@
 #include "update/DownloadFile.h"
 
 #include "foundation/FileUtils.h"
+#include "net/http/HttpClient.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
 #include "tests/update/LogMessages.h"
 #include "update/IsFileComplete.h"
 #include "update/PartialDownload.h"
-#include "update/http/HttpClient.h"
 
 #include <gtest/gtest.h>
 

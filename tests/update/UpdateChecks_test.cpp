@@ -1,4 +1,5 @@
 #include "foundation/FileUtils.h"
+#include "net/http/HttpClient.h"
 #include "tests/support/RapiEmulator.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
@@ -6,7 +7,6 @@
 #include "update/DeviceContent.h"
 #include "update/MapCatalogue.h"
 #include "update/UpdateChecks.h"
-#include "update/http/HttpClient.h"
 
 #include <gtest/gtest.h>
 

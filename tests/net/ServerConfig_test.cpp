@@ -1,11 +1,11 @@
-#include "update/ServerConfig.h"
+#include "net/ServerConfig.h"
 
+#include "net/http/HttpClient.h"
 #include "tests/support/ServerSettingsTest.h"
 #include "tests/support/VendorServer.h"
 #include "update/CatalogueFetch.h"
 #include "update/DownloadAddresses.h"
 #include "update/DownloadFile.h"
-#include "update/http/HttpClient.h"
 
 #include <gtest/gtest.h>
 

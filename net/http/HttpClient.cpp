@@ -1,8 +1,8 @@
-#include "update/http/HttpClient.h"
+#include "net/http/HttpClient.h"
 
 #include "foundation/Format.h"
-#include "update/http/ResponseHeader.h"
-#include "update/http/Url.h"
+#include "net/http/ResponseHeader.h"
+#include "net/http/Url.h"
 
 #include <curl/curl.h>
 

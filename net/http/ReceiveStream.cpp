@@ -1,4 +1,4 @@
-#include "update/http/ReceiveStream.h"
+#include "net/http/ReceiveStream.h"
 
 #include <cerrno>
 #include <fcntl.h>

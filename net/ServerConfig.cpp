@@ -1,11 +1,11 @@
-#include "update/ServerConfig.h"
+#include "net/ServerConfig.h"
 
 #include "foundation/AppFolder.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/SettingLines.h"
 #include "foundation/SmallFile.h"
-#include "update/platform/PackageRepository.h"
+#include "net/platform/PackageRepository.h"
 
 #include <charconv>
 #include <cstdlib>

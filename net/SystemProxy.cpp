@@ -1,7 +1,7 @@
-#include "update/SystemProxy.h"
+#include "net/SystemProxy.h"
 
-#include "update/http/HttpClient.h"
-#include "update/platform/ProxySettings.h"
+#include "net/http/HttpClient.h"
+#include "net/platform/ProxySettings.h"
 
 namespace pelto {
 

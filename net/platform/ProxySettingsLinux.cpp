@@ -1,4 +1,4 @@
-#include "update/platform/ProxySettings.h"
+#include "net/platform/ProxySettings.h"
 
 #include <cstdlib>
 #include <strings.h>

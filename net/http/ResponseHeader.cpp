@@ -1,4 +1,4 @@
-#include "update/http/ResponseHeader.h"
+#include "net/http/ResponseHeader.h"
 
 #include "foundation/EnglishDate.h"
 #include "foundation/Format.h"

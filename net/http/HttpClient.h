@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/Object.h"
-#include "update/http/ReceiveStream.h"
+#include "net/http/ReceiveStream.h"
 
 #include <array>
 #include <atomic>

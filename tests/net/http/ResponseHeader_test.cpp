@@ -1,4 +1,4 @@
-#include "update/http/ResponseHeader.h"
+#include "net/http/ResponseHeader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "update/http/Url.h"
+#include "net/http/Url.h"
 
 #include <gtest/gtest.h>
 

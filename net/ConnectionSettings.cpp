@@ -1,8 +1,8 @@
-#include "update/ConnectionSettings.h"
+#include "net/ConnectionSettings.h"
 
-#include "update/ServerConfig.h"
-#include "update/SystemProxy.h"
-#include "update/http/HttpClient.h"
+#include "net/ServerConfig.h"
+#include "net/SystemProxy.h"
+#include "net/http/HttpClient.h"
 
 namespace pelto {
 

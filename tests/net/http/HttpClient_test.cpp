@@ -1,5 +1,5 @@
+#include "net/http/HttpClient.h"
 #include "tests/support/WaitUntil.h"
-#include "update/http/HttpClient.h"
 
 #include "tests/support/TestCertificate.h"
 #include "tests/support/VendorServer.h"
