@@ -37,4 +37,30 @@ for layer in "${!allowed[@]}"; do
         status=1
     fi
 done
+
+# Inside a subsystem, the rooms of one concern include only the rooms below them. A room is
+# a folder; "device" names the files at the top of device/ (what both access paths share,
+# and the entry points that pick one). The top of a subsystem may reach all its rooms.
+declare -A rooms=(
+    [device/drive]="device device/drive device/platform"
+    [device/activesync]="device device/activesync device/platform"
+    [update/download]="update/download update/platform"
+    [update/catalogues]="update/catalogues update/download update/platform"
+    [update/selfupdate]="update/selfupdate update/platform"
+)
+for room in "${!rooms[@]}"; do
+    [ -d "$room" ] || continue
+    layer=${room%%/*}
+    while IFS= read -r line; do
+        file=${line%%:*}
+        [[ ${line#*:} =~ \"(${layer}(/[^\"]+)?)/[^/\"]+\" ]] || continue
+        target=${BASH_REMATCH[1]}
+        if [[ " ${rooms[$room]} " != *" $target "* ]]; then
+            echo "$file includes $target/, which $room/ must not reach: ${line#*:}"
+            status=1
+        fi
+    done < <(grep -rnE --include='*.h' --include='*.cpp' \
+                  "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$layer/" "$room" |
+             sed -E 's/^([^:]+):[0-9]+:/\1:/')
+done
 exit $status

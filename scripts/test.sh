@@ -36,6 +36,9 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELTO_WERROR=ON \
     -DPELTO_SANITIZE=thread -DPELTO_BUILD_UI=OFF
 cmake --build build-tsan -j "$jobs"
 ctest --test-dir build-tsan --output-on-failure --no-tests=error -j "$jobs" -L 'update|foundation|net'
+# The copy and the writes to a drive, which the update threads run.
+ctest --test-dir build-tsan --output-on-failure --no-tests=error -j "$jobs" \
+    -R '^device_(CopyFileWithProgress|DeviceFileWriter|DeviceContent)_test$'
 
 if [ -x scripts/fuzz.sh ]; then
     ./scripts/fuzz.sh 30

@@ -1,9 +1,9 @@
 #include "update/ConnectThread.h"
 
-#include "device/ActiveSyncArrival.h"
-#include "device/ActiveSyncIdentification.h"
 #include "device/ComponentUSB.h"
 #include "device/DeviceNames.h"
+#include "device/activesync/ActiveSyncArrival.h"
+#include "device/activesync/ActiveSyncIdentification.h"
 #include "foundation/ApplicationException.h"
 #include "foundation/Dispatcher.h"
 #include "foundation/FileUtils.h"

@@ -1,7 +1,7 @@
 // The loop of the connection thread: one pass after another, and what a pass downloads.
-#include "device/ActiveSyncIdentification.h"
 #include "device/DeviceNames.h"
-#include "device/DriveIdentification.h"
+#include "device/activesync/ActiveSyncIdentification.h"
+#include "device/drive/DriveIdentification.h"
 #include "foundation/Dispatcher.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"

@@ -2,13 +2,13 @@
 #include "update/UpdateThread.h"
 
 #include "device/DeviceNames.h"
+#include "device/DeviceStorage.h"
 #include "foundation/ApplicationException.h"
 #include "foundation/Dispatcher.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "placeholder/PlaceholderResources.h"
-#include "update/DeviceStorage.h"
 
 #include <fstream>
 #include <stdexcept>

@@ -4,8 +4,8 @@
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/SmallFile.h"
+#include "foundation/platform/DurableFile.h"
 #include "net/http/ResponseHeader.h"
-#include "update/platform/DurableFile.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,10 +1,10 @@
 #include "update/UpdateChecks.h"
 
+#include "device/DeviceContent.h"
 #include "foundation/ApplicationException.h"
 #include "foundation/Dispatcher.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
-#include "update/DeviceContent.h"
 #include "update/DownloadAddresses.h"
 #include "update/IsFileComplete.h"
 

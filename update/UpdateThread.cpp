@@ -1,13 +1,13 @@
 #include "update/UpdateThread.h"
 
-#include "device/Rapi.h"
+#include "device/DeviceStorage.h"
+#include "device/activesync/Rapi.h"
 #include "device/platform/RemovableMedia.h"
 #include "foundation/ApplicationException.h"
 #include "foundation/Dispatcher.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "net/http/HttpClient.h"
-#include "update/DeviceStorage.h"
 
 #include <chrono>
 #include <stdexcept>

@@ -1,15 +1,15 @@
 // The five update procedures of TUpdateThread.
 #include "update/UpdateThread.h"
 
+#include "device/DeviceContent.h"
 #include "device/DeviceNames.h"
+#include "device/DeviceStorage.h"
 #include "foundation/ApplicationException.h"
 #include "foundation/Dispatcher.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "net/http/HttpClient.h"
-#include "update/DeviceContent.h"
-#include "update/DeviceStorage.h"
 #include "update/DownloadAddresses.h"
 #include "update/DownloadFile.h"
 #include "update/MapCatalogue.h"

@@ -3,7 +3,7 @@
 #include "app/cli/DeviceReport.h"
 #include "app/cli/StopGuard.h"
 #include "device/ComponentUSB.h"
-#include "device/DriveIdentification.h"
+#include "device/drive/DriveIdentification.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"

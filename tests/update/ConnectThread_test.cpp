@@ -1,7 +1,7 @@
 #include "update/ConnectThread.h"
 
 #include "device/ComponentUSB.h"
-#include "device/Rapi.h"
+#include "device/activesync/Rapi.h"
 #include "foundation/FileUtils.h"
 #include "tests/support/DispatcherThread.h"
 #include "tests/support/PeltoDrives.h"

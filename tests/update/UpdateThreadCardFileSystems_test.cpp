@@ -1,12 +1,12 @@
 // Updates onto the file systems of real cards as Linux mounts them (exFAT through
 // exfat-fuse, FAT32 through the kernel or fusefat).
+#include "device/DeviceContent.h"
 #include "foundation/FileUtils.h"
 #include "tests/support/DispatcherThread.h"
 #include "tests/support/ImageDrive.h"
 #include "tests/support/MissingTool.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/update/UpdateRun.h"
-#include "update/DeviceContent.h"
 
 #include <gtest/gtest.h>
 

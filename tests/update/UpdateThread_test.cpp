@@ -1,4 +1,4 @@
-#include "device/Rapi.h"
+#include "device/activesync/Rapi.h"
 #include "foundation/FileUtils.h"
 #include "tests/support/BothConnectionsTest.h"
 #include "tests/support/PeltoDrives.h"

@@ -1,8 +1,8 @@
 #include "app/gui/repair/RepForm.h"
 
-#include "device/ActiveSyncIdentification.h"
 #include "device/DeviceReady.h"
-#include "device/DriveIdentification.h"
+#include "device/activesync/ActiveSyncIdentification.h"
+#include "device/drive/DriveIdentification.h"
 #include "foundation/FileUtils.h"
 #include "foundation/PeltoInfo.h"
 #include "foundation/PeltoUpdateInfo.h"

@@ -1,6 +1,6 @@
 #include "app/gui/repair/RepForm.h"
 #include "app/gui/shell/QtDispatcher.h"
-#include "device/Rapi.h"
+#include "device/activesync/Rapi.h"
 #include "foundation/PeltoInfo.h"
 #include "foundation/PeltoUpdateInfo.h"
 #include "tests/support/PeltoDrives.h"
