@@ -13,8 +13,8 @@
 #include "tests/support/Nginx.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
-#include "update/DownloadFile.h"
-#include "update/PartialDownload.h"
+#include "update/download/DownloadFile.h"
+#include "update/download/PartialDownload.h"
 
 #include <algorithm>
 #include <chrono>

@@ -8,8 +8,8 @@
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/VersionText.h"
-#include "update/ServerFileName.h"
-#include "update/UpdateRules.h"
+#include "update/download/ServerFileName.h"
+#include "update/engine/UpdateRules.h"
 
 #include <algorithm>
 #include <csignal>

@@ -3,9 +3,9 @@
 #include "net/http/HttpClient.h"
 #include "tests/support/ServerSettingsTest.h"
 #include "tests/support/VendorServer.h"
-#include "update/CatalogueFetch.h"
-#include "update/DownloadAddresses.h"
-#include "update/DownloadFile.h"
+#include "update/catalogues/CatalogueFetch.h"
+#include "update/download/DownloadAddresses.h"
+#include "update/download/DownloadFile.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "foundation/PeltoInfo.h"
 #include "foundation/PeltoUpdateInfo.h"
 #include "foundation/Translate.h"
-#include "update/ConnectThread.h"
+#include "update/engine/ConnectThread.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -11,8 +11,8 @@
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
 #include "tests/support/WaitUntil.h"
-#include "update/MapCatalogue.h"
-#include "update/PartialDownload.h"
+#include "update/catalogues/MapCatalogue.h"
+#include "update/download/PartialDownload.h"
 
 #include <gtest/gtest.h>
 

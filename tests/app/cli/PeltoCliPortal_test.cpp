@@ -10,7 +10,7 @@
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
 #include "tests/support/WaitUntil.h"
-#include "update/MapCatalogue.h"
+#include "update/catalogues/MapCatalogue.h"
 
 #include <gtest/gtest.h>
 

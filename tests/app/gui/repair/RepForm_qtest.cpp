@@ -7,7 +7,7 @@
 #include "tests/support/RapiEmulator.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
-#include "update/ConnectThread.h"
+#include "update/engine/ConnectThread.h"
 
 #include <QComboBox>
 #include <QLabel>
