@@ -3,8 +3,8 @@
 #include "foundation/CopyProgress.h"
 #include "foundation/FileUtils.h"
 #include "tests/support/DispatcherThread.h"
+#include "tests/support/LogMessages.h"
 #include "tests/support/TempDataFolder.h"
-#include "tests/update/LogMessages.h"
 
 #include <gtest/gtest.h>
 

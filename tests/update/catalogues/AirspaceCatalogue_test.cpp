@@ -3,8 +3,8 @@
 #include "update/download/RefusedLines.h"
 
 #include "tests/support/AirspaceFilterReference.h"
+#include "tests/support/LogMessages.h"
 #include "tests/update/CatalogueSite.h"
-#include "tests/update/LogMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "update/catalogues/FlarmNetCatalogue.h"
 
+#include "tests/support/LogMessages.h"
 #include "tests/update/CatalogueSite.h"
-#include "tests/update/LogMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 
 #include "foundation/FileUtils.h"
 #include "net/http/HttpClient.h"
+#include "tests/support/LogMessages.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
-#include "tests/update/LogMessages.h"
 #include "update/download/IsFileComplete.h"
 #include "update/download/PartialDownload.h"
 

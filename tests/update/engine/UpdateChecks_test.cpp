@@ -1,10 +1,10 @@
 #include "device/DeviceContent.h"
 #include "foundation/FileUtils.h"
 #include "net/http/HttpClient.h"
+#include "tests/support/LogMessages.h"
 #include "tests/support/RapiEmulator.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
-#include "tests/update/LogMessages.h"
 #include "update/catalogues/MapCatalogue.h"
 #include "update/engine/UpdateChecks.h"
 
