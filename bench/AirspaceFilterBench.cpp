@@ -1,6 +1,6 @@
 // The airspace filter on large catalogues, up to what fits in the catalogue size limit:
 // every name distinct, and every region given many dates.
-#include "update/AirspaceList.h"
+#include "update/catalogues/AirspaceList.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 #include "tests/support/PeltoDrives.h"
 #include "tests/support/ScopedMount.h"
 #include "tests/support/VendorServer.h"
-#include "update/ConnectThread.h"
+#include "update/engine/ConnectThread.h"
 
 #include <algorithm>
 #include <atomic>

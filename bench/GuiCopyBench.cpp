@@ -6,7 +6,7 @@
 #include "app/gui/shell/PeltoApplication.h"
 #include "app/gui/shell/QtDispatcher.h"
 #include "app/gui/shell/UiProbe.h"
-#include "device/Rapi.h"
+#include "device/activesync/Rapi.h"
 #include "foundation/Translate.h"
 
 #include <QDateTime>

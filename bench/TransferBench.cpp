@@ -7,14 +7,14 @@
 //             of an exFAT image to measure a card's file system)
 // Usage: pelto_bench_transfer [download_mb] [copy_mb,copy_mb...] [target_folder...]
 //        (defaults: 200, 100,1024, a temporary folder)
+#include "device/drive/CopyFileWithProgress.h"
+#include "net/http/HttpClient.h"
 #include "tests/support/DispatcherThread.h"
 #include "tests/support/Nginx.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
-#include "update/CopyFileWithProgress.h"
-#include "update/DownloadFile.h"
-#include "update/PartialDownload.h"
-#include "update/http/HttpClient.h"
+#include "update/download/DownloadFile.h"
+#include "update/download/PartialDownload.h"
 
 #include <algorithm>
 #include <chrono>

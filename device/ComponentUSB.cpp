@@ -1,6 +1,6 @@
 #include "device/ComponentUSB.h"
 
-#include "device/DriveIdentification.h"
+#include "device/drive/DriveIdentification.h"
 #include "device/platform/MountMonitor.h"
 #include "device/platform/UsbMonitor.h"
 #include "foundation/ApplicationException.h"

@@ -1,7 +1,7 @@
 #include "device/DeviceReady.h"
 #include "device/DeviceNames.h"
-#include "device/DriveIdentification.h"
-#include "device/RapiFiles.h"
+#include "device/activesync/RapiFiles.h"
+#include "device/drive/DriveIdentification.h"
 
 namespace pelto {
 bool IsReady(const TPeltoInfo& Device, bool Init) {

@@ -4,10 +4,10 @@
 #include "foundation/Dispatcher.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
+#include "net/ConnectionSettings.h"
+#include "net/ServerConfig.h"
+#include "net/http/HttpClient.h"
 #include "news/RssParse.h"
-#include "update/ConnectionSettings.h"
-#include "update/ServerConfig.h"
-#include "update/http/HttpClient.h"
 
 #include <optional>
 #include <thread>

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Fails when a core subsystem includes a header of a layer above it or beside it, or of
 # the front ends (app/). The layers: foundation <- device <- update, foundation <- settings,
-# foundation <- net (libcurl, loaded on first use) <- update and the report;
+# foundation <- net (the HTTP client, the server's configuration, connection settings and
+# proxies; libcurl, loaded on first use) <- update, the news feed and the report;
 # the placeholder sits on the foundation and serves the update service; the news feed and
-# the problem report, the windows' services that need no Qt, sit on top of the core.
+# the problem report, the windows' services that need no Qt, sit on top of the core and
+# reach the network through net/, never through the update service.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,7 +16,7 @@ declare -A allowed=(
     [placeholder]="foundation placeholder"
     [update]="foundation net device placeholder update"
     [settings]="foundation settings"
-    [news]="foundation device placeholder update settings news"
+    [news]="foundation net settings news"
     [report]="foundation net settings report"
 )
 
@@ -34,5 +36,31 @@ for layer in "${!allowed[@]}"; do
     if grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*<Q' "$layer"; then
         status=1
     fi
+done
+
+# Inside a subsystem, the rooms of one concern include only the rooms below them. A room is
+# a folder; "device" names the files at the top of device/ (what both access paths share,
+# and the entry points that pick one). The top of a subsystem may reach all its rooms.
+declare -A rooms=(
+    [device/drive]="device device/drive device/platform"
+    [device/activesync]="device device/activesync device/platform"
+    [update/download]="update/download update/platform"
+    [update/catalogues]="update/catalogues update/download update/platform"
+    [update/selfupdate]="update/selfupdate update/platform"
+)
+for room in "${!rooms[@]}"; do
+    [ -d "$room" ] || continue
+    layer=${room%%/*}
+    while IFS= read -r line; do
+        file=${line%%:*}
+        [[ ${line#*:} =~ \"(${layer}(/[^\"]+)?)/[^/\"]+\" ]] || continue
+        target=${BASH_REMATCH[1]}
+        if [[ " ${rooms[$room]} " != *" $target "* ]]; then
+            echo "$file includes $target/, which $room/ must not reach: ${line#*:}"
+            status=1
+        fi
+    done < <(grep -rnE --include='*.h' --include='*.cpp' \
+                  "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$layer/" "$room" |
+             sed -E 's/^([^:]+):[0-9]+:/\1:/')
 done
 exit $status

@@ -20,9 +20,9 @@ flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undef
 # exception texts, which any reader may use to say why it refused its input; log lines go
 # nowhere while fuzzing.
 common=(foundation/Log.cpp foundation/AppFolder.cpp foundation/platform/DataHomeLinux.cpp
-     tests/fuzz/support/QuietDebugOutput.cpp update/StreamToText.cpp foundation/PrintableText.cpp
-     foundation/ApplicationException.cpp foundation/Utf8.cpp -lfmt)
-text=(update/TextLines.cpp)
+     tests/fuzz/support/QuietDebugOutput.cpp update/download/StreamToText.cpp
+     foundation/PrintableText.cpp foundation/ApplicationException.cpp foundation/Utf8.cpp -lfmt)
+text=(update/catalogues/TextLines.cpp)
 declare -A sources corpus
 sources[PeVersionResource_fuzz]="device/PeVersionResource.cpp device/VersionInfo.cpp
     device/LocalFileSource.cpp"
@@ -34,13 +34,13 @@ sources[XmlSettings_fuzz]="settings/XmlSettings.cpp settings/ValueText.cpp
 corpus[XmlSettings_fuzz]=settings
 sources[MoCatalogue_fuzz]="settings/MoCatalogue.cpp -lboost_locale"
 corpus[MoCatalogue_fuzz]=mo
-sources[VersionList_fuzz]="update/VersionTemplate.cpp ${text[*]}"
+sources[VersionList_fuzz]="update/catalogues/VersionTemplate.cpp ${text[*]}"
 corpus[VersionList_fuzz]=version_list
-sources[AirspaceList_fuzz]="update/AirspaceList.cpp update/RefusedLines.cpp
-    update/ServerFileName.cpp ${text[*]}"
+sources[AirspaceList_fuzz]="update/catalogues/AirspaceList.cpp update/download/RefusedLines.cpp
+    update/download/ServerFileName.cpp ${text[*]}"
 corpus[AirspaceList_fuzz]=airspace
-sources[FlarmNetPage_fuzz]="update/FlarmNetPage.cpp update/ServerFileName.cpp update/RefusedLines.cpp
-    ${text[*]}"
+sources[FlarmNetPage_fuzz]="update/catalogues/FlarmNetPage.cpp update/download/ServerFileName.cpp
+    update/download/RefusedLines.cpp ${text[*]}"
 corpus[FlarmNetPage_fuzz]=flarmnet
 
 targets=("$@")

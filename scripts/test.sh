@@ -30,12 +30,15 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELTO_WERROR=ON \
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure --no-tests=error -j "$jobs" -L core
 
-# The hand-overs and the threads of the update service (connection thread, update threads)
-# once more under ThreadSanitizer.
+# The hand-overs, the HTTP client and the threads of the update service (connection thread,
+# update threads) once more under ThreadSanitizer.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPELTO_WERROR=ON \
     -DPELTO_SANITIZE=thread -DPELTO_BUILD_UI=OFF
 cmake --build build-tsan -j "$jobs"
-ctest --test-dir build-tsan --output-on-failure --no-tests=error -j "$jobs" -L 'update|foundation'
+ctest --test-dir build-tsan --output-on-failure --no-tests=error -j "$jobs" -L 'update|foundation|net'
+# The copy and the writes to a drive, which the update threads run.
+ctest --test-dir build-tsan --output-on-failure --no-tests=error -j "$jobs" \
+    -R '^device_(CopyFileWithProgress|DeviceFileWriter|DeviceContent)_test$'
 
 if [ -x scripts/fuzz.sh ]; then
     ./scripts/fuzz.sh 30

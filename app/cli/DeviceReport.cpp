@@ -2,7 +2,7 @@
 
 #include "foundation/Format.h"
 #include "foundation/VersionText.h"
-#include "update/UpdateRules.h"
+#include "update/engine/UpdateRules.h"
 
 #include <cmath>
 

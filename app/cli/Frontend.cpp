@@ -7,7 +7,7 @@
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/PrintableText.h"
-#include "update/UpdateRules.h"
+#include "update/engine/UpdateRules.h"
 
 #include <algorithm>
 #include <poll.h>

@@ -3,8 +3,8 @@
 #include "app/cli/EventLoop.h"
 #include "app/cli/Options.h"
 #include "foundation/PeltoInfo.h"
-#include "update/AppSelfUpdate.h"
-#include "update/ConnectThread.h"
+#include "update/engine/ConnectThread.h"
+#include "update/selfupdate/AppSelfUpdate.h"
 
 #include <array>
 #include <cstdio>

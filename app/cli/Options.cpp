@@ -1,7 +1,7 @@
 #include "app/cli/Options.h"
 
 #include "app/cli/DeviceReport.h"
-#include "device/DriveIdentification.h"
+#include "device/drive/DriveIdentification.h"
 
 #include <charconv>
 

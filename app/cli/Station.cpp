@@ -3,13 +3,13 @@
 #include "app/cli/DeviceReport.h"
 #include "app/cli/StopGuard.h"
 #include "device/ComponentUSB.h"
-#include "device/DriveIdentification.h"
+#include "device/drive/DriveIdentification.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/VersionText.h"
-#include "update/ServerFileName.h"
-#include "update/UpdateRules.h"
+#include "update/download/ServerFileName.h"
+#include "update/engine/UpdateRules.h"
 
 #include <algorithm>
 #include <csignal>

@@ -8,7 +8,7 @@
 #include "app/cli/StationSettings.h"
 #include "app/cli/StationState.h"
 #include "foundation/PeltoInfo.h"
-#include "update/ConnectThread.h"
+#include "update/engine/ConnectThread.h"
 
 #include <array>
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "app/cli/StationMedia.h"
 
 #include "app/cli/EventLoop.h"
-#include "device/DriveIdentification.h"
+#include "device/drive/DriveIdentification.h"
 #include "device/platform/RemovableMedia.h"
 #include "device/platform/UdisksHints.h"
 #include "foundation/Log.h"

@@ -6,7 +6,7 @@
 #include "app/cli/Station.h"
 #include "app/cli/StationState.h"
 #include "app/cli/VersionReport.h"
-#include "device/Rapi.h"
+#include "device/activesync/Rapi.h"
 #include "foundation/AppFolderMove.h"
 #include "foundation/platform/DebugOutput.h"
 

@@ -2,9 +2,9 @@
 // what comparing every entry with all earlier ones leaves, and no name that could leave
 // its folder.
 #include "tests/support/AirspaceFilterReference.h"
-#include "update/AirspaceList.h"
-#include "update/ServerFileName.h"
-#include "update/TextLines.h"
+#include "update/catalogues/AirspaceList.h"
+#include "update/catalogues/TextLines.h"
+#include "update/download/ServerFileName.h"
 
 #include <string_view>
 

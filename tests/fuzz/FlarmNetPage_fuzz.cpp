@@ -1,7 +1,7 @@
 // libFuzzer target: the fuzz input is a FlarmNet download page. Whatever it holds, the
 // name it gives is empty or a FlarmNet file name, which stays in its folder.
-#include "update/FlarmNetPage.h"
-#include "update/ServerFileName.h"
+#include "update/catalogues/FlarmNetPage.h"
+#include "update/download/ServerFileName.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // libFuzzer target: the fuzz input is a version list as the vendor's server sends it.
-#include "update/VersionTemplate.h"
+#include "update/catalogues/VersionTemplate.h"
 
 #include <cmath>
 #include <sstream>

@@ -1,6 +1,6 @@
 #include "tests/support/ServerSettingsTest.h"
 
-#include "update/ServerConfig.h"
+#include "net/ServerConfig.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
 #include "tests/support/VendorServer.h"
 
+#include "net/http/Url.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TestCertificate.h"
-#include "update/http/Url.h"
 
 #include <arpa/inet.h>
 #include <cctype>

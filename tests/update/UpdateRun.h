@@ -3,7 +3,7 @@
 #include "foundation/PeltoInfo.h"
 #include "tests/support/DispatcherThread.h"
 #include "tests/support/OwnedUpdateInfo.h"
-#include "update/UpdateThread.h"
+#include "update/engine/UpdateThread.h"
 
 #include <chrono>
 #include <future>

@@ -1,6 +1,6 @@
 // The package installer over PackageKit's D-Bus interface on the system bus (sd-bus), so
 // that the windowed program and pelto-cli ask the same way and the core stays free of Qt.
-#include "update/PackageInstaller.h"
+#include "update/selfupdate/PackageInstaller.h"
 
 #include "foundation/Format.h"
 #include "foundation/PrintableText.h"

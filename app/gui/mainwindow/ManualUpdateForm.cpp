@@ -2,7 +2,7 @@
 
 #include "foundation/TrFormat.h"
 #include "foundation/Translate.h"
-#include "update/platform/PackageRepository.h"
+#include "net/platform/PackageRepository.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -22,7 +22,7 @@
 #include "settings/LanguageManager.h"
 #include "settings/PuSettings.h"
 #include "settings/Translation.h"
-#include "update/UpdateRules.h"
+#include "update/engine/UpdateRules.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -3,8 +3,8 @@
 #include "app/gui/mainwindow/RowView.h"
 #include "foundation/Object.h"
 #include "foundation/PeltoTypes.h"
-#include "update/AppSelfUpdate.h"
-#include "update/ConnectThread.h"
+#include "update/engine/ConnectThread.h"
+#include "update/selfupdate/AppSelfUpdate.h"
 
 #include <QPointer>
 #include <QStringList>

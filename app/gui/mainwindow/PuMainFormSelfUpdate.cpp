@@ -7,8 +7,8 @@
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/TrFormat.h"
+#include "net/platform/PackageRepository.h"
 #include "settings/PuSettings.h"
-#include "update/platform/PackageRepository.h"
 
 #include <QCoreApplication>
 #include <QPushButton>

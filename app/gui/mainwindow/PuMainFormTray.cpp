@@ -6,7 +6,7 @@
 #include "app/gui/mainwindow/TrayPresence.h"
 #include "foundation/Log.h"
 #include "foundation/TrFormat.h"
-#include "update/ServerConfig.h"
+#include "net/ServerConfig.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -5,7 +5,7 @@
 #include "app/gui/news/NewsPanel.h"
 #include "app/gui/shell/TextFit.h"
 #include "foundation/Translate.h"
-#include "update/UpdateRules.h"
+#include "update/engine/UpdateRules.h"
 
 #include <QComboBox>
 #include <QCursor>

@@ -4,7 +4,7 @@
 #include "foundation/TrFormat.h"
 #include "foundation/Translate.h"
 #include "foundation/VersionText.h"
-#include "update/UpdateRules.h"
+#include "update/engine/UpdateRules.h"
 
 #include <algorithm>
 #include <cfenv>

@@ -1,13 +1,13 @@
 #include "app/gui/repair/RepForm.h"
 
-#include "device/ActiveSyncIdentification.h"
 #include "device/DeviceReady.h"
-#include "device/DriveIdentification.h"
+#include "device/activesync/ActiveSyncIdentification.h"
+#include "device/drive/DriveIdentification.h"
 #include "foundation/FileUtils.h"
 #include "foundation/PeltoInfo.h"
 #include "foundation/PeltoUpdateInfo.h"
 #include "foundation/Translate.h"
-#include "update/ConnectThread.h"
+#include "update/engine/ConnectThread.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include "app/gui/shell/QtDispatcher.h"
 #include "app/gui/shell/SingleInstance.h"
 #include "app/gui/shell/UiProbe.h"
-#include "device/Rapi.h"
+#include "device/activesync/Rapi.h"
 #include "foundation/AppFolderMove.h"
 #include "foundation/Log.h"
 #include "update/platform/OwnExecutable.h"

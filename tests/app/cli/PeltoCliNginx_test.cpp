@@ -1,6 +1,7 @@
 // The command-line front end against a web server nobody here wrote: Debian's nginx serving
 // a copy of the demo content as plain static files, with its own content types (the version
 // list and the FlarmNet page come as application/octet-stream), validators and range answers.
+#include "device/DeviceContent.h"
 #include "foundation/FileUtils.h"
 #include "tests/support/CliProcess.h"
 #include "tests/support/MissingTool.h"
@@ -10,9 +11,8 @@
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
 #include "tests/support/WaitUntil.h"
-#include "update/DeviceContent.h"
-#include "update/MapCatalogue.h"
-#include "update/PartialDownload.h"
+#include "update/catalogues/MapCatalogue.h"
+#include "update/download/PartialDownload.h"
 
 #include <gtest/gtest.h>
 

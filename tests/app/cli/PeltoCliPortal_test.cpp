@@ -1,6 +1,7 @@
 // The command-line front end behind a captive portal (a hotel's or an airport's network
 // before its login), which answers every address with 200 and its own page: no device file
 // is ever replaced by that page.
+#include "device/DeviceContent.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Md5.h"
 #include "tests/support/CliProcess.h"
@@ -9,8 +10,7 @@
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
 #include "tests/support/WaitUntil.h"
-#include "update/DeviceContent.h"
-#include "update/MapCatalogue.h"
+#include "update/catalogues/MapCatalogue.h"
 
 #include <gtest/gtest.h>
 

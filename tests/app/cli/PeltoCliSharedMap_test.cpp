@@ -1,6 +1,8 @@
 // Two runs of the command-line front end sharing the maps download folder, as every device
 // and program of a user does: one copies a map onto a slow card while the other fetches a
 // new edition of the same map for another device.
+#include "device/DeviceContent.h"
+#include "device/drive/DeviceFileWriter.h"
 #include "foundation/FileUtils.h"
 #include "tests/support/CliProcess.h"
 #include "tests/support/MissingTool.h"
@@ -10,9 +12,7 @@
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
 #include "tests/support/WaitUntil.h"
-#include "update/DeviceContent.h"
-#include "update/DeviceFileWriter.h"
-#include "update/MapCatalogue.h"
+#include "update/catalogues/MapCatalogue.h"
 
 #include <gtest/gtest.h>
 

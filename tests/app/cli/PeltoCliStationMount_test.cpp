@@ -1,6 +1,7 @@
 // pelto-cli --station on a machine where nobody mounts cards: each card image attached is
 // mounted by the station (through udisks2 where it runs, by itself otherwise), updated,
 // unmounted and announced; a card pulled out in the middle of a copy keeps its old file.
+#include "device/drive/DeviceFileWriter.h"
 #include "device/platform/SystemMedia.h"
 #include "foundation/FileUtils.h"
 #include "tests/support/CliProcess.h"
@@ -13,7 +14,6 @@
 #include "tests/support/UdisksDesktop.h"
 #include "tests/support/VendorServer.h"
 #include "tests/support/WaitUntil.h"
-#include "update/DeviceFileWriter.h"
 
 #include <gtest/gtest.h>
 

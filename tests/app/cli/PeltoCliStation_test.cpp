@@ -1,4 +1,5 @@
 // pelto-cli --station: cards plugged into an unattended machine one after another.
+#include "device/drive/DeviceFileWriter.h"
 #include "foundation/FileUtils.h"
 #include "foundation/PrintableText.h"
 #include "tests/support/CliProcess.h"
@@ -7,7 +8,6 @@
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
 #include "tests/support/WaitUntil.h"
-#include "update/DeviceFileWriter.h"
 
 #include <gtest/gtest.h>
 

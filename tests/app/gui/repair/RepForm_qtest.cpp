@@ -1,13 +1,13 @@
 #include "app/gui/repair/RepForm.h"
 #include "app/gui/shell/QtDispatcher.h"
-#include "device/Rapi.h"
+#include "device/activesync/Rapi.h"
 #include "foundation/PeltoInfo.h"
 #include "foundation/PeltoUpdateInfo.h"
 #include "tests/support/PeltoDrives.h"
 #include "tests/support/RapiEmulator.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
-#include "update/ConnectThread.h"
+#include "update/engine/ConnectThread.h"
 
 #include <QComboBox>
 #include <QLabel>

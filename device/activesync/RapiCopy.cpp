@@ -1,0 +1,88 @@
+#include "device/activesync/RapiCopy.h"
+
+#include "device/activesync/Rapi.h"
+#include "device/activesync/RapiFile.h"
+#include "device/activesync/RapiFiles.h"
+#include "foundation/ApplicationException.h"
+#include "foundation/CopyProgress.h"
+#include "foundation/Format.h"
+#include "foundation/Log.h"
+#include "foundation/Utf8.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace pelto {
+namespace {
+
+constexpr uint32_t BlockSize = 65536;
+
+struct TFileCloser {
+    void operator()(std::FILE* File) const { std::fclose(File); }
+};
+
+// Writes the source onto the open destination until its end, a short write, or a stop by
+// the terminate query (Terminated).
+void CopyBlocks(std::FILE* Source, TRapiFile& Destination, TCopyProgressState& Progress,
+                const TTerminatedQueryEvent& TerminatedQuery, bool& Terminated) {
+    std::vector<uint8_t> buffer(BlockSize);
+    while (!Terminated) {
+        const size_t read = std::fread(buffer.data(), 1, buffer.size(), Source);
+        if (read == 0) {
+            FinishCopyProgress(Progress);
+            break;
+        }
+        Progress.Position += static_cast<int64_t>(read);
+        uint32_t written = 0;
+        Destination.Write(buffer.data(), static_cast<uint32_t>(read), written);
+        if (written < read)
+            break;
+        HandOverCopyProgress(Progress);
+        if (TerminatedQuery)
+            TerminatedQuery(nullptr, Terminated);
+    }
+}
+
+} // namespace
+
+bool CopyFileWithProgressViaActiveSync(const std::string& Source, const std::string& Destination,
+                                       bool Connect, const TOnProgressEvent& ProgressEvent,
+                                       const TTerminatedQueryEvent& TerminatedQuery) {
+    bool success = false;
+    bool terminated = false;
+    try {
+        TRapiConnectScope session(Connect);
+        if (!session.Ok())
+            return false;
+        const std::string destination = ActiveSyncPath(Destination);
+        {
+            const std::unique_ptr<std::FILE, TFileCloser> source(std::fopen(Source.c_str(), "rb"));
+            std::error_code error;
+            const auto sourceSize = std::filesystem::file_size(Source, error);
+            TRapiFile target;
+            if (source && !error &&
+                target.Open(destination, RAPI_GENERIC_WRITE, 0, RAPI_CREATE_ALWAYS)) {
+                TCopyProgressState progress;
+                progress.ProgressEvent = ProgressEvent;
+                progress.FileLengthSrc = static_cast<int64_t>(sourceSize);
+                progress.dtStart = std::chrono::steady_clock::now();
+                CopyBlocks(source.get(), target, progress, TerminatedQuery, terminated);
+                uint64_t targetSize = 0;
+                success = target.Size(targetSize) && targetSize == sourceSize;
+            }
+        }
+        if (terminated) {
+            if (const auto deleteFile = RapiFunctions().CeDeleteFile)
+                deleteFile(Utf8ToUtf16(destination).c_str());
+        }
+    } catch (...) {
+        WriteLog(Format("Copy to %s through ActiveSync failed: %s", Destination,
+                        ExceptionMessage(std::current_exception())));
+        success = false;
+    }
+    return success && !terminated;
+}
+
+} // namespace pelto

@@ -1,0 +1,227 @@
+#include "device/drive/CopyFileWithProgress.h"
+
+#include "device/drive/CopyDigest.h"
+#include "foundation/CopyProgress.h"
+#include "foundation/Format.h"
+#include "foundation/Log.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pelto {
+namespace {
+
+// Longer than the clock tick that file times are taken from, and than exFAT's 10 ms.
+constexpr auto CoarsestFileTime = std::chrono::milliseconds(100);
+
+struct TFileState {
+    int64_t Size = 0;
+    int64_t ModifiedSec = 0;
+    int64_t ModifiedNsec = 0;
+    int64_t ChangedSec = 0;
+    int64_t ChangedNsec = 0;
+    bool operator==(const TFileState&) const = default;
+};
+
+// A file of the copy, read and written with plain system calls in blocks of CopyBlockSize:
+// each call is one request to the medium (a FUSE request on an exFAT card), so the blocks
+// are large.
+class TCopyFile {
+  public:
+    TCopyFile(const std::string& Path, bool ForWriting)
+        : FHandle(ForWriting ? ::open(Path.c_str(),
+                                      O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644)
+                             : ::open(Path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~TCopyFile() { Close(); }
+    TCopyFile(const TCopyFile&) = delete;
+    TCopyFile& operator=(const TCopyFile&) = delete;
+
+    bool Valid() const { return FHandle >= 0; }
+    // Fills Buffer as far as the file goes: 0 at its end or on an error.
+    size_t Read(char* Buffer, size_t Size) {
+        size_t done = 0;
+        while (done < Size) {
+            const ssize_t got = ::read(FHandle, Buffer + done, Size - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += static_cast<size_t>(got);
+        }
+        return done;
+    }
+    // Fills Buffer from Offset on, without moving the position of Read.
+    size_t ReadAt(char* Buffer, size_t Size, int64_t Offset) {
+        size_t done = 0;
+        while (done < Size) {
+            const ssize_t got = ::pread(FHandle, Buffer + done, Size - done,
+                                        static_cast<off_t>(Offset) + static_cast<off_t>(done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += static_cast<size_t>(got);
+        }
+        return done;
+    }
+    // The bytes written before the first error.
+    size_t Write(const char* Buffer, size_t Size) {
+        size_t done = 0;
+        while (done < Size) {
+            const ssize_t put = ::write(FHandle, Buffer + done, Size - done);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                break;
+            done += static_cast<size_t>(put);
+        }
+        return done;
+    }
+    int64_t Size() const {
+        struct stat st {};
+        return ::fstat(FHandle, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+    }
+    // What any write or truncation of the file changes: its length and its times.
+    std::optional<TFileState> State() const {
+        struct stat st {};
+        if (::fstat(FHandle, &st) != 0)
+            return std::nullopt;
+        return TFileState{static_cast<int64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec,
+                          st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+    }
+    // False when the medium reported a late write error.
+    bool Close() {
+        if (FHandle < 0)
+            return true;
+        const bool ok = ::close(FHandle) == 0;
+        FHandle = -1;
+        return ok;
+    }
+
+  private:
+    int FHandle;
+};
+
+// Whether the source still holds, whole, the bytes that the copy read: Length of them with
+// Digest, taken as they were read. A file that somebody wrote while it was copied (another
+// program downloading into it) would leave pieces of two files on the device, perhaps of the
+// right length. Any write changes the file's times, so a file whose times stayed is not read
+// again; but a file's times are only as fine as the kernel's clock tick (or its file system's),
+// so a source changed that shortly before the copy began is read again all the same.
+bool SourceUnchanged(TCopyFile& Source, const std::optional<TFileState>& Opened,
+                     std::chrono::system_clock::time_point OpenedAt, int64_t Length,
+                     TCopyDigest& Digest, char* Buffer) {
+    const std::optional<TFileState> now = Source.State();
+    if (!now || now->Size != Length)
+        return false;
+    const auto changed = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(now->ChangedSec) + std::chrono::nanoseconds(now->ChangedNsec)));
+    if (Opened && *Opened == *now && changed < OpenedAt - CoarsestFileTime)
+        return true;
+    TCopyDigest again;
+    int64_t offset = 0;
+    for (size_t got; (got = Source.ReadAt(Buffer, CopyBlockSize, offset)) > 0;) {
+        again.Begin(Buffer, got);
+        again.Wait();
+        offset += static_cast<int64_t>(got);
+    }
+    return offset == Length && SameDigest(Digest.Final(), again.Final());
+}
+
+// Steps 2 to 7: the copy itself. Terminated and Success are set as the copy goes.
+void CopyBlocks(const std::string& Source, const std::string& Destination,
+                const TOnProgressEvent& ProgressEvent, const TTerminatedQueryEvent& TerminatedQuery,
+                bool& Terminated, bool& Success) {
+    TCopyFile source(Source, false);
+    if (!source.Valid())
+        return;
+    WriteLog("Src handle created");
+    TCopyFile destination(Destination, true);
+    if (!destination.Valid()) {
+        source.Close();
+        WriteLog("Src handle closed");
+        return;
+    }
+    WriteLog("Dest handle created");
+    TCopyProgressState state;
+    state.ProgressEvent = ProgressEvent;
+    const auto openedAt = std::chrono::system_clock::now();
+    const std::optional<TFileState> opened = source.State();
+    state.FileLengthSrc = opened ? opened->Size : -1;
+    state.dtStart = std::chrono::steady_clock::now();
+    const std::unique_ptr<char[]> buffer(new char[CopyBlockSize]);
+    TCopyDigest digest;
+    bool readAll = false;
+    while (!Terminated) {
+        const size_t got = source.Read(buffer.get(), CopyBlockSize);
+        if (got == 0) {
+            readAll = true;
+            WriteLog("Read block failed");
+            FinishCopyProgress(state);
+            break;
+        }
+        state.Position += static_cast<int64_t>(got);
+        // Digested while written; the buffer is read into again only after both.
+        digest.Begin(buffer.get(), got);
+        const bool written = destination.Write(buffer.get(), got) == got;
+        digest.Wait();
+        if (!written) {
+            WriteLog("Write block failed");
+            break;
+        }
+        HandOverCopyProgress(state);
+        if (TerminatedQuery)
+            TerminatedQuery(nullptr, Terminated);
+    }
+    Success = destination.Size() == state.FileLengthSrc && state.Position == state.FileLengthSrc;
+    if (readAll &&
+        !SourceUnchanged(source, opened, openedAt, state.Position, digest, buffer.get())) {
+        WriteLog(Format("%s changed while it was copied", Source));
+        Success = false;
+    }
+    WriteLog(Format("Success=%d", Success ? 1 : 0));
+    // A failed close may mean lost data.
+    if (!destination.Close())
+        Success = false;
+    WriteLog("Dest handle closed");
+    source.Close();
+    WriteLog("Src handle closed");
+}
+
+// Only a file is removed; a link, a device node or a folder named as destination stays.
+void RemoveDestination(const std::string& Destination) {
+    struct stat st {};
+    if (::lstat(Destination.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        ::unlink(Destination.c_str());
+}
+
+} // namespace
+
+bool CopyFileWithProgress(const std::string& Source, const std::string& Destination,
+                          const TOnProgressEvent& ProgressEvent,
+                          const TTerminatedQueryEvent& TerminatedQuery) {
+    WriteLog(Format("Copy (%s) to (%s) started", Source, Destination));
+    bool success = false;
+    bool terminated = false;
+    try {
+        CopyBlocks(Source, Destination, ProgressEvent, TerminatedQuery, terminated, success);
+    } catch (const std::exception& error) {
+        WriteLog(Format("Copy failed: %s", error.what()));
+        success = false;
+    } catch (...) {
+        success = false;
+    }
+    if (terminated || !success) {
+        WriteLog(Format("Delete (Terminated=%d,Result=%d)", terminated ? 1 : 0, success ? 1 : 0));
+        RemoveDestination(Destination);
+    }
+    return success && !terminated;
+}
+
+} // namespace pelto

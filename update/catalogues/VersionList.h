@@ -1,0 +1,15 @@
+#pragma once
+
+#include "foundation/PeltoTypes.h"
+#include "update/catalogues/VersionTemplate.h"
+
+#include <string>
+
+namespace pelto {
+
+// The latest Soarix version per device kind and the latest program version, from the
+// vendor's version list. Both are cleared first; true when the list was fetched and all three
+// software versions converted (those converted before a failure keep their values).
+bool GetLatestVersions(TPeltoVersions& Versions, std::string& AppVersion);
+
+} // namespace pelto

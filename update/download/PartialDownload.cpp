@@ -1,0 +1,89 @@
+#include "update/download/PartialDownload.h"
+
+#include "foundation/FileUtils.h"
+#include "foundation/Format.h"
+#include "foundation/Log.h"
+#include "foundation/SmallFile.h"
+#include "foundation/platform/DurableFile.h"
+#include "net/http/ResponseHeader.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace pelto {
+namespace {
+
+// A validator is a header value: an entity tag or a date, far below this.
+constexpr size_t MaxValidatorSize = 512;
+
+std::string ValidatorOf(const std::string& Partial) {
+    return Partial + ValidatorSuffix;
+}
+
+// A link under the name goes too (itself, not what it names): it would be written through.
+void RemoveValidator(const std::string& Partial) {
+    std::error_code error;
+    const std::string file = ValidatorOf(Partial);
+    if (IsPlainFile(file) || std::filesystem::is_symlink(file, error))
+        std::filesystem::remove(file, error);
+}
+
+// A date exactly as HttpDate writes one.
+bool IsHttpDate(const std::string& Text) {
+    const auto time = FindLastModified({"Last-Modified: " + Text});
+    return time && HttpDate(*time) == Text;
+}
+
+} // namespace
+
+std::string PartialDownloadOf(const std::string& LocalFile) {
+    return LocalFile + DownloadPartSuffix;
+}
+
+std::string AnswerValidator(const std::vector<std::string>& Header) {
+    const std::string tag = FindStrongETag(Header);
+    if (!tag.empty())
+        return tag;
+    const auto modified = FindLastModified(Header);
+    return modified ? HttpDate(*modified) : std::string();
+}
+
+void RemovePartialDownload(const std::string& Partial) {
+    std::error_code error;
+    if (IsPlainFile(Partial))
+        std::filesystem::remove(Partial, error);
+    RemoveValidator(Partial);
+}
+
+bool StoreValidator(const std::string& Partial, const std::string& Validator) {
+    RemoveValidator(Partial);
+    if (Validator.empty())
+        return true;
+    const std::string file = ValidatorOf(Partial);
+    bool ok = false;
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << Validator << '\n';
+        ok = static_cast<bool>(out.flush());
+    }
+    if (ok && platform::FlushFileToMedium(file))
+        return true;
+    WriteLog(Format("Cannot keep the validator of %s", Partial));
+    RemoveValidator(Partial);
+    return false;
+}
+
+std::string StoredValidator(const std::string& Partial) {
+    std::string content;
+    if (ReadSmallFile(ValidatorOf(Partial), MaxValidatorSize, content) != sfRead)
+        return {};
+    if (!content.empty() && content.back() == '\n')
+        content.pop_back();
+    if (IsStrongETag(content) || IsHttpDate(content))
+        return content;
+    WriteLog(Format("The validator kept for %s is not one; not used", Partial));
+    return {};
+}
+
+} // namespace pelto

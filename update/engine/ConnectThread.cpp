@@ -1,0 +1,335 @@
+#include "update/engine/ConnectThread.h"
+
+#include "device/ComponentUSB.h"
+#include "device/DeviceNames.h"
+#include "device/activesync/ActiveSyncArrival.h"
+#include "device/activesync/ActiveSyncIdentification.h"
+#include "foundation/ApplicationException.h"
+#include "foundation/Dispatcher.h"
+#include "foundation/FileUtils.h"
+#include "foundation/Format.h"
+#include "foundation/Log.h"
+#include "net/http/HttpClient.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace pelto {
+namespace {
+
+constexpr int ProbeTimeoutMs = 1000;
+// While a device is on ActiveSync, how often the sleep asks whether it is still there.
+constexpr int ProbeIntervalMs = 1000;
+// How often Destroy looks whether the loop has returned while it serves hand-overs.
+constexpr int StopPollMs = 10;
+
+} // namespace
+
+TConnectThread::TConnectThread(int32_t AUpdateInterval, bool AAutoVersionDownload)
+    : FUpdateInterval(AUpdateInterval), FAutoVersionDownload(AAutoVersionDownload),
+      FComponentUsb(std::make_unique<TComponentUSB>()) {
+    FComponentUsb->OnUSBArrival = [this](TObject* Sender) { USBArrival(Sender); };
+    FComponentUsb->OnUSBRemove = [this](TObject* Sender) { USBRemove(Sender); };
+}
+
+TConnectThread::~TConnectThread() {
+    FOwnerLeaving = true;
+    // The loop goes first: it reaps the pool and hands devices to it.
+    Terminate();
+    if (FThread.joinable()) {
+        while (!FFinished.load()) {
+            if (CheckSynchronize(StopPollMs))
+                continue;
+            std::unique_lock guard(FSleepLock);
+            FWake.wait_for(guard, std::chrono::milliseconds(StopPollMs),
+                           [this] { return FFinished.load(); });
+        }
+        FThread.join();
+    }
+
+    std::vector<std::unique_ptr<TPoolEntry>> entries;
+    {
+        std::lock_guard guard(FPoolLock);
+        entries.swap(FThrdPool);
+    }
+    // Each stops, serving its hand-overs, before the devices it uses go.
+    for (auto& entry : entries) {
+        if (!entry->Thread)
+            continue; // being cancelled further up this thread's stack
+        entry->Thread->OnFinished = nullptr;
+        entry->Thread.reset();
+    }
+    entries.clear();
+    std::vector<TPeltoInfo*> kept;
+    {
+        std::lock_guard guard(FPoolLock);
+        kept.swap(FKeptDevices);
+    }
+    for (TPeltoInfo* dev : kept)
+        delete dev;
+    FComponentUsb.reset();
+}
+
+void TConnectThread::Start() {
+    if (!FThread.joinable() && !FFinished.load())
+        FThread = std::thread([this] { Run(); });
+}
+
+void TConnectThread::Terminate() noexcept {
+    {
+        std::lock_guard guard(FSleepLock);
+        FTerminated = true;
+    }
+    FWake.notify_all();
+    FWakeEvent.Signal();
+    FCatalogueCancel.Cancel();
+    AbortRequestInProgress();
+}
+
+void TConnectThread::AbortRequestInProgress() noexcept {
+    std::lock_guard guard(FHttpLock);
+    if (FHttp && FHttp->IsRequestInProgress())
+        FHttp->Abort();
+}
+
+void TConnectThread::Run() {
+    try {
+        Execute();
+    } catch (...) {
+        WriteLog(lcConThrd, Format("Exception: %s", ExceptionMessage(std::current_exception())));
+    }
+    {
+        std::lock_guard guard(FSleepLock);
+        FFinished = true;
+    }
+    FWake.notify_all();
+}
+
+void TConnectThread::ThreadSleep(int32_t Time) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(Time);
+    // After a request that completed without a connection, the next one waits a while.
+    bool retryLater = false;
+    while (!Terminated() && !FUSBInterrupt.load()) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            break;
+        bool connected = false;
+        if (FPeltoConnectedViaActiveSync.load() || retryLater) {
+            // A device leaving ActiveSync sends nothing, so it is asked after for at times.
+            FWakeEvent.Wait(static_cast<int>(std::min<int64_t>(left, ProbeIntervalMs)));
+            if (Terminated() || FUSBInterrupt.load())
+                break;
+            connected = IsActiveSyncConnected(ProbeTimeoutMs);
+            retryLater = false;
+        } else {
+            const TActiveSyncArrival arrival;
+            if (!FWakeEvent.Wait(static_cast<int>(left), arrival.Event()))
+                continue;
+            connected = arrival.Connected();
+            retryLater = !connected;
+        }
+        if (connected != FPeltoConnectedViaActiveSync.load()) {
+            FPeltoConnectedViaActiveSync = connected;
+            FUSBInterrupt = false;
+            break;
+        }
+    }
+    if (FUSBInterrupt.load()) {
+        FUSBInterrupt = false;
+        FPeltoConnectedViaActiveSync = IsActiveSyncConnected(ProbeTimeoutMs);
+    }
+}
+
+void TConnectThread::RequestDetection() {
+    {
+        std::lock_guard guard(FSleepLock);
+        FUSBInterrupt = true;
+        FDetectionsLeft = QuickPasses;
+    }
+    FWake.notify_all();
+    FWakeEvent.Signal();
+    AbortRequestInProgress();
+}
+
+void TConnectThread::NewPeltoDevice() {
+    FPeltoConnectedViaActiveSync = false;
+    RequestDetection();
+}
+
+void TConnectThread::USBArrival(TObject*) {
+    WriteLog(lcConThrd, "USB connected");
+    RequestDetection();
+}
+
+void TConnectThread::USBRemove(TObject*) {
+    WriteLog(lcConThrd, "USB disconnected");
+    RequestDetection();
+}
+
+void TConnectThread::ConnectEvent(const TPeltoInfoList& Devices, const TConnectEvent& Event) {
+    if (Event)
+        Synchronize([&] {
+            if (!FOwnerLeaving)
+                Event(this, Devices);
+        });
+}
+
+void TConnectThread::NotifyEvent(const TNotifyEvent& Event) {
+    if (Event)
+        Synchronize([&] {
+            if (!FOwnerLeaving)
+                Event(this);
+        });
+}
+
+void TConnectThread::ExceptionEvent(const std::exception& E, const TExceptionEvent& Event) {
+    if (Event)
+        Synchronize([&] {
+            if (!FOwnerLeaving)
+                Event(this, E);
+        });
+    WriteLog(lcConThrd, Format("Exception: %s", E.what()));
+}
+
+double TConnectThread::GetVersion(TPeltoType Kind) const {
+    std::lock_guard guard(FVersionsLock);
+    return FVersions.at(Kind);
+}
+
+void TConnectThread::UpdatePelto(TPeltoInfo* Dev, std::shared_ptr<TPeltoUpdateInfo> Upt,
+                                 const TOnEndEvent& AOnFinished) {
+    if (!Dev || !Upt)
+        return;
+    if (Upt->UpdateType == utRepair && Dev->SoftwareType <= otIGC &&
+        GetVersion(Dev->SoftwareType) > 0) {
+        const std::string installer =
+            Dev->GetDownloadFolder(utVersion) + "/" + std::string(InstallerName);
+        if (FileExists(installer))
+            Upt->UpdateFiles.push_back(installer);
+    }
+    StartThread(Dev, std::move(Upt), AOnFinished);
+}
+
+void TConnectThread::StartThread(TPeltoInfo* Dev, std::shared_ptr<TPeltoUpdateInfo> Upt,
+                                 const TOnEndEvent& AOnFinished) {
+    ReapEndedThreads();
+    auto entry = std::make_unique<TPoolEntry>();
+    entry->Thread = std::make_unique<TUpdateThread>(this, Dev, Upt.get());
+    entry->Dev = Dev;
+    entry->Upt = std::move(Upt);
+    entry->Thread->OnTerminate = [this](TObject* Sender) { UpdateThreadTerminated(Sender); };
+    // Runs on the user-interface thread, like the check of FOwnerLeaving.
+    if (AOnFinished)
+        entry->Thread->OnFinished = [this, AOnFinished](TObject* Sender, bool Success) {
+            if (!FOwnerLeaving)
+                AOnFinished(Sender, Success);
+        };
+    // Named before the start: a repair rewrites both records on its own thread.
+    const std::string line =
+        Format("Update of %s started for %s", UpdateTypeLogName(entry->Upt->UpdateType),
+               PeltoTypeLogName(Dev->SoftwareType));
+    // Started before the loop can see it: it reaps what has finished, which must not race
+    // with the start. Its end is handed over to this thread, so the entry is in the pool
+    // by then.
+    entry->Thread->Start();
+    {
+        std::lock_guard guard(FPoolLock);
+        FThrdPool.push_back(std::move(entry));
+    }
+    WriteLog(lcConThrd, line);
+}
+
+void TConnectThread::CancelUpdate(TPeltoInfo* Dev, const std::shared_ptr<TPeltoUpdateInfo>& Upt) {
+    const std::string line =
+        Format("Update of %s cancelled for %s", Upt ? UpdateTypeLogName(Upt->UpdateType) : "",
+               Dev ? PeltoTypeLogName(Dev->SoftwareType) : "");
+    TPoolEntry* found = nullptr;
+    std::unique_ptr<TUpdateThread> thread;
+    {
+        std::lock_guard guard(FPoolLock);
+        for (auto& entry : FThrdPool) {
+            if (!entry->Cancelling && !entry->Ended &&
+                entry->Thread->EqualsUpdate(Dev, Upt.get())) {
+                found = entry.get();
+                // Stays in the pool while it stops, so that its device is not freed under it.
+                found->Cancelling = true;
+                thread = std::move(found->Thread);
+                break;
+            }
+        }
+    }
+    if (found) {
+        thread.reset(); // aborts, stops and waits, serving its hand-overs
+        std::vector<TPeltoInfo*> toFree;
+        {
+            std::lock_guard guard(FPoolLock);
+            std::erase_if(FThrdPool, [found](const auto& entry) { return entry.get() == found; });
+            FreeUnusedKeptDevices(toFree);
+        }
+        for (TPeltoInfo* dev : toFree)
+            delete dev;
+    }
+    WriteLog(lcConThrd, line);
+}
+
+// The thread is still inside this hand-over, so it is only marked here; it is freed (joined)
+// by a later ReapEndedThreads.
+void TConnectThread::UpdateThreadTerminated(TObject* Sender) {
+    std::lock_guard guard(FPoolLock);
+    for (auto& entry : FThrdPool)
+        if (!entry->Cancelling && entry->Thread.get() == Sender)
+            entry->Ended = true;
+}
+
+void TConnectThread::ReapEndedThreads() {
+    std::vector<std::unique_ptr<TPoolEntry>> ended;
+    std::vector<TPeltoInfo*> toFree;
+    {
+        std::lock_guard guard(FPoolLock);
+        for (auto& entry : FThrdPool)
+            if (!entry->Cancelling && entry->Thread->Finished())
+                ended.push_back(std::move(entry));
+        std::erase(FThrdPool, nullptr);
+        FreeUnusedKeptDevices(toFree);
+    }
+    ended.clear(); // joins: each has made its last hand-over
+    for (TPeltoInfo* dev : toFree)
+        delete dev;
+}
+
+void TConnectThread::FreeUnusedKeptDevices(std::vector<TPeltoInfo*>& ToFree) {
+    std::erase_if(FKeptDevices, [&](TPeltoInfo* dev) {
+        const bool used = std::any_of(FThrdPool.begin(), FThrdPool.end(),
+                                      [dev](const auto& entry) { return entry->Dev == dev; });
+        if (!used)
+            ToFree.push_back(dev);
+        return !used;
+    });
+}
+
+void TConnectThread::ReleaseGoneDevices(TPeltoInfoList& GoneDevices) {
+    std::vector<TPeltoInfo*> toFree;
+    {
+        std::lock_guard guard(FPoolLock);
+        for (TPeltoInfo* dev : GoneDevices) {
+            const bool used = std::any_of(FThrdPool.begin(), FThrdPool.end(),
+                                          [dev](const auto& entry) { return entry->Dev == dev; });
+            (used ? FKeptDevices : toFree).push_back(dev);
+        }
+    }
+    GoneDevices.clear();
+    for (TPeltoInfo* dev : toFree)
+        delete dev;
+}
+
+bool TConnectThread::IsUpdating(const TPeltoInfo* Dev,
+                                const std::shared_ptr<TPeltoUpdateInfo>& Upt) const {
+    std::lock_guard guard(FPoolLock);
+    return std::any_of(FThrdPool.begin(), FThrdPool.end(), [&](const auto& entry) {
+        return !entry->Cancelling && !entry->Ended && entry->Thread->EqualsUpdate(Dev, Upt.get());
+    });
+}
+
+} // namespace pelto

@@ -1,0 +1,197 @@
+#include "update/engine/UpdateChecks.h"
+
+#include "device/DeviceContent.h"
+#include "foundation/ApplicationException.h"
+#include "foundation/Dispatcher.h"
+#include "foundation/Format.h"
+#include "foundation/Log.h"
+#include "update/download/DownloadAddresses.h"
+#include "update/download/IsFileComplete.h"
+
+#include <chrono>
+#include <ctime>
+#include <exception>
+#include <memory>
+
+namespace pelto {
+namespace {
+
+// Maps need a software of at least this version and a card of at least 4 GiB.
+constexpr double MapsMinimumVersion = 5;
+constexpr int64_t MapsMinimumSpace = 4294967296;
+
+// Days from 1899-12-30 to 1970-01-01.
+constexpr double UnixEpochAsDateTime = 25569;
+
+void LogFound(TUpdateType UpdateType, const TPeltoInfo& Dev) {
+    WriteLog(lcConThrd,
+             Format("Update %s found for %s", UpdateTypeLogName(UpdateType), Dev.GetName()));
+}
+
+// A check that an error ended leaves a trace of what failed and why.
+bool CheckFailed(TUpdateType UpdateType, const TPeltoInfo& Dev, std::exception_ptr Error) {
+    WriteLog(lcConThrd,
+             Format("Update check of %s failed for %s: %s", UpdateTypeLogName(UpdateType),
+                    Dev.GetName(), ExceptionMessage(Error)));
+    return false;
+}
+
+// Attaches a record made by this check and hands it to the pass's list.
+void Publish(std::shared_ptr<TPeltoUpdateInfo> Info, TUpdateList& Updates, TPeltoInfo& Dev) {
+    const TUpdateType kind = Info->UpdateType;
+    Updates.push_back(Info);
+    // The maps check runs on devices the window already shows, so the device is changed
+    // on the user-interface thread.
+    Synchronize([&] {
+        Dev.AttachUpdate(kind, std::move(Info));
+        Dev.UpdProgress[kind].State = usAvailable;
+    });
+    LogFound(kind, Dev);
+}
+
+std::shared_ptr<TPeltoUpdateInfo> NewRecord(TUpdateType UpdateType, double UpdateVersion) {
+    auto info = std::make_shared<TPeltoUpdateInfo>();
+    info->SoftwareType = otUnknown;
+    info->UpdateType = UpdateType;
+    info->UpdateVersion = UpdateVersion;
+    return info;
+}
+
+// Whether a map file of the device satisfies a catalogue entry.
+bool MapSatisfied(const std::string& Entry, const std::string& DeviceFile, const TPeltoInfo& Dev,
+                  THttpClient& Http) {
+    if (Dev.ConType() != ctUSB)
+        return true; // listed, so it exists
+    int64_t validSize = 0;
+    const bool complete = IsFileComplete(Http, GetMapUrl(Entry), DeviceFile, validSize, 1);
+    if (complete)
+        WriteLog(lcConThrd, Format("Map %s is complete", Entry));
+    else
+        WriteLog(lcConThrd, Format("Map %s is incomplete, resume position %d", Entry, validSize));
+    return complete;
+}
+
+} // namespace
+
+double NowAsDateTime() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    const double seconds =
+        std::chrono::duration<double>(sinceEpoch).count() + static_cast<double>(local.tm_gmtoff);
+    return UnixEpochAsDateTime + seconds / 86400;
+}
+
+std::shared_ptr<TPeltoUpdateInfo> FindVersionUpdate(TPeltoType Kind, const TUpdateList& Updates) {
+    for (const auto& info : Updates)
+        if (info && info->UpdateType == utVersion && info->SoftwareType == Kind)
+            return info;
+    return nullptr;
+}
+
+bool CheckVersionUpdate(TPeltoVersions Versions, TUpdateList& Updates, TPeltoInfo& Dev) {
+    try {
+        const double latest = Dev.SoftwareType < Versions.size() ? Versions[Dev.SoftwareType] : 0;
+        if (latest > Dev.SoftwareVersion) {
+            std::shared_ptr<TPeltoUpdateInfo> info = FindVersionUpdate(Dev.SoftwareType, Updates);
+            if (!info) {
+                info = std::make_shared<TPeltoUpdateInfo>();
+                info->SoftwareType = Dev.SoftwareType;
+                info->UpdateType = utVersion;
+                info->UpdateVersion = latest;
+                Updates.push_back(info);
+                LogFound(utVersion, Dev);
+            }
+            // A check made again runs on a device the window already shows.
+            Synchronize([&] {
+                Dev.AttachUpdate(utVersion, info);
+                Dev.UpdProgress[utVersion].State = usAvailable;
+            });
+        } else {
+            // Made again after one without a version, the check also sets a verdict back.
+            Synchronize(
+                [&] { Dev.UpdProgress[utVersion].State = latest == 0 ? usNone : usUpToDate; });
+        }
+        return latest > 0;
+    } catch (...) {
+        return CheckFailed(utVersion, Dev, std::current_exception());
+    }
+}
+
+bool CheckAirspaceUpdate(const std::vector<std::string>& Catalogue, TUpdateList& Updates,
+                         TPeltoInfo& Dev) {
+    try {
+        const std::vector<std::string> missing =
+            GetMissingFiles(Catalogue, GetDeviceAirspaceFiles(Dev.DriveLetter));
+        if (!missing.empty()) {
+            auto info = NewRecord(utAirspace, NowAsDateTime());
+            info->UpdateFiles = missing;
+            Publish(std::move(info), Updates, Dev);
+        }
+        // The vendor always publishes airspaces: an empty catalogue is one that could not be had.
+        return !Catalogue.empty();
+    } catch (...) {
+        return CheckFailed(utAirspace, Dev, std::current_exception());
+    }
+}
+
+bool CheckFlarmUpdate(const std::string& LatestFlarm, TUpdateList& Updates, TPeltoInfo& Dev) {
+    try {
+        const std::string deviceNewest = GetDeviceLatestFlarmFile(Dev.DriveLetter);
+        if (FlarmFileNumber(deviceNewest) < FlarmFileNumber(LatestFlarm)) {
+            auto info = NewRecord(utFlarm, NowAsDateTime());
+            info->UpdateFiles.push_back(LatestFlarm);
+            Publish(std::move(info), Updates, Dev);
+        }
+        return !LatestFlarm.empty();
+    } catch (...) {
+        return CheckFailed(utFlarm, Dev, std::current_exception());
+    }
+}
+
+bool CheckMapsUpdate(const std::vector<std::string>& Catalogue, TUpdateList& Updates,
+                     TPeltoInfo& Dev, THttpClient& Http) {
+    try {
+        if (Dev.SoftwareVersion < MapsMinimumVersion) {
+            WriteLog(lcConThrd,
+                     Format("Map update skipped: software version is %.2f", Dev.SoftwareVersion));
+            return true;
+        }
+        const int64_t space = GetDeviceTotalSpace(Dev.DriveLetter);
+        if (space < MapsMinimumSpace) {
+            WriteLog(lcConThrd, Format("Map update skipped: total device space is %d", space));
+            return true;
+        }
+        WriteLog(lcConThrd, "Checking maps for update");
+        const std::vector<std::string> deviceMaps = GetDeviceMapFiles(Dev.DriveLetter);
+        WriteLog(lcConThrd, Format("Number of latest maps: %d", Catalogue.size()));
+
+        std::shared_ptr<TPeltoUpdateInfo> info;
+        for (const std::string& entry : Catalogue) {
+            bool satisfied = false;
+            for (const std::string& file : deviceMaps) {
+                if (!SameFileName(entry, file))
+                    continue;
+                WriteLog(lcConThrd, Format("Found %s", file));
+                if (MapSatisfied(entry, file, Dev, Http)) {
+                    satisfied = true;
+                    break;
+                }
+            }
+            if (satisfied)
+                continue;
+            if (!info)
+                info = NewRecord(utMaps, 0);
+            info->UpdateFiles.push_back(entry);
+        }
+        if (info)
+            Publish(std::move(info), Updates, Dev);
+        return true;
+    } catch (...) {
+        // A completeness test that failed ends the whole check without a record.
+        return CheckFailed(utMaps, Dev, std::current_exception());
+    }
+}
+
+} // namespace pelto

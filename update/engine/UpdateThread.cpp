@@ -1,0 +1,234 @@
+#include "update/engine/UpdateThread.h"
+
+#include "device/DeviceStorage.h"
+#include "device/activesync/Rapi.h"
+#include "device/platform/RemovableMedia.h"
+#include "foundation/ApplicationException.h"
+#include "foundation/Dispatcher.h"
+#include "foundation/Format.h"
+#include "foundation/Log.h"
+#include "net/http/HttpClient.h"
+
+#include <chrono>
+#include <stdexcept>
+
+namespace pelto {
+namespace {
+
+constexpr int SessionTimeoutMs = 1000;
+// How often a cancelling thread repeats its abort while it waits: a request that starts
+// after the first abort is ended too.
+constexpr int CancelPollMs = 10;
+
+} // namespace
+
+TUpdateThread::TUpdateThread(IUpdateThreadOwner* Parent, TPeltoInfo* Dev, TPeltoUpdateInfo* Upt)
+    : FParent(Parent), FDev(Dev), FUpt(Upt) {}
+
+TUpdateThread::~TUpdateThread() {
+    if (!FThread.joinable())
+        return; // never started
+    Terminate();
+    while (!Finished()) {
+        AbortRequest();
+        if (CheckSynchronize(CancelPollMs))
+            continue;
+        std::unique_lock guard(FStateLock);
+        if (FStateChanged.wait_for(guard, std::chrono::milliseconds(CancelPollMs),
+                                   [this] { return FFinished; }))
+            break;
+    }
+    FThread.join();
+}
+
+void TUpdateThread::Start() {
+    if (!FThread.joinable())
+        FThread = std::thread([this] { Run(); });
+}
+
+bool TUpdateThread::Finished() const {
+    std::lock_guard guard(FStateLock);
+    return FFinished;
+}
+
+void TUpdateThread::Terminate() noexcept {
+    {
+        std::lock_guard guard(FStateLock);
+        FTerminated = true;
+    }
+    FStateChanged.notify_all();
+}
+
+bool TUpdateThread::EqualsUpdate(const TPeltoInfo* Dev, const TPeltoUpdateInfo* Upt) const {
+    return Dev == FDev && Upt == FUpt;
+}
+
+THttpClient* TUpdateThread::Http() const {
+    std::lock_guard guard(FHttpLock);
+    return FHttp.get();
+}
+
+void TUpdateThread::AbortRequest() noexcept {
+    std::lock_guard guard(FHttpLock);
+    if (FHttp && FHttp->IsRequestInProgress())
+        FHttp->Abort();
+}
+
+void TUpdateThread::SleepUnlessTerminated(int Ms) {
+    std::unique_lock guard(FStateLock);
+    FStateChanged.wait_for(guard, std::chrono::milliseconds(Ms), [this] { return Terminated(); });
+}
+
+void TUpdateThread::Run() {
+    try {
+        Execute();
+    } catch (...) {
+        WriteLog(Format("Update thread of %s ended by an error: %s",
+                        UpdateTypeLogName(FUpt->UpdateType),
+                        ExceptionMessage(std::current_exception())));
+    }
+    if (OnTerminate) {
+        try {
+            Synchronize([this] { OnTerminate(this); });
+        } catch (...) {
+            WriteLog(Format("Update thread of %s: its end handler failed: %s",
+                            UpdateTypeLogName(FUpt->UpdateType),
+                            ExceptionMessage(std::current_exception())));
+        }
+    }
+    // From here on the owner may free this object.
+    {
+        std::lock_guard guard(FStateLock);
+        FFinished = true;
+    }
+    FStateChanged.notify_all();
+}
+
+void TUpdateThread::Execute() {
+    {
+        std::lock_guard guard(FHttpLock);
+        FHttp = std::make_unique<THttpClient>();
+    }
+    const bool activeSync = FDev->ConType() == ctAS;
+    if (FDev->ConType() == ctUSB)
+        FMedium = platform::MediumIdOf(FDev->DriveLetter);
+    const bool ok = !activeSync || RapiConnect(SessionTimeoutMs);
+    bool result = false;
+    if (ok) {
+        // An error escaping a procedure (a folder that cannot be made, a device gone) is a
+        // failed update: the row offers it again.
+        try {
+            result = RunProcedure();
+        } catch (...) {
+            WriteLog(Format("Update of %s failed for %s: %s", UpdateTypeLogName(FUpt->UpdateType),
+                            FDev->GetName(), ExceptionMessage(std::current_exception())));
+            result = false;
+        }
+    }
+    if (activeSync && ok)
+        RapiDisconnect();
+    try {
+        UpdateFinished(this, result);
+    } catch (...) {
+        WriteLog(Format("Update of %s for %s: reporting its end failed: %s",
+                        UpdateTypeLogName(FUpt->UpdateType), FDev->GetName(),
+                        ExceptionMessage(std::current_exception())));
+    }
+    {
+        std::lock_guard guard(FHttpLock);
+        FHttp.reset();
+    }
+    Terminate();
+}
+
+bool TUpdateThread::RunProcedure() {
+    switch (FUpt->UpdateType) {
+    case utVersion:
+        return UpdateVersion();
+    case utAirspace:
+        return UpdateAirspace();
+    case utFlarm:
+        return UpdateFlarm();
+    case utMaps:
+        return UpdateMaps();
+    case utRepair:
+        return Repair();
+    default:
+        return false;
+    }
+}
+
+bool TUpdateThread::UpdateCopyFileWithProgress(const std::string& Source,
+                                               const std::string& Destination,
+                                               const TOnProgressEvent& ProgressEvent,
+                                               const TTerminatedQueryEvent& TerminatedQuery) {
+    CheckMediumPresent();
+    return Storage().CopyFrom(Source, Destination, ProgressEvent, TerminatedQuery);
+}
+
+TDeviceStorage& TUpdateThread::Storage() {
+    if (!FStorage)
+        FStorage = OpenDeviceStorage(FDev->DriveLetter);
+    return *FStorage;
+}
+
+void TUpdateThread::CheckMediumPresent() const {
+    if (FDev->ConType() == ctUSB && FMedium != platform::MediumIdOf(FDev->DriveLetter))
+        throw std::runtime_error(Format("The medium at %s is gone", FDev->DriveLetter));
+}
+
+TUpdProgress& TUpdateThread::Progress() {
+    return FDev->UpdProgress.at(FUpt->UpdateType);
+}
+
+// The fields are stored on the user-interface thread, which reads them at any time.
+void TUpdateThread::UpdateProgress(TObject*, uint8_t PercentDone, double TimeLeft, double Rate) {
+    Synchronize([&] {
+        TUpdProgress& progress = Progress();
+        progress.State = usUpdating;
+        progress.TimeLeft = TimeLeft;
+        progress.TransferRate = Rate;
+        FDev->UpdateProgress(this, PercentDone, FUpt->UpdateType);
+    });
+}
+
+void TUpdateThread::DownloadProgress(TObject*, uint8_t PercentDone, double TimeLeft, double Rate) {
+    FDev->DownloadProgress(this, PercentDone, TimeLeft, Rate, FUpt->UpdateType);
+}
+
+void TUpdateThread::UpdateFinished(TObject*, bool Success) {
+    Synchronize([&] {
+        Progress().State = Success ? usUpToDate : usAvailable;
+        // The owner hears of the end whatever the device's change handler does: a repair
+        // wizard or pelto-cli --once waits for it.
+        std::exception_ptr changedError;
+        try {
+            FDev->UpdateFinished(this, FUpt->UpdateType, Success);
+        } catch (...) {
+            changedError = std::current_exception();
+        }
+        if (OnFinished)
+            OnFinished(this, Success);
+        if (changedError)
+            std::rethrow_exception(changedError);
+    });
+}
+
+void TUpdateThread::TerminatedQueryActiveSync(TObject*, bool& bTerminated) {
+    bTerminated = Terminated();
+}
+
+TOnProgressEvent TUpdateThread::Bound(void (TUpdateThread::*Handler)(TObject*, uint8_t, double,
+                                                                     double)) {
+    return [this, Handler](TObject* Sender, uint8_t PercentDone, double TimeLeft, double Rate) {
+        (this->*Handler)(Sender, PercentDone, TimeLeft, Rate);
+    };
+}
+
+TTerminatedQueryEvent TUpdateThread::TerminatedQuery() {
+    return [this](TObject* Sender, bool& bTerminated) {
+        TerminatedQueryActiveSync(Sender, bTerminated);
+    };
+}
+
+} // namespace pelto
