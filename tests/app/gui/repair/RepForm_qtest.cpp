@@ -10,6 +10,7 @@
 #include "update/ConnectThread.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -75,6 +76,13 @@ QStringList Entries(const QComboBox* Combo) {
 
 QString Place(const test::TempFolder& Folder) {
     return QString::fromStdString(Folder.Path());
+}
+
+// Delivers what waits in the event loop's queue. Once the wizard has waited for its repair,
+// whatever the repair handed over is queued already: nothing can come later.
+void DeliverQueued() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 }
 
 void Shot(QWidget& Window, const char* Name) {
@@ -296,7 +304,7 @@ class RepFormTest : public QObject {
         QVERIFY(form.Dev() == nullptr);
         QVERIFY(form.Upt() == nullptr);
         QVERIFY(form.ButtonNext()->isEnabled());
-        QTest::qWait(200); // its end is not shown
+        DeliverQueued(); // its end is not shown
         QCOMPARE(form.Page(), TRepForm::pgIdentify);
 
         // The device the cancelled repair left is intact.
@@ -346,7 +354,7 @@ class RepFormTest : public QObject {
         QVERIFY(form->RepairRunning());
         form.reset();
         QVERIFY(fs::is_regular_file(bare.Path() + "/2577/MSOARIX.EXE"));
-        QTest::qWait(300);
+        DeliverQueued();
     }
 };
 
