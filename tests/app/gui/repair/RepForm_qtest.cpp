@@ -3,6 +3,7 @@
 #include "device/Rapi.h"
 #include "foundation/PeltoInfo.h"
 #include "foundation/PeltoUpdateInfo.h"
+#include "tests/app/gui/DialogTestSupport.h"
 #include "tests/support/PeltoDrives.h"
 #include "tests/support/RapiEmulator.h"
 #include "tests/support/TempDataFolder.h"
@@ -10,7 +11,6 @@
 #include "update/ConnectThread.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -76,13 +76,6 @@ QStringList Entries(const QComboBox* Combo) {
 
 QString Place(const test::TempFolder& Folder) {
     return QString::fromStdString(Folder.Path());
-}
-
-// Delivers what waits in the event loop's queue. Once the wizard has waited for its repair,
-// whatever the repair handed over is queued already: nothing can come later.
-void DeliverQueued() {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
 }
 
 void Shot(QWidget& Window, const char* Name) {
@@ -304,7 +297,7 @@ class RepFormTest : public QObject {
         QVERIFY(form.Dev() == nullptr);
         QVERIFY(form.Upt() == nullptr);
         QVERIFY(form.ButtonNext()->isEnabled());
-        DeliverQueued(); // its end is not shown
+        test::DeliverQueued(); // its end is not shown
         QCOMPARE(form.Page(), TRepForm::pgIdentify);
 
         // The device the cancelled repair left is intact.
@@ -354,7 +347,7 @@ class RepFormTest : public QObject {
         QVERIFY(form->RepairRunning());
         form.reset();
         QVERIFY(fs::is_regular_file(bare.Path() + "/2577/MSOARIX.EXE"));
-        DeliverQueued();
+        test::DeliverQueued();
     }
 };
 
