@@ -7,7 +7,7 @@
 namespace pelto {
 namespace {
 
-void HandOver(TCopyProgressState& State, std::chrono::steady_clock::time_point Now) {
+void HandOver(TCopyProgressState& State, IClock::TTimePoint Now) {
     State.HandedOverPosition = State.Position;
     State.dtHandedOver = Now;
     Synchronize([&State] { RunCopyProgressStep(State); });
@@ -16,7 +16,7 @@ void HandOver(TCopyProgressState& State, std::chrono::steady_clock::time_point N
 } // namespace
 
 void RunCopyProgressStep(TCopyProgressState& State) {
-    State.dtNow = std::chrono::steady_clock::now();
+    State.dtNow = State.Clock->Now();
     const double elapsedDays =
         std::chrono::duration<double>(State.dtNow - State.dtStart).count() / 86400.0;
     if (elapsedDays > 0)
@@ -35,7 +35,7 @@ void RunCopyProgressStep(TCopyProgressState& State) {
 void HandOverCopyProgress(TCopyProgressState& State) {
     if (!State.ProgressEvent)
         return;
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = State.Clock->Now();
     const auto since = State.HandedOverPosition > 0 ? State.dtHandedOver : State.dtStart;
     if (now - since >= CopyProgressInterval)
         HandOver(State, now);
@@ -43,7 +43,7 @@ void HandOverCopyProgress(TCopyProgressState& State) {
 
 void FinishCopyProgress(TCopyProgressState& State) {
     if (State.ProgressEvent && State.Position != State.HandedOverPosition)
-        HandOver(State, std::chrono::steady_clock::now());
+        HandOver(State, State.Clock->Now());
 }
 
 } // namespace pelto

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Clock.h"
 #include "foundation/TransferEvents.h"
 
 #include <chrono>
@@ -19,11 +20,13 @@ struct TCopyProgressState {
     double dTimeLeft = 0; // days
     int64_t Position = 0; // bytes copied so far
     double dRate = 0;     // bytes per second
-    std::chrono::steady_clock::time_point dtStart;
-    std::chrono::steady_clock::time_point dtNow;
+    // What the intervals, the rate and the time left are measured by; read on both threads.
+    const IClock* Clock = &SteadyClock();
+    IClock::TTimePoint dtStart;
+    IClock::TTimePoint dtNow;
     // What the user-interface thread was last shown, and when.
     int64_t HandedOverPosition = 0;
-    std::chrono::steady_clock::time_point dtHandedOver;
+    IClock::TTimePoint dtHandedOver;
 };
 
 // One progress step: rate, time left and percentage from the state, then ProgressEvent.

@@ -49,7 +49,8 @@ void CopyBlocks(std::FILE* Source, TRapiFile& Destination, TCopyProgressState& P
 
 bool CopyFileWithProgressViaActiveSync(const std::string& Source, const std::string& Destination,
                                        bool Connect, const TOnProgressEvent& ProgressEvent,
-                                       const TTerminatedQueryEvent& TerminatedQuery) {
+                                       const TTerminatedQueryEvent& TerminatedQuery,
+                                       const IClock& Clock) {
     bool success = false;
     bool terminated = false;
     try {
@@ -66,8 +67,9 @@ bool CopyFileWithProgressViaActiveSync(const std::string& Source, const std::str
                 target.Open(destination, RAPI_GENERIC_WRITE, 0, RAPI_CREATE_ALWAYS)) {
                 TCopyProgressState progress;
                 progress.ProgressEvent = ProgressEvent;
+                progress.Clock = &Clock;
                 progress.FileLengthSrc = static_cast<int64_t>(sourceSize);
-                progress.dtStart = std::chrono::steady_clock::now();
+                progress.dtStart = Clock.Now();
                 CopyBlocks(source.get(), target, progress, TerminatedQuery, terminated);
                 uint64_t targetSize = 0;
                 success = target.Size(targetSize) && targetSize == sourceSize;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Clock.h"
 #include "foundation/TransferEvents.h"
 
 #include <string>
@@ -10,9 +11,11 @@ namespace pelto {
 // user-interface thread at most every CopyProgressInterval and after the last block,
 // TerminatedQuery on the calling thread after every block; either may be unassigned. A stopped copy
 // removes its destination; a copy that fails otherwise leaves what it wrote on the device.
-// Destination is device-relative or a device path.
+// Destination is device-relative or a device path. Clock measures the intervals, the rate
+// and the time left.
 bool CopyFileWithProgressViaActiveSync(const std::string& Source, const std::string& Destination,
                                        bool Connect, const TOnProgressEvent& ProgressEvent,
-                                       const TTerminatedQueryEvent& TerminatedQuery);
+                                       const TTerminatedQueryEvent& TerminatedQuery,
+                                       const IClock& Clock = SteadyClock());
 
 } // namespace pelto

@@ -137,7 +137,7 @@ bool SourceUnchanged(TCopyFile& Source, const std::optional<TFileState>& Opened,
 // Steps 2 to 7: the copy itself. Terminated and Success are set as the copy goes.
 void CopyBlocks(const std::string& Source, const std::string& Destination,
                 const TOnProgressEvent& ProgressEvent, const TTerminatedQueryEvent& TerminatedQuery,
-                bool& Terminated, bool& Success) {
+                const IClock& Clock, bool& Terminated, bool& Success) {
     TCopyFile source(Source, false);
     if (!source.Valid())
         return;
@@ -151,10 +151,11 @@ void CopyBlocks(const std::string& Source, const std::string& Destination,
     WriteLog("Dest handle created");
     TCopyProgressState state;
     state.ProgressEvent = ProgressEvent;
+    state.Clock = &Clock;
     const auto openedAt = std::chrono::system_clock::now();
     const std::optional<TFileState> opened = source.State();
     state.FileLengthSrc = opened ? opened->Size : -1;
-    state.dtStart = std::chrono::steady_clock::now();
+    state.dtStart = Clock.Now();
     const std::unique_ptr<char[]> buffer(new char[CopyBlockSize]);
     TCopyDigest digest;
     bool readAll = false;
@@ -205,12 +206,12 @@ void RemoveDestination(const std::string& Destination) {
 
 bool CopyFileWithProgress(const std::string& Source, const std::string& Destination,
                           const TOnProgressEvent& ProgressEvent,
-                          const TTerminatedQueryEvent& TerminatedQuery) {
+                          const TTerminatedQueryEvent& TerminatedQuery, const IClock& Clock) {
     WriteLog(Format("Copy (%s) to (%s) started", Source, Destination));
     bool success = false;
     bool terminated = false;
     try {
-        CopyBlocks(Source, Destination, ProgressEvent, TerminatedQuery, terminated, success);
+        CopyBlocks(Source, Destination, ProgressEvent, TerminatedQuery, Clock, terminated, success);
     } catch (const std::exception& error) {
         WriteLog(Format("Copy failed: %s", error.what()));
         success = false;

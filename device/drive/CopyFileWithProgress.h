@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Clock.h"
 #include "foundation/TransferEvents.h"
 
 #include <string>
@@ -16,8 +17,10 @@ constexpr size_t CopyBlockSize = 1 << 20;
 // descriptor. True when the destination ends with the length of the source and the source
 // still holds the bytes copied: when it was written meanwhile, it is read again and must give
 // the digest that the copy took while reading. A stopped or failed copy leaves no destination.
+// Clock measures the intervals, the rate and the time left.
 bool CopyFileWithProgress(const std::string& Source, const std::string& Destination,
                           const TOnProgressEvent& ProgressEvent,
-                          const TTerminatedQueryEvent& TerminatedQuery);
+                          const TTerminatedQueryEvent& TerminatedQuery,
+                          const IClock& Clock = SteadyClock());
 
 } // namespace pelto

@@ -1,5 +1,6 @@
 #include "foundation/Dispatcher.h"
 #include "tests/support/DispatcherThread.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -76,13 +77,15 @@ TEST(DispatcherTest, WaitingHandOverServesTheOnesQueuedBehindIt) {
                 CheckSynchronize(10);
         });
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the waiter queues first
+    // The waiter queues first, then the worker, both behind the busy task.
+    const bool waiterQueued = test::WaitUntil([&] { return ui.Posted() >= 2; });
     std::thread worker([&] {
         Synchronize([] {});
         workerDone = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool workerQueued = test::WaitUntil([&] { return ui.Posted() >= 3; });
     release.set_value();
+    EXPECT_TRUE(waiterQueued && workerQueued);
     auto both = std::async(std::launch::async, [&] {
         waiter.join();
         worker.join();

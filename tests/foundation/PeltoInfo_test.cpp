@@ -2,8 +2,8 @@
 #include "foundation/PrintableText.h"
 #include "tests/support/DispatcherThread.h"
 #include "tests/support/TempDataFolder.h"
+#include "tests/support/WaitUntil.h"
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -193,9 +193,11 @@ TEST(PeltoInfoModelTest, WorkerStoresHappenOnTheDispatcherThread) {
         std::promise<void> release;
         std::shared_future<void> released = release.get_future().share();
         ui.Post([released] { released.wait(); });
+        const size_t busy = ui.Posted();
         // Not [&]: clang 14 (clang-tidy) cannot capture a structured binding.
         std::thread worker([&dev, &run = handler] { run(dev); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Its hand-over waits behind the busy task; the store must not have happened.
+        EXPECT_TRUE(test::WaitUntil([&] { return ui.Posted() > busy; })) << "no hand-over";
         EXPECT_EQ(dev.UpdProgress[utFlarm].State, usNone);
         release.set_value();
         worker.join();

@@ -6,6 +6,7 @@
 #include "tests/support/SmtpRelay.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/TestCertificate.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -228,10 +229,9 @@ TEST_F(ProblemReportTest, CancelEndsAStalledExchangeAndTheNextSendWorks) {
         result = SendProblemReport(sender, "Anna", "anna@example.org", "Stalls");
         done = true;
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!HasEventStartingWith(relay.Events(), "MAIL stalled") &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(
+        test::WaitUntil([&] { return HasEventStartingWith(relay.Events(), "MAIL stalled"); },
+                        std::chrono::seconds(60)));
     EXPECT_FALSE(done.load());
     EXPECT_EQ(lastStep.load(), 50);
     sender.Cancel();

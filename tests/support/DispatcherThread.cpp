@@ -25,7 +25,13 @@ void DispatcherThread::Post(std::function<void()> Task) {
     // while the posting thread would otherwise still be signalling it.
     std::lock_guard guard(FLock);
     FQueue.push_back(std::move(Task));
+    ++FPosted;
     FWake.notify_one();
+}
+
+size_t DispatcherThread::Posted() const {
+    std::lock_guard guard(FLock);
+    return FPosted;
 }
 
 void DispatcherThread::RunAndWait(const std::function<void()>& Task) {

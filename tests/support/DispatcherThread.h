@@ -3,6 +3,7 @@
 #include "foundation/Dispatcher.h"
 
 #include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -21,6 +22,9 @@ class DispatcherThread : public IDispatcher {
     void Post(std::function<void()> Task) override;
 
     std::thread::id ThreadId() const { return FThread.get_id(); }
+    // Tasks posted so far, served or not: every hand-over from another thread posts one, so
+    // a test can wait until a worker's hand-over is queued.
+    size_t Posted() const;
     // Runs Task on the dispatcher thread and waits (the test's own hand-over).
     void RunAndWait(const std::function<void()>& Task);
 
@@ -30,6 +34,7 @@ class DispatcherThread : public IDispatcher {
     mutable std::mutex FLock;
     std::condition_variable FWake;
     std::deque<std::function<void()>> FQueue;
+    size_t FPosted = 0;
     bool FStopping = false;
     std::thread FThread;
 };

@@ -1,6 +1,7 @@
 #include "tests/support/GuiProcess.h"
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/WaitUntil.h"
 
 #include <algorithm>
 #include <csignal>
@@ -10,7 +11,6 @@
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace pelto::test {
@@ -77,16 +77,16 @@ std::string GuiProcess::FindProgram(const std::string& Name) {
 std::optional<int> GuiProcess::Wait(std::chrono::milliseconds Limit) {
     if (FStatus)
         return FStatus;
-    const auto deadline = std::chrono::steady_clock::now() + Limit;
-    do {
-        int status = 0;
-        if (::waitpid(FPid, &status, WNOHANG) == FPid) {
+    WaitUntil(
+        [&] {
+            int status = 0;
+            if (::waitpid(FPid, &status, WNOHANG) != FPid)
+                return false;
             FStatus = status;
-            return FStatus;
-        }
-        std::this_thread::sleep_for(20ms);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return std::nullopt;
+            return true;
+        },
+        Limit);
+    return FStatus;
 }
 
 bool GuiProcess::Running() {

@@ -40,6 +40,10 @@ int EmulatorOpenFiles() {
     return CallHook("PeltoRapiEmuOpenFiles");
 }
 
+int EmulatorLateCompletions() {
+    return CallHook("PeltoRapiEmuLateCompletions");
+}
+
 void ExpectEmulatorIdle() {
     EXPECT_EQ(EmulatorSessionDepth(), 0);
     EXPECT_EQ(EmulatorOpenFiles(), 0);

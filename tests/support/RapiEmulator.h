@@ -18,6 +18,8 @@ bool UseRapiEmulator();
 // device files open over all threads. -1 when the emulator is not loaded.
 int EmulatorSessionDepth();
 int EmulatorOpenFiles();
+// Connection requests of SetConnectDelay completed so far, whether still open or withdrawn.
+int EmulatorLateCompletions();
 
 // Checks that this thread holds no session and that no device file is left open.
 void ExpectEmulatorIdle();

@@ -328,6 +328,10 @@ __attribute__((visibility("default"))) int PeltoRapiEmuSessionDepth() {
 __attribute__((visibility("default"))) int PeltoRapiEmuDeviceArrived() {
     return pelto::rapiemu::DeviceArrived();
 }
+// Delayed connection completions that have come, over all threads.
+__attribute__((visibility("default"))) int PeltoRapiEmuLateCompletions() {
+    return pelto::rapiemu::LateCompletions();
+}
 // Device files open, over all threads.
 __attribute__((visibility("default"))) int PeltoRapiEmuOpenFiles() {
     std::lock_guard<std::mutex> lock(pelto::rapiemu::GFilesLock);

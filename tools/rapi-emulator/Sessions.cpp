@@ -70,6 +70,9 @@ struct TThreadConnections {
 
 thread_local TThreadConnections GThread;
 
+// Delayed completions that have come, whether or not their request was still open.
+std::atomic<int> GLateCompletions{0};
+
 // Requests of all threads that wait for a device.
 std::mutex GWaitingLock;
 std::vector<std::weak_ptr<TConnection>> GWaiting;
@@ -114,6 +117,7 @@ int32_t BeginConnection(RAPIINIT* Init) {
         std::thread([connection, success, delay = config.ConnectDelayMs] {
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
             connection->Complete(success);
+            ++GLateCompletions;
         }).detach();
     }
     return RAPI_S_OK;
@@ -145,6 +149,10 @@ int DeviceArrived() {
             ++count;
         }
     return count;
+}
+
+int LateCompletions() {
+    return GLateCompletions.load();
 }
 
 int SessionDepth() {

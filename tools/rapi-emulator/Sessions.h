@@ -15,6 +15,8 @@ bool HasSession();
 // Brings up the requests of every thread that wait for a device, as when one is plugged in
 // (test hook); the number brought up.
 int DeviceArrived();
+// Connection requests completed after their delay so far, over all threads (test hook).
+int LateCompletions();
 // Number of requests this thread holds (test hook).
 int SessionDepth();
 

@@ -118,6 +118,7 @@ void TConnectThread::ThreadSleep(int32_t Time) {
         bool connected = false;
         if (FPeltoConnectedViaActiveSync.load() || retryLater) {
             // A device leaving ActiveSync sends nothing, so it is asked after for at times.
+            FAsleep = true;
             FWakeEvent.Wait(static_cast<int>(std::min<int64_t>(left, ProbeIntervalMs)));
             if (Terminated() || FUSBInterrupt.load())
                 break;
@@ -125,6 +126,7 @@ void TConnectThread::ThreadSleep(int32_t Time) {
             retryLater = false;
         } else {
             const TActiveSyncArrival arrival;
+            FAsleep = true;
             if (!FWakeEvent.Wait(static_cast<int>(left), arrival.Event()))
                 continue;
             connected = arrival.Connected();
@@ -136,6 +138,7 @@ void TConnectThread::ThreadSleep(int32_t Time) {
             break;
         }
     }
+    FAsleep = false;
     if (FUSBInterrupt.load()) {
         FUSBInterrupt = false;
         FPeltoConnectedViaActiveSync = IsActiveSyncConnected(ProbeTimeoutMs);

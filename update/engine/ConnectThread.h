@@ -55,6 +55,9 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     bool Finished() const { return FFinished.load(); }
     // Passes run to their end so far; lets a caller wait for one whole pass.
     uint64_t CompletedPasses() const { return FCompletedPasses.load(); }
+    // True while the loop sleeps between passes and only a change, a stop or the interval's
+    // end wakes it; lets a caller make sure that what it does next has to wake the loop.
+    bool Asleep() const { return FAsleep.load(); }
 
     // The USB component, for the user-interface thread's loop to serve.
     TComponentUSB& ComponentUsb() { return *FComponentUsb; }
@@ -176,6 +179,7 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     std::atomic<bool> FTerminated{false};
     std::atomic<bool> FFinished{false};
     std::atomic<uint64_t> FCompletedPasses{0};
+    std::atomic<bool> FAsleep{false};
     std::mutex FSleepLock;
     std::condition_variable FWake;
     // Ends the long sleep: a USB or mount change, a stop.

@@ -32,4 +32,11 @@ inline void SaveScreenshot(QWidget& Widget, const char* Name) {
         Widget.grab().save(QString::fromUtf8(folder) + "/" + Name + ".png");
 }
 
+// Delivers what waits in the event loop's queue. Once a window has waited for its worker,
+// whatever the worker handed over is queued already: nothing of it can come later.
+inline void DeliverQueued() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
 } // namespace pelto::test

@@ -1,14 +1,13 @@
 #include "device/activesync/Rapi.h"
 #include "device/activesync/RapiCopy.h"
-#include "foundation/CopyProgress.h"
 #include "tests/support/DispatcherThread.h"
 #include "tests/support/RapiEmulator.h"
+#include "tests/support/SlowBlocks.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 namespace pelto {
@@ -77,23 +76,12 @@ TEST_F(RapiCopyTest, CopiesWholeFilesWithProgressOnTheUserInterfaceThread) {
 TEST_F(RapiCopyTest, ASlowCopyShowsProgressAtIntervalsNotPerBlock) {
     test::DispatcherThread ui;
     constexpr int Blocks = 24;
-    std::vector<int> percents;
-    int queries = 0;
-    const auto start = std::chrono::steady_clock::now();
     // A slow connection: every block takes a while, and the stop is asked after each one.
-    ASSERT_TRUE(CopyFileWithProgressViaActiveSync(
-        Source(Blocks * Block), "slow.bin", true,
-        [&](TObject*, uint8_t Percent, double, double) { percents.push_back(Percent); },
-        [&](TObject*, bool&) {
-            ++queries;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }));
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(queries, Blocks);
-    ASSERT_GT(percents.size(), 1u) << "progress shows during the copy, not only at its end";
-    EXPECT_EQ(percents.back(), 100);
-    EXPECT_LT(percents.size(), static_cast<size_t>(Blocks));
-    EXPECT_LE(percents.size(), static_cast<size_t>(elapsed / CopyProgressInterval) + 1);
+    test::SlowBlocks connection(std::chrono::milliseconds(10));
+    ASSERT_TRUE(CopyFileWithProgressViaActiveSync(Source(Blocks * Block), "slow.bin", true,
+                                                  connection.Progress(), connection.Query(),
+                                                  connection.Clock()));
+    connection.ExpectShownAtIntervals(Blocks, Block);
 }
 
 TEST_F(RapiCopyTest, OverwritesAndWorksWithoutEventsInsideTheCallersSession) {

@@ -1,6 +1,7 @@
 #include "device/activesync/Rapi.h"
 #include "device/activesync/RapiFiles.h"
 #include "tests/support/RapiEmulator.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -92,11 +93,12 @@ TEST_F(RapiTest, FailedConnectionsWithdrawTheirRequest) {
 
 TEST_F(RapiTest, SlowDeviceMissesShortTimeoutButNotLongOne) {
     FDevice.SetConnectDelay(300);
+    const int completed = test::EmulatorLateCompletions();
     EXPECT_FALSE(RapiConnect(50));
     EXPECT_EQ(EmulatorSessionDepth(), 0);
     EXPECT_FALSE(RapiPathExists("", false));
     // The late completion of the withdrawn request must not open a session.
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(test::WaitUntil([&] { return test::EmulatorLateCompletions() > completed; }));
     EXPECT_FALSE(RapiPathExists("", false));
 
     ASSERT_TRUE(RapiConnect(1000));

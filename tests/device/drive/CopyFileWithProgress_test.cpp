@@ -1,9 +1,9 @@
 #include "device/drive/CopyFileWithProgress.h"
 
-#include "foundation/CopyProgress.h"
 #include "foundation/FileUtils.h"
 #include "tests/support/DispatcherThread.h"
 #include "tests/support/LogMessages.h"
+#include "tests/support/SlowBlocks.h"
 #include "tests/support/TempDataFolder.h"
 
 #include <gtest/gtest.h>
@@ -76,26 +76,11 @@ TEST_F(CopyFileWithProgressTest, ASlowCopyShowsProgressAtIntervalsNotPerBlock) {
     test::DispatcherThread ui;
     constexpr int Blocks = 24;
     const std::string source = Source(Blocks * CopyBlockSize);
-    std::vector<int> percents;
-    int queries = 0;
-    const auto start = std::chrono::steady_clock::now();
     // A slow medium: every block takes a while, and the stop is asked after each one.
-    const bool ok = CopyFileWithProgress(
-        source, Destination(),
-        [&](TObject*, uint8_t Percent, double, double) { percents.push_back(Percent); },
-        [&](TObject*, bool&) {
-            ++queries;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        });
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_TRUE(ok);
-    EXPECT_EQ(queries, Blocks);
-    ASSERT_FALSE(percents.empty());
-    EXPECT_EQ(percents.back(), 100);
-    EXPECT_GT(percents.size(), 1u) << "progress shows during the copy, not only at its end";
-    EXPECT_LT(percents.size(), static_cast<size_t>(Blocks));
-    // One hand-over per interval at most, and the final one.
-    EXPECT_LE(percents.size(), static_cast<size_t>(elapsed / CopyProgressInterval) + 1);
+    test::SlowBlocks medium(std::chrono::milliseconds(10));
+    EXPECT_TRUE(CopyFileWithProgress(source, Destination(), medium.Progress(), medium.Query(),
+                                     medium.Clock()));
+    medium.ExpectShownAtIntervals(Blocks, CopyBlockSize);
 }
 
 TEST_F(CopyFileWithProgressTest, LogOfACompleteCopy) {

@@ -184,8 +184,8 @@ TEST_F(HttpClientTest, AHandlerCanRefuseAnAnswer) {
 TEST_F(HttpClientTest, AbortFromAnotherThreadEndsTheRequest) {
     FServer.AddFault("/cit/Pelto6/Africa.cit", "stall_ms=10000&times=1");
     std::thread aborter([&] {
-        test::WaitUntil([&] { return FHttp.IsRequestInProgress(); }, 60s, 1ms);
-        std::this_thread::sleep_for(100ms);
+        // Once the server has the request, the client waits inside the transfer.
+        test::WaitUntil([&] { return !FServer.Requests().empty(); }, 60s, 1ms);
         FHttp.Abort();
     });
     const auto start = std::chrono::steady_clock::now();

@@ -271,9 +271,9 @@ TEST_F(DownloadFileTest, ASecondDownloadOfTheSameFileLeavesTheFirstAlone) {
 TEST_F(DownloadFileTest, AnAbortFromAnotherThreadFailsAndKeepsThePartialFile) {
     FServer->AddFault("/file.bin", "stall_after=20000&stall_ms=10000&times=1");
     std::thread aborter([this] {
-        test::WaitUntil([this] { return FHttp.IsRequestInProgress(); }, std::chrono::seconds(60),
-                        std::chrono::milliseconds(1));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Aborted within the stall, once what came before it is written.
+        test::WaitUntil([this] { return FileSizeOf(PartialDownloadOf(FLocal)) >= 20000; },
+                        std::chrono::seconds(60), std::chrono::milliseconds(1));
         FHttp.Abort();
     });
     EXPECT_FALSE(Download(false));

@@ -138,6 +138,13 @@ class ConnectThreadTest : public test::TempDataFolderTest {
         const auto requests = FServer.Requests();
         return static_cast<int>(std::count(requests.begin(), requests.end(), Request));
     }
+    // Whether an airspace file itself (not the catalogue) has been asked for.
+    bool AirspaceFileAsked() {
+        const auto requests = FServer.Requests();
+        return std::any_of(requests.begin(), requests.end(), [](const std::string& r) {
+            return r.starts_with("GET /airspace/") && !r.starts_with("GET /airspace/airspaces");
+        });
+    }
     // Reads a device's state on the user-interface thread, where the window reads it.
     TUpdateState State(TPeltoInfo* Dev, TUpdateType Kind) {
         TUpdateState state = usNone;
@@ -226,7 +233,7 @@ TEST_F(ConnectThreadTest, ABrokenInstallerDownloadLeavesNoFile) {
 TEST_F(ConnectThreadTest, UnpluggedDeviceIsReportedGoneWithinTwoSeconds) {
     TPeltoInfo* dev = StartWithDevice(otIGC, false);
     ASSERT_NE(dev, nullptr);
-    std::this_thread::sleep_for(300ms); // the loop is asleep now
+    ASSERT_TRUE(test::WaitUntil([&] { return FConn->Asleep(); }));
 
     std::filesystem::remove_all(FDrive->Path());
     // The loop sleeps ten minutes between passes: only the USB notice can wake it in time.
@@ -246,7 +253,7 @@ TEST_F(ConnectThreadTest, ActiveSyncComingAndGoingEndsTheSleepWithoutAUsbNotice)
     ASSERT_TRUE(WaitFor("refresh"));
     EXPECT_EQ(FReports.Count("connected 1"), 0);
     // The loop sleeps ten minutes between passes; the held connection request wakes it.
-    ASSERT_TRUE(WaitForLog("Checking for Pelto devices"));
+    ASSERT_TRUE(test::WaitUntil([&] { return FConn->Asleep(); }));
     device.PlugIn();
     ASSERT_TRUE(WaitFor("connected 1", 1, 5s));
     {
@@ -433,7 +440,8 @@ TEST_F(ConnectThreadTest, DestroyWhileAnUpdateRunsStopsIt) {
         FConn->UpdatePelto(dev, dev->Update[utAirspace],
                            [&](TObject*, bool) { finishedCalled = true; });
     });
-    std::this_thread::sleep_for(200ms);
+    // The update is inside its stalled download.
+    ASSERT_TRUE(test::WaitUntil([&] { return AirspaceFileAsked(); }));
     const auto start = std::chrono::steady_clock::now();
     Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
@@ -473,14 +481,7 @@ TEST_F(ConnectThreadTest, EveryUpdateThreadIsFreedEndedOrRunning) {
         FConn->UpdatePelto(dev, dev->Update[utAirspace],
                            [&](TObject*, bool) { finishedCalled = true; });
     });
-    test::WaitUntil(
-        [&] {
-            const auto requests = FServer.Requests();
-            return std::any_of(requests.begin(), requests.end(), [](const std::string& r) {
-                return r.starts_with("GET /airspace/") && !r.starts_with("GET /airspace/airspaces");
-            });
-        },
-        5s);
+    test::WaitUntil([&] { return AirspaceFileAsked(); }, 5s);
     Stop();
     EXPECT_FALSE(finishedCalled);
     EXPECT_TRUE(records.back().expired()); // with the device, after its thread

@@ -3,6 +3,7 @@
 #include "device/activesync/Rapi.h"
 #include "foundation/PeltoInfo.h"
 #include "foundation/PeltoUpdateInfo.h"
+#include "tests/app/gui/DialogTestSupport.h"
 #include "tests/support/PeltoDrives.h"
 #include "tests/support/RapiEmulator.h"
 #include "tests/support/TempDataFolder.h"
@@ -296,7 +297,7 @@ class RepFormTest : public QObject {
         QVERIFY(form.Dev() == nullptr);
         QVERIFY(form.Upt() == nullptr);
         QVERIFY(form.ButtonNext()->isEnabled());
-        QTest::qWait(200); // its end is not shown
+        test::DeliverQueued(); // its end is not shown
         QCOMPARE(form.Page(), TRepForm::pgIdentify);
 
         // The device the cancelled repair left is intact.
@@ -346,7 +347,7 @@ class RepFormTest : public QObject {
         QVERIFY(form->RepairRunning());
         form.reset();
         QVERIFY(fs::is_regular_file(bare.Path() + "/2577/MSOARIX.EXE"));
-        QTest::qWait(300);
+        test::DeliverQueued();
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "foundation/AppFolder.h"
 #include "report/ProblemReport.h"
+#include "tests/app/gui/DialogTestSupport.h"
 #include "tests/support/ReportEnvironment.h"
 #include "tests/support/SmtpRelay.h"
 #include "tests/support/TempDataFolder.h"
@@ -43,6 +44,11 @@ class TUrlRecorder : public QObject {
   public slots:
     void Open(const QUrl& Url) { Urls.append(Url); }
 };
+
+// Whether the log holds Line (written once the log folder exists).
+bool LogHas(const std::string& Line) {
+    return test::ReadFile(pelto::GetLogFolder() + "/main.log").find(Line) != std::string::npos;
+}
 
 bool HasEvent(const test::SmtpRelay& Relay, const std::string& Start) {
     const auto events = Relay.Events();
@@ -171,6 +177,7 @@ class CrashSubmitFormTest : public QObject {
         test::SmtpRelay relay(*FCertificate, test::ReportUser, test::ReportPassword,
                               {false, "MAIL"});
         FEnvironment->UseRelay(relay, FCertificate->CertFile());
+        std::filesystem::create_directories(pelto::GetLogFolder());
         TCrashSubmitForm form;
         form.open();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -191,7 +198,9 @@ class CrashSubmitFormTest : public QObject {
         QVERIFY(!status->isVisible());
         QCOMPARE(status->value(), 0);
         QVERIFY(Control<QPushButton>(form, "ButtonSend")->isEnabled());
-        QTest::qWait(200); // the cancelled send's last calls find the window idle
+        // The cancelled send's last calls, made once it has ended, find the window idle.
+        QTRY_VERIFY_WITH_TIMEOUT(LogHas("Problem report cancelled"), 30000);
+        test::DeliverQueued();
         QCOMPARE(status->value(), 0);
         QVERIFY(form.isVisible());
 
@@ -219,7 +228,7 @@ class CrashSubmitFormTest : public QObject {
         Click(*form, "ButtonSend");
         QTRY_VERIFY_WITH_TIMEOUT(HasEvent(relay, "MAIL stalled"), 30000);
         form.reset();
-        QTest::qWait(100);
+        test::DeliverQueued(); // what the worker handed over finds no window
         QVERIFY(relay.Messages().empty());
     }
 

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 namespace pelto::test {
 namespace {
@@ -50,6 +51,8 @@ class PeltoUpdaterEndingDesktopTest : public ::testing::Test {
         Shell("xdotool mousemove --window " + Window + " " + std::to_string(X) + " " +
               std::to_string(Y) + " click 1");
     }
+    // The windows shown now, one identifier a line.
+    static std::string VisibleWindows() { return Shell("xdotool search --onlyvisible --class ."); }
     static std::string VisibleWindow(const std::string& Title) {
         const std::string id = Shell("xdotool search --onlyvisible --name '^" + Title + "$'");
         return id.substr(0, id.find('\n'));
@@ -77,9 +80,20 @@ TEST_F(PeltoUpdaterEndingDesktopTest, ALanguageChosenBeforeSigtermIsKept) {
         },
         30s, 100ms));
     const std::string dialog = VisibleWindow("Settings");
-    // The language list, opened: "Deutsch" found by typing its first letters; then OK.
+    // The language list, opened (a window of its own): "Deutsch" found by typing its first
+    // letters; then OK.
+    const std::string before = "\n" + VisibleWindows();
     Click(dialog, 126, 69);
-    Shell("sleep 0.5; xdotool type --delay 60 Deu; xdotool key Return");
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            std::istringstream after(VisibleWindows());
+            for (std::string id; std::getline(after, id);)
+                if (before.find("\n" + id + "\n") == std::string::npos)
+                    return true;
+            return false;
+        },
+        10s, 50ms));
+    Shell("xdotool type --delay 60 Deu; xdotool key Return");
     Click(dialog, 233, 180);
     ASSERT_TRUE(WaitUntil([] { return VisibleWindow("Settings").empty(); }, 30s, 100ms));
 

@@ -43,19 +43,16 @@ class TPeer {
     // What the server sent until it closed the connection; runs the event loop meanwhile.
     std::string ReadToEnd() const {
         std::string text;
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 10000) {
-            char buffer[64];
-            const ssize_t got = ::recv(FFd, buffer, sizeof buffer, MSG_DONTWAIT);
-            if (got == 0)
-                return text;
-            if (got > 0)
-                text.append(buffer, static_cast<size_t>(got));
-            else
-                QTest::qWait(5);
-        }
-        return text + "<still open>";
+        const bool closed = QTest::qWaitFor(
+            [&] {
+                char buffer[64];
+                ssize_t got = 0;
+                while ((got = ::recv(FFd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+                    text.append(buffer, static_cast<size_t>(got));
+                return got == 0;
+            },
+            10000);
+        return closed ? text : text + "<still open>";
     }
 
     bool Connected = false;
