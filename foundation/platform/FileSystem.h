@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pelto::platform {
+
+// The file system's answers the portable file helpers build on. Paths are UTF-8.
+
+enum class TEntryKind {
+    Missing, // nothing there, or it cannot be examined
+    File,    // a regular file
+    Folder,
+    Link,  // a symbolic link, only when links are not followed
+    Other, // a FIFO, a device node, a socket...
+};
+
+struct TEntryInfo {
+    TEntryKind Kind = TEntryKind::Missing;
+    int64_t Size = -1; // in bytes; -1 when Missing
+};
+
+// What stands at Path, through a link at its end when FollowLink is set.
+TEntryInfo EntryAt(const std::string& Path, bool FollowLink);
+
+// The names in Folder, "." and ".." left out, in the order the file system gives them.
+// False when the folder cannot be read.
+bool EntryNames(const std::string& Folder, std::vector<std::string>& Names);
+
+// Whether Name matches the shell-style Mask ("*.cit"), ignoring case.
+bool MaskMatchesNoCase(const std::string& Mask, const std::string& Name);
+
+// Whether two names are equal ignoring the case of letters.
+bool SameNameNoCase(const std::string& Name1, const std::string& Name2);
+
+// Copies a file's content into a new file (0644 before the umask) that must not exist yet;
+// a link in its place is refused. A copy that fails half-way is removed again.
+bool CopyToNewFile(const std::string& Source, const std::string& Destination);
+
+// Creates one folder (not its parents) with the given permissions; false when it could not
+// be made, also when it exists already.
+bool MakeFolder(const std::string& Folder, unsigned Mode);
+
+} // namespace pelto::platform
