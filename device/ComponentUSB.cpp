@@ -6,8 +6,7 @@
 #include "foundation/ApplicationException.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
-
-#include <unistd.h>
+#include "foundation/platform/ThreadId.h"
 
 namespace pelto {
 
@@ -43,7 +42,7 @@ void TComponentUSB::DeviceChange(TUsbChange Change, bool IsUsbDevice) {
     if (!IsUsbDevice || Change == TUsbChange::Other)
         return;
     try {
-        const int thread = static_cast<int>(::gettid());
+        const int thread = platform::CurrentThreadId();
         if (Change == TUsbChange::Arrival) {
             WriteLog(lcUsbWait, Format("Thrd[%d]: USB arrival detected", thread));
             if (OnUSBArrival)
