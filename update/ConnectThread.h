@@ -6,7 +6,7 @@
 #include "foundation/PeltoTypes.h"
 #include "foundation/PeltoUpdateInfo.h"
 #include "foundation/TransferEvents.h"
-#include "foundation/WakeEvent.h"
+#include "foundation/platform/WakeEvent.h"
 #include "update/CatalogueFetch.h"
 #include "update/UpdateChecks.h"
 #include "update/UpdateThread.h"

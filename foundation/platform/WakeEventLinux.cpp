@@ -1,4 +1,4 @@
-#include "foundation/WakeEvent.h"
+#include "foundation/platform/WakeEvent.h"
 
 #include <cerrno>
 #include <chrono>
