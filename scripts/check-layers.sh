@@ -35,4 +35,40 @@ for layer in "${!allowed[@]}"; do
         status=1
     fi
 done
+
+# System calls belong to the platform corners: outside a platform/ folder, no source of the
+# program includes a POSIX or Linux header. What has not moved yet is listed here; the list
+# only shrinks.
+posix_headers='(unistd|fcntl|poll|dirent|fnmatch|strings|spawn|dlfcn|pwd|grp|termios|mntent|glob|libudev|pthread|semaphore|syslog|sched|wordexp|sys/[^>]+|linux/[^>]+|netinet/[^>]+|arpa/[^>]+|netdb|systemd/[^>]+|libmount/[^>]+|blkid/[^>]+)\.h'
+posix_allowed=(
+    update/CopyFileWithProgress.cpp
+    update/DownloadDummy.cpp
+    update/FlarmNetPage.cpp
+    update/IsFileComplete.cpp
+    update/MapCatalogue.cpp
+    update/ServerConfig.cpp
+    update/SharedDownloads.cpp
+    update/http/ReceiveStream.cpp
+    report/ReportChannel.cpp
+    app/cli/DoneCommands.cpp
+    app/cli/DoneCommands.h
+    app/cli/EventLoop.cpp
+    app/cli/EventLoop.h
+    app/cli/Frontend.cpp
+    app/cli/ReportCommand.cpp
+    app/cli/StationEvent.cpp
+    app/cli/StationState.cpp
+    app/cli/StopGuard.cpp
+    app/gui/shell/EndSignals.cpp
+    app/gui/shell/SingleInstance.cpp
+)
+while IFS= read -r line; do
+    file=${line%%:*}
+    [[ $file == */platform/* || " ${posix_allowed[*]} " == *" $file "* ]] && continue
+    echo "$file calls the system outside a platform/ corner: ${line#*:}"
+    status=1
+done < <(grep -rnE --include='*.h' --include='*.cpp' \
+             "^[[:space:]]*#[[:space:]]*include[[:space:]]*<$posix_headers>" \
+             foundation net device placeholder update settings news report app |
+         sed -E 's/^([^:]+):[0-9]+:/\1:/')
 exit $status
