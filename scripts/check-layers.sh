@@ -42,11 +42,6 @@ done
 posix_headers='(unistd|fcntl|poll|dirent|fnmatch|strings|spawn|dlfcn|pwd|grp|termios|mntent|glob|libudev|pthread|semaphore|syslog|sched|wordexp|sys/[^>]+|linux/[^>]+|netinet/[^>]+|arpa/[^>]+|netdb|systemd/[^>]+|libmount/[^>]+|blkid/[^>]+)\.h'
 posix_allowed=(
     update/CopyFileWithProgress.cpp
-    update/DownloadDummy.cpp
-    update/FlarmNetPage.cpp
-    update/IsFileComplete.cpp
-    update/MapCatalogue.cpp
-    update/ServerConfig.cpp
     update/SharedDownloads.cpp
     update/http/ReceiveStream.cpp
     report/ReportChannel.cpp

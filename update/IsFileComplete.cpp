@@ -4,6 +4,7 @@
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/Md5.h"
+#include "foundation/TextCase.h"
 #include "update/ConnectionSettings.h"
 #include "update/DownloadAnswer.h"
 #include "update/DownloadDummy.h"
@@ -13,7 +14,6 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <strings.h>
 
 namespace pelto {
 namespace {
@@ -113,7 +113,7 @@ bool IsFileComplete(THttpClient& Http, const std::string& URL, const std::string
                             StreamToText(offlineBlock)));
             WriteLog(Format("Online hash: %s", onlineHash));
             WriteLog(Format("Offline hash: %s", offlineHash));
-            if (strcasecmp(onlineHash.c_str(), offlineHash.c_str()) == 0) {
+            if (SameTextNoCase(onlineHash, offlineHash)) {
                 WriteLog("Hash is equal");
                 ValidSize = offline - i * ResumeBlockSize;
                 matched = true;

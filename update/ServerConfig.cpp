@@ -5,6 +5,7 @@
 #include "foundation/Log.h"
 #include "foundation/SettingLines.h"
 #include "foundation/SmallFile.h"
+#include "foundation/TextCase.h"
 #include "update/platform/PackageRepository.h"
 
 #include <charconv>
@@ -12,7 +13,6 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
-#include <strings.h>
 #include <vector>
 
 namespace pelto {
@@ -21,8 +21,7 @@ namespace {
 // An http or https address without trailing '/', or empty.
 std::string BaseAddress(const std::string& Value) {
     std::string value = TrimBlanks(Value);
-    if (strncasecmp(value.c_str(), "http://", 7) != 0 &&
-        strncasecmp(value.c_str(), "https://", 8) != 0)
+    if (!StartsWithNoCase(value, "http://") && !StartsWithNoCase(value, "https://"))
         return {};
     while (!value.empty() && value.back() == '/')
         value.pop_back();

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,10 +41,6 @@ bool EntryNames(const std::string& Folder, std::vector<std::string>& Names) {
 
 bool MaskMatchesNoCase(const std::string& Mask, const std::string& Name) {
     return ::fnmatch(Mask.c_str(), Name.c_str(), FNM_CASEFOLD) == 0;
-}
-
-bool SameNameNoCase(const std::string& Name1, const std::string& Name2) {
-    return ::strcasecmp(Name1.c_str(), Name2.c_str()) == 0;
 }
 
 bool CopyToNewFile(const std::string& Source, const std::string& Destination) {
