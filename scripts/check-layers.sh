@@ -41,10 +41,6 @@ done
 # only shrinks.
 posix_headers='(unistd|fcntl|poll|dirent|fnmatch|strings|spawn|dlfcn|pwd|grp|termios|mntent|glob|libudev|pthread|semaphore|syslog|sched|wordexp|sys/[^>]+|linux/[^>]+|netinet/[^>]+|arpa/[^>]+|netdb|systemd/[^>]+|libmount/[^>]+|blkid/[^>]+)\.h'
 posix_allowed=(
-    update/CopyFileWithProgress.cpp
-    update/SharedDownloads.cpp
-    update/http/ReceiveStream.cpp
-    report/ReportChannel.cpp
     app/cli/DoneCommands.cpp
     app/cli/DoneCommands.h
     app/cli/EventLoop.cpp

@@ -40,4 +40,15 @@ bool CopyToNewFile(const std::string& Source, const std::string& Destination);
 // be made, also when it exists already.
 bool MakeFolder(const std::string& Folder, unsigned Mode);
 
+// Removes the file (or the link) at Path; false when nothing was removed.
+bool RemoveFile(const std::string& Path);
+
+// Gives the file at Existing a second name, NewName, which must not exist yet (a hard link).
+// False where the file system has no such links or the two lie on different ones.
+bool LinkFile(const std::string& Existing, const std::string& NewName);
+
+// Whether users other than the owner may read the file at Path; also true when it cannot
+// be examined.
+bool OthersMayRead(const std::string& Path);
+
 } // namespace pelto::platform

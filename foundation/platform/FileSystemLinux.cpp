@@ -78,4 +78,17 @@ bool MakeFolder(const std::string& Folder, unsigned Mode) {
     return ::mkdir(Folder.c_str(), static_cast<mode_t>(Mode)) == 0;
 }
 
+bool RemoveFile(const std::string& Path) {
+    return ::unlink(Path.c_str()) == 0;
+}
+
+bool LinkFile(const std::string& Existing, const std::string& NewName) {
+    return ::link(Existing.c_str(), NewName.c_str()) == 0;
+}
+
+bool OthersMayRead(const std::string& Path) {
+    struct stat status {};
+    return ::stat(Path.c_str(), &status) != 0 || (status.st_mode & (S_IRGRP | S_IROTH)) != 0;
+}
+
 } // namespace pelto::platform
