@@ -46,6 +46,8 @@ class TFile {
     // Cuts or extends the file to Length bytes.
     bool Truncate(int64_t Length);
     std::optional<TFileStamp> Stamp() const;
+    // Pushes what was written to the medium; false when it refuses.
+    bool Sync();
     // False when the medium reported a late write error.
     bool Close() noexcept;
 

@@ -86,6 +86,10 @@ std::optional<TFileStamp> TFile::Stamp() const {
     return StampOf(status);
 }
 
+bool TFile::Sync() {
+    return FHandle >= 0 && ::fsync(FHandle) == 0;
+}
+
 bool TFile::Close() noexcept {
     if (FHandle < 0)
         return true;

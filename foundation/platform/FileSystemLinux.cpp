@@ -1,5 +1,6 @@
 #include "foundation/platform/FileSystem.h"
 
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -80,6 +81,10 @@ bool MakeFolder(const std::string& Folder, unsigned Mode) {
 
 bool RemoveFile(const std::string& Path) {
     return ::unlink(Path.c_str()) == 0;
+}
+
+bool RenameFile(const std::string& From, const std::string& To) {
+    return ::rename(From.c_str(), To.c_str()) == 0;
 }
 
 bool LinkFile(const std::string& Existing, const std::string& NewName) {
