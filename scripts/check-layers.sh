@@ -45,10 +45,6 @@ posix_allowed=(
     app/cli/DoneCommands.h
     app/cli/EventLoop.cpp
     app/cli/EventLoop.h
-    app/cli/Frontend.cpp
-    app/cli/ReportCommand.cpp
-    app/cli/StationEvent.cpp
-    app/cli/StationState.cpp
     app/cli/StopGuard.cpp
     app/gui/shell/EndSignals.cpp
     app/gui/shell/SingleInstance.cpp
