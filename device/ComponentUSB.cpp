@@ -16,8 +16,8 @@ TComponentUSB::TComponentUSB()
 
 TComponentUSB::~TComponentUSB() = default;
 
-int TComponentUSB::FileDescriptor() const {
-    return FMonitor ? FMonitor->FileDescriptor() : -1;
+platform::TWaitObject TComponentUSB::NoticeWaitObject() const {
+    return FMonitor ? FMonitor->WaitObject() : platform::TWaitObject{};
 }
 
 void TComponentUSB::HandleNotices() {
@@ -27,8 +27,8 @@ void TComponentUSB::HandleNotices() {
         DeviceChange(notice->Change, notice->IsUsbDevice);
 }
 
-int TComponentUSB::MountDescriptor() const {
-    return FMountMonitor ? FMountMonitor->FileDescriptor() : -1;
+platform::TWaitObject TComponentUSB::MountWaitObject() const {
+    return FMountMonitor ? FMountMonitor->WaitObject() : platform::TWaitObject{};
 }
 
 void TComponentUSB::HandleMountChanges() {

@@ -38,7 +38,7 @@ TDoneCommands::TDoneCommands(TEventLoop& Loop, TReport Report)
 TDoneCommands::~TDoneCommands() {
     for (const TCommand& command : FCommands)
         if (command.PidFd >= 0) {
-            FLoop.Unwatch(command.PidFd);
+            FLoop.Unwatch({command.PidFd});
             ::close(command.PidFd);
         }
 }
@@ -87,7 +87,7 @@ void TDoneCommands::Start(const std::string& Command, const TStationEvent& Event
     // Asked of the kernel itself: glibc's declaration of it is not C++'s to link.
     const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (pidFd >= 0)
-        FLoop.Watch(pidFd, [] {}); // its end wakes the loop, which reaps it
+        FLoop.Watch({pidFd}, [] {}); // its end wakes the loop, which reaps it
     FCommands.push_back(
         {pid, pidFd, device, TimeoutSeconds, TClock::now() + std::chrono::seconds(TimeoutSeconds)});
 }
@@ -111,7 +111,7 @@ void TDoneCommands::Reap() {
             return false;
         }
         if (command.PidFd >= 0) {
-            FLoop.Unwatch(command.PidFd);
+            FLoop.Unwatch({command.PidFd});
             ::close(command.PidFd);
         }
         TStationEvent event;

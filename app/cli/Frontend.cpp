@@ -86,7 +86,7 @@ int TFrontend::Run() {
     if (FLoop.Interrupted())
         Print("Interrupted; stopping.");
     const int status = ExitStatus();
-    const TStopGuard guard(FLoop.SignalDescriptor(), StopLimit, FOut);
+    const TStopGuard guard(FLoop.SignalWaitObject(), StopLimit, FOut);
     FConn.reset();
     return status;
 }

@@ -184,7 +184,7 @@ int TStation::Run() {
     stopping.Set("PELTO_EVENT", "station-stopping");
     Emit(stopping, false);
     {
-        const TStopGuard guard(FLoop.SignalDescriptor(), StopLimit, stdout);
+        const TStopGuard guard(FLoop.SignalWaitObject(), StopLimit, stdout);
         FConn.reset();
     }
     if (FMedia)

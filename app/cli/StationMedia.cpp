@@ -37,7 +37,7 @@ void TStationMedia::Start(TEventLoop& Loop) {
     FMonitor = platform::CreateBlockMonitor();
     if (!FMonitor)
         return;
-    Loop.Watch(FMonitor->FileDescriptor(), [this] {
+    Loop.Watch(FMonitor->WaitObject(), [this] {
         for (const platform::TBlockNotice& notice : FMonitor->TakeNotices())
             Handle(notice);
     });

@@ -171,13 +171,12 @@ TPuMainForm::~TPuMainForm() {
 void TPuMainForm::StartConnection() {
     FConThrd = std::make_unique<TConnectThread>(UpdateInterval, true);
     TComponentUSB& usb = FConThrd->ComponentUsb();
-    if (usb.FileDescriptor() >= 0) {
-        FUsbNotifier = new QSocketNotifier(usb.FileDescriptor(), QSocketNotifier::Read, this);
+    if (const platform::TWaitObject notices = usb.NoticeWaitObject(); notices.Valid()) {
+        FUsbNotifier = new QSocketNotifier(notices.Native, QSocketNotifier::Read, this);
         connect(FUsbNotifier, &QSocketNotifier::activated, this, [&usb] { usb.HandleNotices(); });
     }
-    if (usb.MountDescriptor() >= 0) {
-        FMountNotifier =
-            new QSocketNotifier(usb.MountDescriptor(), QSocketNotifier::Exception, this);
+    if (const platform::TWaitObject mounts = usb.MountWaitObject(); mounts.Valid()) {
+        FMountNotifier = new QSocketNotifier(mounts.Native, QSocketNotifier::Exception, this);
         connect(FMountNotifier, &QSocketNotifier::activated, this,
                 [&usb] { usb.HandleMountChanges(); });
     }
