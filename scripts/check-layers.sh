@@ -43,9 +43,6 @@ posix_headers='(unistd|fcntl|poll|dirent|fnmatch|strings|spawn|dlfcn|pwd|grp|ter
 posix_allowed=(
     app/cli/DoneCommands.cpp
     app/cli/DoneCommands.h
-    app/cli/EventLoop.cpp
-    app/cli/EventLoop.h
-    app/cli/StopGuard.cpp
     app/gui/shell/EndSignals.cpp
     app/gui/shell/SingleInstance.cpp
 )

@@ -1,6 +1,6 @@
 #include "app/cli/DoneCommands.h"
 
-#include "app/cli/EventLoop.h"
+#include "app/cli/platform/EventLoop.h"
 #include "foundation/Format.h"
 #include "foundation/PrintableText.h"
 

@@ -1,8 +1,8 @@
 #include "app/cli/Frontend.h"
 
 #include "app/cli/DeviceReport.h"
-#include "app/cli/StopGuard.h"
 #include "app/cli/platform/Console.h"
+#include "app/cli/platform/StopGuard.h"
 #include "device/ComponentUSB.h"
 #include "foundation/AppVersion.h"
 #include "foundation/Format.h"

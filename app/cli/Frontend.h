@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/cli/EventLoop.h"
 #include "app/cli/Options.h"
+#include "app/cli/platform/EventLoop.h"
 #include "foundation/PeltoInfo.h"
 #include "update/AppSelfUpdate.h"
 #include "update/ConnectThread.h"

@@ -1,7 +1,7 @@
 #include "app/cli/Station.h"
 
 #include "app/cli/DeviceReport.h"
-#include "app/cli/StopGuard.h"
+#include "app/cli/platform/StopGuard.h"
 #include "device/ComponentUSB.h"
 #include "device/DriveIdentification.h"
 #include "foundation/FileUtils.h"

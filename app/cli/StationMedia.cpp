@@ -1,6 +1,6 @@
 #include "app/cli/StationMedia.h"
 
-#include "app/cli/EventLoop.h"
+#include "app/cli/platform/EventLoop.h"
 #include "device/DriveIdentification.h"
 #include "device/platform/RemovableMedia.h"
 #include "device/platform/UdisksHints.h"

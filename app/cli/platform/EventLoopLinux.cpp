@@ -1,4 +1,4 @@
-#include "app/cli/EventLoop.h"
+#include "app/cli/platform/EventLoop.h"
 
 #include "device/ComponentUSB.h"
 
@@ -111,14 +111,6 @@ bool TEventLoop::RunOnce(int TimeoutMs) {
         }
     std::erase_if(FWatches, [](const TWatch& watch) { return !watch.Object.Valid(); });
     return !FInterrupted;
-}
-
-int MillisecondsUntil(std::optional<std::chrono::steady_clock::time_point> When) {
-    if (!When)
-        return -1;
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(*When - std::chrono::steady_clock::now());
-    return static_cast<int>(std::clamp<int64_t>(left.count(), 0, INT_MAX));
 }
 
 } // namespace pelto::cli

@@ -1,4 +1,4 @@
-#include "app/cli/StopGuard.h"
+#include "app/cli/platform/StopGuard.h"
 
 #include "app/cli/Options.h"
 #include "foundation/Log.h"
