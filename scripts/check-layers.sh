@@ -41,8 +41,6 @@ done
 # only shrinks.
 posix_headers='(unistd|fcntl|poll|dirent|fnmatch|strings|spawn|dlfcn|pwd|grp|termios|mntent|glob|libudev|pthread|semaphore|syslog|sched|wordexp|sys/[^>]+|linux/[^>]+|netinet/[^>]+|arpa/[^>]+|netdb|systemd/[^>]+|libmount/[^>]+|blkid/[^>]+)\.h'
 posix_allowed=(
-    app/cli/DoneCommands.cpp
-    app/cli/DoneCommands.h
     app/gui/shell/EndSignals.cpp
     app/gui/shell/SingleInstance.cpp
 )
