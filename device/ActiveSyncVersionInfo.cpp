@@ -11,6 +11,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
+#include "foundation/Utf8Path.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -85,16 +86,16 @@ bool ReadDeviceVersionInfoByCopy(double& Version, TPeltoType& Kind) {
     const std::string localCopy = folder + "/" + std::string(ExecutableName);
     try {
         ForceDirectories(folder);
-        std::filesystem::remove(localCopy, error);
+        std::filesystem::remove(PathFromUtf8(localCopy), error);
         bool result = false;
         if (CopyDeviceExecutable(localCopy))
             result = ReadFileVersionInfo(localCopy, Version, Kind);
-        std::filesystem::remove(localCopy, error);
+        std::filesystem::remove(PathFromUtf8(localCopy), error);
         return result;
     } catch (...) {
         WriteLog(Format("Version information of the device's executable not read: %s",
                         ExceptionMessage(std::current_exception())));
-        std::filesystem::remove(localCopy, error);
+        std::filesystem::remove(PathFromUtf8(localCopy), error);
         return false;
     }
 }

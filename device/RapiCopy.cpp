@@ -8,6 +8,7 @@
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/Utf8.h"
+#include "foundation/Utf8Path.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -60,7 +61,7 @@ bool CopyFileWithProgressViaActiveSync(const std::string& Source, const std::str
         {
             const std::unique_ptr<std::FILE, TFileCloser> source(std::fopen(Source.c_str(), "rb"));
             std::error_code error;
-            const auto sourceSize = std::filesystem::file_size(Source, error);
+            const auto sourceSize = std::filesystem::file_size(PathFromUtf8(Source), error);
             TRapiFile target;
             if (source && !error &&
                 target.Open(destination, RAPI_GENERIC_WRITE, 0, RAPI_CREATE_ALWAYS)) {

@@ -5,6 +5,7 @@
 #include "foundation/Log.h"
 #include "foundation/Md5.h"
 #include "foundation/TextCase.h"
+#include "foundation/Utf8Path.h"
 #include "update/ConnectionSettings.h"
 #include "update/DownloadAnswer.h"
 #include "update/DownloadDummy.h"
@@ -91,7 +92,7 @@ bool IsFileComplete(THttpClient& Http, const std::string& URL, const std::string
         // Its blocks would lie beyond the end of the resource: start again instead.
         WriteLog("Offline file is longer than the online file");
     } else if (FileExists(LocalFile) && BlockCount * ResumeBlockSize < offline) {
-        std::ifstream file(LocalFile, std::ios::binary);
+        std::ifstream file(PathFromUtf8(LocalFile), std::ios::binary);
         if (!file.is_open())
             throw std::runtime_error(Format("Cannot open %s", LocalFile));
         WriteLog("File stream opened");

@@ -7,6 +7,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
+#include "foundation/Utf8Path.h"
 #include "update/DeviceContent.h"
 #include "update/DeviceStorage.h"
 #include "update/DownloadAddresses.h"
@@ -62,7 +63,7 @@ bool DownloadForDevice(THttpClient& Http, TPeltoInfo* Dev, const std::string& Ur
 void DeleteLocalFile(const std::string& FileName) {
     std::error_code error;
     if (IsPlainFile(FileName))
-        fs::remove(FileName, error);
+        fs::remove(PathFromUtf8(FileName), error);
 }
 
 } // namespace

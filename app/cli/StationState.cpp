@@ -2,6 +2,7 @@
 
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
+#include "foundation/Utf8Path.h"
 #include "foundation/platform/File.h"
 #include "foundation/platform/FileSystem.h"
 
@@ -26,7 +27,7 @@ std::string TStationState::FilePath() const {
 
 void TStationState::Load() {
     FDevices.clear();
-    std::ifstream in(FilePath());
+    std::ifstream in(PathFromUtf8(FilePath()));
     std::string line;
     while (std::getline(in, line)) {
         TStationEvent event;
