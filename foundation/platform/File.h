@@ -12,6 +12,7 @@ enum class TFileAccess {
     Write,          // for writing, made when missing, its content kept
     Truncate,       // for writing, made when missing or cut to nothing
     TruncateNoLink, // the same, but a link in its place is refused
+    CreateNew,      // for writing, made new: nothing may be at its name yet
 };
 
 // What any write, truncation or replacement of a file changes.

@@ -16,6 +16,8 @@ int Flags(TFileAccess Access) {
         return O_WRONLY | O_CREAT | O_CLOEXEC;
     case TFileAccess::Truncate:
         return O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+    case TFileAccess::CreateNew:
+        return O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
     case TFileAccess::TruncateNoLink:
         return O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
     }
