@@ -53,4 +53,15 @@ done < <(grep -rnE --include='*.h' --include='*.cpp' \
              "^[[:space:]]*#[[:space:]]*include[[:space:]]*<$posix_headers>" \
              foundation net device placeholder update settings news report app |
          sed -E 's/^([^:]+):[0-9]+:/\1:/')
+
+# Paths are UTF-8 text; a stream or fopen given a plain string reads it in the system's
+# narrow encoding. Outside the platform corners a file is opened through PathFromUtf8.
+while IFS= read -r line; do
+    [[ ${line%%:*} == */platform/* ]] && continue
+    echo "opens a file by a plain string instead of PathFromUtf8: $line"
+    status=1
+done < <(grep -rnE --include='*.h' --include='*.cpp' \
+             'fopen[[:space:]]*\(|std::[io]?fstream([[:space:]]+[A-Za-z_]+)?[[:space:]]*[({][^)}]' \
+             foundation net device placeholder update settings news report app |
+         grep -v 'PathFromUtf8')
 exit $status
