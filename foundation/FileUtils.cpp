@@ -1,6 +1,6 @@
 #include "foundation/FileUtils.h"
 
-#include "foundation/TextCase.h"
+#include "foundation/AsciiCase.h"
 #include "foundation/Utf8Path.h"
 #include "foundation/platform/FileSystem.h"
 
@@ -45,7 +45,7 @@ std::string FindEntryNoCase(const std::string& folder, const std::string& name) 
     std::vector<std::string> names;
     platform::EntryNames(folder.empty() ? "/" : folder, names);
     for (const std::string& entry : names)
-        if (SameTextNoCase(entry, name))
+        if (SameTextAscii(entry, name))
             return entry;
     return {};
 }

@@ -1,11 +1,11 @@
 #include "settings/Translation.h"
 
+#include "foundation/AsciiCase.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/Translate.h"
 #include "foundation/Utf8Path.h"
-#include "settings/AsciiCase.h"
 #include "settings/LocaleFolders.h"
 #include "settings/MoCatalogue.h"
 #include "settings/platform/SystemLanguage.h"

@@ -1,9 +1,9 @@
 #include "settings/XmlSettings.h"
 
+#include "foundation/AsciiCase.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/Utf8Path.h"
-#include "settings/AsciiCase.h"
 #include "settings/ValueText.h"
 #include "settings/platform/ReplaceFile.h"
 

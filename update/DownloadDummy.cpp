@@ -1,6 +1,6 @@
 #include "update/DownloadDummy.h"
 
-#include "foundation/TextCase.h"
+#include "foundation/AsciiCase.h"
 #include "update/http/HttpClient.h"
 #include "update/http/Url.h"
 
@@ -56,7 +56,7 @@ void TDownloadDummy::DownloadStart(TObject* Sender) {
         if (upper.find("CONTENT-LENGTH: ") != std::string::npos)
             FBytesTotal = ParseLength(upper.size() > 15 ? upper.substr(15, HeaderTextLimit) : "");
         // The target of a redirect, resolved against the address that sent it.
-        if (StartsWithNoCase(line, "Location:")) {
+        if (StartsWithAscii(line, "Location:")) {
             std::string target = line.substr(9);
             target.erase(0, target.find_first_not_of(" \t"));
             target.erase(target.find_last_not_of(" \t") + 1);

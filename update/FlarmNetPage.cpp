@@ -1,8 +1,8 @@
 #include "update/FlarmNetPage.h"
 
+#include "foundation/AsciiCase.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
-#include "foundation/TextCase.h"
 #include "update/StreamToText.h"
 #include "update/TextLines.h"
 
@@ -17,7 +17,7 @@ bool IsFlarmNetFileName(std::string_view Name) {
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
     return std::all_of(number.begin(), number.end(), digit) &&
            number.find_first_not_of('0') != std::string_view::npos &&
-           SameTextNoCase(Name.substr(8), ".fln");
+           SameTextAscii(Name.substr(8), ".fln");
 }
 
 std::string FlarmFileFromPage(const std::string& Page) {

@@ -1,10 +1,10 @@
 #include "update/IsFileComplete.h"
 
+#include "foundation/AsciiCase.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/Md5.h"
-#include "foundation/TextCase.h"
 #include "foundation/Utf8Path.h"
 #include "update/ConnectionSettings.h"
 #include "update/DownloadAnswer.h"
@@ -114,7 +114,7 @@ bool IsFileComplete(THttpClient& Http, const std::string& URL, const std::string
                             StreamToText(offlineBlock)));
             WriteLog(Format("Online hash: %s", onlineHash));
             WriteLog(Format("Offline hash: %s", offlineHash));
-            if (SameTextNoCase(onlineHash, offlineHash)) {
+            if (SameTextAscii(onlineHash, offlineHash)) {
                 WriteLog("Hash is equal");
                 ValidSize = offline - i * ResumeBlockSize;
                 matched = true;

@@ -1,6 +1,6 @@
 #include "update/MapCatalogue.h"
 
-#include "foundation/TextCase.h"
+#include "foundation/AsciiCase.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -14,7 +14,7 @@ std::string NamePart(const std::string& Path) {
 }
 
 bool SameName(const std::string& A, const std::string& B) {
-    return SameTextNoCase(NamePart(A), NamePart(B));
+    return SameTextAscii(NamePart(A), NamePart(B));
 }
 
 struct TCombination {

@@ -1,11 +1,11 @@
 #include "update/ServerConfig.h"
 
 #include "foundation/AppFolder.h"
+#include "foundation/AsciiCase.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/SettingLines.h"
 #include "foundation/SmallFile.h"
-#include "foundation/TextCase.h"
 #include "update/platform/PackageRepository.h"
 
 #include <charconv>
@@ -21,7 +21,7 @@ namespace {
 // An http or https address without trailing '/', or empty.
 std::string BaseAddress(const std::string& Value) {
     std::string value = TrimBlanks(Value);
-    if (!StartsWithNoCase(value, "http://") && !StartsWithNoCase(value, "https://"))
+    if (!StartsWithAscii(value, "http://") && !StartsWithAscii(value, "https://"))
         return {};
     while (!value.empty() && value.back() == '/')
         value.pop_back();

@@ -1,5 +1,5 @@
+#include "foundation/AsciiCase.h"
 #include "foundation/EmailAddress.h"
-#include "foundation/TextCase.h"
 #include "foundation/VersionText.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +50,7 @@ TEST(EmailAddressTest, StateMachine) {
         EXPECT_EQ(IsValidEmailAddress(c.text), c.valid) << c.text;
 }
 
-TEST(TextCaseTest, FoldsAsciiLettersAloneInTheWholeText) {
+TEST(AsciiCaseTest, FoldsAsciiLettersAloneInTheWholeText) {
     // Whatever the locale, only A-Z and a-z meet: a byte of a UTF-8 name stays itself.
     std::setlocale(LC_ALL, "de_DE.UTF-8");
     struct Case {
@@ -63,9 +63,9 @@ TEST(TextCaseTest, FoldsAsciiLettersAloneInTheWholeText) {
                  {std::string_view("ab\0c", 4), std::string_view("AB\0d", 4), false},
                  {"[", "{", false}}; // 0x5B and 0x7B are no letters
     for (const Case& c : cases)
-        EXPECT_EQ(SameTextNoCase(c.a, c.b), c.same) << c.a << " / " << c.b;
-    EXPECT_TRUE(StartsWithNoCase("HTTPS://host", "https://"));
-    EXPECT_FALSE(StartsWithNoCase("http", "https://"));
+        EXPECT_EQ(SameTextAscii(c.a, c.b), c.same) << c.a << " / " << c.b;
+    EXPECT_TRUE(StartsWithAscii("HTTPS://host", "https://"));
+    EXPECT_FALSE(StartsWithAscii("http", "https://"));
     std::setlocale(LC_ALL, "C");
 }
 
