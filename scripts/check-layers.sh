@@ -36,6 +36,20 @@ for layer in "${!allowed[@]}"; do
     fi
 done
 
+# The program's sources outside the platform corners (and the allowed files) whose lines
+# match the extended pattern $2 and not $3, each reported with the reason $1.
+program_folders=(foundation net device placeholder update settings news report app)
+outside_platform() {
+    local line file
+    while IFS= read -r line; do
+        file=${line%%:*}
+        [[ $file == */platform/* || " ${posix_allowed[*]} " == *" $file "* ]] && continue
+        echo "$file: $1: ${line#*:}"
+        status=1
+    done < <(grep -rnE --include='*.h' --include='*.cpp' "$2" "${program_folders[@]}" |
+             grep -vE "$3" | sed -E 's/^([^:]+):[0-9]+:/\1:/')
+}
+
 # System calls belong to the platform corners: outside a platform/ folder, no source of the
 # program includes a POSIX or Linux header. What has not moved yet is listed here; the list
 # only shrinks.
@@ -44,24 +58,12 @@ posix_allowed=(
     app/gui/shell/EndSignals.cpp
     app/gui/shell/SingleInstance.cpp
 )
-while IFS= read -r line; do
-    file=${line%%:*}
-    [[ $file == */platform/* || " ${posix_allowed[*]} " == *" $file "* ]] && continue
-    echo "$file calls the system outside a platform/ corner: ${line#*:}"
-    status=1
-done < <(grep -rnE --include='*.h' --include='*.cpp' \
-             "^[[:space:]]*#[[:space:]]*include[[:space:]]*<$posix_headers>" \
-             foundation net device placeholder update settings news report app |
-         sed -E 's/^([^:]+):[0-9]+:/\1:/')
+outside_platform "calls the system outside a platform/ corner" \
+    "^[[:space:]]*#[[:space:]]*include[[:space:]]*<$posix_headers>" '^$'
 
 # Paths are UTF-8 text; a stream or fopen given a plain string reads it in the system's
 # narrow encoding. Outside the platform corners a file is opened through PathFromUtf8.
-while IFS= read -r line; do
-    [[ ${line%%:*} == */platform/* ]] && continue
-    echo "opens a file by a plain string instead of PathFromUtf8: $line"
-    status=1
-done < <(grep -rnE --include='*.h' --include='*.cpp' \
-             'fopen[[:space:]]*\(|std::[io]?fstream([[:space:]]+[A-Za-z_]+)?[[:space:]]*[({][^)}]' \
-             foundation net device placeholder update settings news report app |
-         grep -v 'PathFromUtf8')
+outside_platform "opens a file by a plain string instead of PathFromUtf8" \
+    'fopen[[:space:]]*\(|std::[io]?fstream([[:space:]]+[A-Za-z_]+)?[[:space:]]*[({][^)}]' \
+    'PathFromUtf8'
 exit $status
