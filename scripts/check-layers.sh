@@ -51,13 +51,10 @@ outside_platform() {
 }
 
 # System calls belong to the platform corners: outside a platform/ folder, no source of the
-# program includes a POSIX or Linux header. What has not moved yet is listed here; the list
-# only shrinks.
+# program includes a POSIX or Linux header. A file that has not moved yet would be listed
+# here, so that the list only shrinks.
 posix_headers='(unistd|fcntl|poll|dirent|fnmatch|strings|spawn|dlfcn|pwd|grp|termios|mntent|glob|libudev|pthread|semaphore|syslog|sched|wordexp|sys/[^>]+|linux/[^>]+|netinet/[^>]+|arpa/[^>]+|netdb|systemd/[^>]+|libmount/[^>]+|blkid/[^>]+)\.h'
-posix_allowed=(
-    app/gui/shell/EndSignals.cpp
-    app/gui/shell/SingleInstance.cpp
-)
+posix_allowed=()
 outside_platform "calls the system outside a platform/ corner" \
     "^[[:space:]]*#[[:space:]]*include[[:space:]]*<$posix_headers>" '^$'
 

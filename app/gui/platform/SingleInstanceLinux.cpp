@@ -1,4 +1,4 @@
-#include "app/gui/shell/SingleInstance.h"
+#include "app/gui/platform/SingleInstance.h"
 
 #include "foundation/Log.h"
 #include "foundation/platform/Descriptor.h"
