@@ -58,6 +58,11 @@ posix_allowed=()
 outside_platform "calls the system outside a platform/ corner" \
     "^[[:space:]]*#[[:space:]]*include[[:space:]]*<$posix_headers>" '^$'
 
+# The POSIX functions that come through the C++ headers (<ctime>, <cstring>, <cstdlib>).
+outside_platform "calls POSIX outside a platform/ corner" \
+    '\b(gmtime_r|localtime_r|strn?casecmp|gettid|getpid|setenv|unsetenv|strftime_l|newlocale)[[:space:]]*\(|tm_gmtoff' \
+    '^$'
+
 # Paths are UTF-8 text; a stream or fopen given a plain string reads it in the system's
 # narrow encoding. Outside the platform corners a file is opened through PathFromUtf8.
 outside_platform "opens a file by a plain string instead of PathFromUtf8" \

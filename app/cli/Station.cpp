@@ -8,6 +8,7 @@
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/VersionText.h"
+#include "foundation/platform/LocalTime.h"
 #include "update/ServerFileName.h"
 #include "update/UpdateRules.h"
 
@@ -46,7 +47,7 @@ bool Startable(const TPeltoInfo& Dev, TUpdateType Kind) {
 std::string UtcNow() {
     const std::time_t now = std::time(nullptr);
     std::tm parts{};
-    gmtime_r(&now, &parts);
+    platform::UtcCalendar(now, parts);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
     return text;

@@ -20,4 +20,18 @@ std::string LocalTimeStamp() {
     return std::string(buffer, n);
 }
 
+bool UtcCalendar(std::time_t Time, std::tm& Parts) {
+    return ::gmtime_r(&Time, &Parts) != nullptr;
+}
+
+bool LocalCalendar(std::time_t Time, std::tm& Parts) {
+    return ::localtime_r(&Time, &Parts) != nullptr;
+}
+
+int64_t LocalOffsetSeconds(std::time_t Time) {
+    std::tm local{};
+    ::localtime_r(&Time, &local);
+    return static_cast<int64_t>(local.tm_gmtoff);
+}
+
 } // namespace pelto::platform
