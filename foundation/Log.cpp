@@ -4,13 +4,42 @@
 #include "foundation/FileUtils.h"
 #include "foundation/PrintableText.h"
 #include "foundation/platform/DebugOutput.h"
+#include "foundation/platform/File.h"
+#include "foundation/platform/FileSystem.h"
 #include "foundation/platform/LocalTime.h"
-#include "foundation/platform/LogFile.h"
 
+#include <cstdint>
 #include <mutex>
+#include <optional>
 
 namespace pelto {
 namespace {
+
+// Whether the file whose stamp is Open is still the one named Path: another process may
+// have rotated it since it was opened.
+bool StillNamed(const platform::TFileStamp& Open, const std::string& Path) {
+    const std::optional<platform::TFileStamp> named = platform::FileStampAt(Path);
+    return named && named->Volume == Open.Volume && named->Identity == Open.Identity;
+}
+
+// Appends Text to the file at Path, made when missing. When the file holds something and
+// Text would take it past MaxLogFileSize, it first becomes the older generation (one is
+// kept), unless another process has rotated it since it was opened. Silent on failure.
+void AppendToFile(const std::string& Path, std::string_view Text) {
+    platform::TFile file;
+    if (!file.Open(Path, platform::TFileAccess::Append))
+        return;
+    const std::optional<platform::TFileStamp> stamp = file.Stamp();
+    if (stamp && stamp->Size > 0 &&
+        static_cast<uint64_t>(stamp->Size) + Text.size() > MaxLogFileSize &&
+        StillNamed(*stamp, Path)) {
+        file.Close();
+        platform::RenameFile(Path, Path + OlderLogSuffix);
+        if (!file.Open(Path, platform::TFileAccess::Append))
+            return;
+    }
+    file.Write(Text.data(), Text.size());
+}
 
 void AppendLine(std::string_view FileName, std::string_view Line) {
     // One lock for the whole process, so that concurrent writers never lose a line.
@@ -23,7 +52,7 @@ void AppendLine(std::string_view FileName, std::string_view Line) {
         std::string text(Line);
         text += "\r\n";
         std::lock_guard lock(appendLock);
-        platform::AppendToLogFile(path, text, MaxLogFileSize, path + OlderLogSuffix);
+        AppendToFile(path, text);
     } catch (...) {
         // Logging never fails the caller.
     }

@@ -9,6 +9,7 @@ namespace pelto::platform {
 
 enum class TFileAccess {
     Read,           // an existing file, for reading
+    Append,         // for writing at its end whatever others write, made when missing
     Write,          // for writing, made when missing, its content kept
     Truncate,       // for writing, made when missing or cut to nothing
     TruncateNoLink, // the same, but a link in its place is refused
@@ -20,7 +21,8 @@ struct TFileStamp {
     int64_t Size = 0;
     int64_t ModifiedNs = 0; // the content's last change, in ns since the epoch
     int64_t ChangedNs = 0;  // the last change of content or entry (a link, a rename)
-    uint64_t Identity = 0;  // the file itself, whatever names it
+    uint64_t Identity = 0;  // the file itself on its volume, whatever names it
+    uint64_t Volume = 0;    // the file system that holds it
 };
 
 // A local file read and written with plain system calls, each call one request to the medium

@@ -12,6 +12,8 @@ int Flags(TFileAccess Access) {
     switch (Access) {
     case TFileAccess::Read:
         return O_RDONLY | O_CLOEXEC;
+    case TFileAccess::Append:
+        return O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
     case TFileAccess::Write:
         return O_WRONLY | O_CREAT | O_CLOEXEC;
     case TFileAccess::Truncate:
@@ -30,7 +32,8 @@ int64_t Nanoseconds(const timespec& Time) {
 
 TFileStamp StampOf(const struct stat& Status) {
     return {static_cast<int64_t>(Status.st_size), Nanoseconds(Status.st_mtim),
-            Nanoseconds(Status.st_ctim), static_cast<uint64_t>(Status.st_ino)};
+            Nanoseconds(Status.st_ctim), static_cast<uint64_t>(Status.st_ino),
+            static_cast<uint64_t>(Status.st_dev)};
 }
 
 // Runs one read or write call until Size bytes are done, the file ends or it fails.
