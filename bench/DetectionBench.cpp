@@ -94,7 +94,7 @@ int main() {
     std::filesystem::create_directories(place);
     std::atomic<bool> watching{true};
     std::thread watcher([&] {
-        pollfd fd{conn->ComponentUsb().MountDescriptor(), POLLPRI, 0};
+        pollfd fd{static_cast<int>(conn->ComponentUsb().MountWaitObject().Native), POLLPRI, 0};
         while (watching && fd.fd >= 0)
             if (::poll(&fd, 1, 100) == 1 && (fd.revents & POLLPRI))
                 ui.RunAndWait([&] { conn->ComponentUsb().HandleMountChanges(); });

@@ -6,8 +6,7 @@
 #include "foundation/ApplicationException.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
-
-#include <unistd.h>
+#include "foundation/platform/ThreadId.h"
 
 namespace pelto {
 
@@ -17,8 +16,8 @@ TComponentUSB::TComponentUSB()
 
 TComponentUSB::~TComponentUSB() = default;
 
-int TComponentUSB::FileDescriptor() const {
-    return FMonitor ? FMonitor->FileDescriptor() : -1;
+platform::TWaitObject TComponentUSB::NoticeWaitObject() const {
+    return FMonitor ? FMonitor->WaitObject() : platform::TWaitObject{};
 }
 
 void TComponentUSB::HandleNotices() {
@@ -28,8 +27,8 @@ void TComponentUSB::HandleNotices() {
         DeviceChange(notice->Change, notice->IsUsbDevice);
 }
 
-int TComponentUSB::MountDescriptor() const {
-    return FMountMonitor ? FMountMonitor->FileDescriptor() : -1;
+platform::TWaitObject TComponentUSB::MountWaitObject() const {
+    return FMountMonitor ? FMountMonitor->WaitObject() : platform::TWaitObject{};
 }
 
 void TComponentUSB::HandleMountChanges() {
@@ -43,7 +42,7 @@ void TComponentUSB::DeviceChange(TUsbChange Change, bool IsUsbDevice) {
     if (!IsUsbDevice || Change == TUsbChange::Other)
         return;
     try {
-        const int thread = static_cast<int>(::gettid());
+        const int thread = platform::CurrentThreadId();
         if (Change == TUsbChange::Arrival) {
             WriteLog(lcUsbWait, Format("Thrd[%d]: USB arrival detected", thread));
             if (OnUSBArrival)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Object.h"
+#include "foundation/platform/WaitObject.h"
 
 #include <memory>
 
@@ -17,9 +18,8 @@ enum class TUsbChange { Arrival, RemoveComplete, Other };
 // Turns the system's USB device notices into OnUSBArrival and OnUSBRemove, and so does a
 // mount or an unmount of one of the system's media or of a folder named in PELTO_DRIVES (a desktop
 // mounts a medium seconds after the USB notice). The thread that creates it serves it: that
-// thread's event loop watches FileDescriptor() for reading and calls HandleNotices(), and
-// watches MountDescriptor() for POLLPRI and calls HandleMountChanges(). The events run on
-// that thread.
+// thread's event loop waits on NoticeWaitObject() and calls HandleNotices(), and waits on
+// MountWaitObject() and calls HandleMountChanges(). The events run on that thread.
 class TComponentUSB : public TObject {
   public:
     TComponentUSB();
@@ -27,13 +27,13 @@ class TComponentUSB : public TObject {
     TComponentUSB(const TComponentUSB&) = delete;
     TComponentUSB& operator=(const TComponentUSB&) = delete;
 
-    // The descriptor to watch for reading; -1 when no monitor could be made (then no
-    // notice ever arrives, silently).
-    int FileDescriptor() const;
+    // What the USB notices mark; none when no monitor could be made (then no notice ever
+    // arrives, silently).
+    platform::TWaitObject NoticeWaitObject() const;
     // Reads every notice that is waiting and hands each to DeviceChange. Never blocks.
     void HandleNotices();
-    // The mount table's descriptor, ready for POLLPRI on a change; -1 when there is none.
-    int MountDescriptor() const;
+    // What a change of the mount table marks; none when there is no table to watch.
+    platform::TWaitObject MountWaitObject() const;
     // Hands each watched mount to DeviceChange as an arrival, each unmount as a removal.
     void HandleMountChanges();
 

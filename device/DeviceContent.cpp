@@ -2,6 +2,7 @@
 
 #include "device/DeviceNames.h"
 #include "device/DeviceStorage.h"
+#include "foundation/AsciiCase.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
@@ -14,16 +15,6 @@
 
 namespace pelto {
 namespace {
-
-char LowerAscii(char C) {
-    return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C;
-}
-
-bool SameTextNoCase(std::string_view A, std::string_view B) {
-    return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
-               return LowerAscii(X) == LowerAscii(Y);
-           });
-}
 
 bool LessNoCase(std::string_view A, std::string_view B) {
     return std::lexicographical_compare(A.begin(), A.end(), B.begin(), B.end(), [](char X, char Y) {
@@ -58,7 +49,7 @@ std::string_view FileNamePart(std::string_view Path) {
 }
 
 bool SameFileName(std::string_view A, std::string_view B) {
-    return SameTextNoCase(FileNamePart(A), FileNamePart(B));
+    return SameTextAscii(FileNamePart(A), FileNamePart(B));
 }
 
 std::string AirspaceRegionKey(std::string_view Path) {
@@ -151,7 +142,7 @@ std::vector<std::string> GetOlderAirspaces(const std::vector<std::string>& NewFi
             continue;
         // A file of the same name is the new one, already in place.
         const bool isOlder = std::any_of(NewFiles.begin(), NewFiles.end(), [&](const auto& entry) {
-            return SameTextNoCase(AirspaceRegionKey(entry), key) && !SameFileName(entry, file);
+            return SameTextAscii(AirspaceRegionKey(entry), key) && !SameFileName(entry, file);
         });
         if (isOlder)
             older.push_back(file);

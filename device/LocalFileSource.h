@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/RandomAccessSource.h"
+#include "foundation/platform/ReadOnlyFile.h"
 
 #include <string>
 
@@ -15,11 +16,11 @@ class TLocalFileSource : public IRandomAccessSource {
     TLocalFileSource(const TLocalFileSource&) = delete;
     TLocalFileSource& operator=(const TLocalFileSource&) = delete;
 
-    bool IsOpen() const { return FHandle >= 0; }
+    bool IsOpen() const { return FFile.IsOpen(); }
     bool ReadAt(uint64_t Offset, void* Buffer, size_t Length) override;
 
   private:
-    int FHandle = -1;
+    platform::TReadOnlyFile FFile;
 };
 
 } // namespace pelto

@@ -2,6 +2,7 @@
 
 #include "foundation/AppFolder.h"
 #include "foundation/Log.h"
+#include "foundation/Utf8Path.h"
 
 #include <filesystem>
 #include <string>
@@ -57,8 +58,9 @@ void Move(const fs::path& Source, const fs::path& Destination, std::vector<std::
             fs::rename(Source, Destination, error);
         if (error == std::errc::cross_device_link && CopyAcross(Source, Destination, error))
             error.clear();
-        Notes.push_back(error ? "Not moved: " + Source.string() + ": " + error.message()
-                              : "Moved " + Source.string() + " to " + Destination.string());
+        Notes.push_back(error
+                            ? "Not moved: " + Utf8FromPath(Source) + ": " + error.message()
+                            : "Moved " + Utf8FromPath(Source) + " to " + Utf8FromPath(Destination));
         return;
     }
     if (IsRealFolder(Source) && IsRealFolder(Destination)) {
@@ -67,30 +69,30 @@ void Move(const fs::path& Source, const fs::path& Destination, std::vector<std::
         fs::remove(Source, error); // only once it is empty
         return;
     }
-    Notes.push_back("Not moved: " + Source.string() + ": " + Destination.string() +
+    Notes.push_back("Not moved: " + Utf8FromPath(Source) + ": " + Utf8FromPath(Destination) +
                     " is already there");
 }
 
 } // namespace
 
 void MoveOldAppDataLayout() {
-    const fs::path old = GetAppDataFolder();
+    const fs::path old = PathFromUtf8(GetAppDataFolder());
     if (!IsRealFolder(old))
         return;
     std::vector<std::string> notes;
     for (const fs::path& entry : Entries(old)) {
-        const std::string name = entry.filename().string();
+        const std::string name = Utf8FromPath(entry.filename());
         fs::path folder;
         if (name == "Logs" && IsRealFolder(entry))
-            folder = GetStateFolder();
+            folder = PathFromUtf8(GetStateFolder());
         else if (name == "Settings.xml" || (entry.extension() == ".conf" && !IsRealFolder(entry)))
-            folder = GetConfigFolder();
+            folder = PathFromUtf8(GetConfigFolder());
         else if (IsRealFolder(entry))
-            folder = GetCacheFolder();
+            folder = PathFromUtf8(GetCacheFolder());
         else
             continue;
         if (!SameFolder(old, folder))
-            Move(entry, folder / name, notes);
+            Move(entry, folder / entry.filename(), notes);
     }
     // Only now: the log itself may have been among the moved.
     for (const std::string& note : notes)

@@ -1,5 +1,7 @@
 #include "foundation/EnglishDate.h"
 
+#include "foundation/platform/LocalTime.h"
+
 namespace pelto {
 
 std::optional<TEnglishUtc> EnglishUtc(std::time_t Time) {
@@ -7,7 +9,7 @@ std::optional<TEnglishUtc> EnglishUtc(std::time_t Time) {
     static constexpr const char* Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     TEnglishUtc utc;
-    if (!::gmtime_r(&Time, &utc.Parts))
+    if (!platform::UtcCalendar(Time, utc.Parts))
         return std::nullopt;
     utc.DayName = Days[utc.Parts.tm_wday % 7];
     utc.MonthName = Months[utc.Parts.tm_mon % 12];

@@ -1,15 +1,15 @@
 #include "foundation/FileUtils.h"
 
-#include <dirent.h>
-#include <fcntl.h>
+#include "foundation/AsciiCase.h"
+#include "foundation/Utf8Path.h"
+#include "foundation/platform/FileSystem.h"
+
 #include <filesystem>
-#include <fnmatch.h>
-#include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace pelto {
 namespace fs = std::filesystem;
+using platform::EntryAt;
+using platform::TEntryKind;
 
 namespace {
 
@@ -40,21 +40,14 @@ std::vector<std::string> SplitComponents(std::string_view relative) {
 
 // The name of the entry in Folder equal to Name ignoring case; exact matches win.
 std::string FindEntryNoCase(const std::string& folder, const std::string& name) {
-    struct stat st {};
-    if (::lstat((folder + "/" + name).c_str(), &st) == 0)
+    if (EntryAt(folder + "/" + name, false).Kind != TEntryKind::Missing)
         return name;
-    DIR* dir = ::opendir(folder.empty() ? "/" : folder.c_str());
-    if (!dir)
-        return {};
-    std::string found;
-    while (dirent* entry = ::readdir(dir)) {
-        if (::strcasecmp(entry->d_name, name.c_str()) == 0) {
-            found = entry->d_name;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return found;
+    std::vector<std::string> names;
+    platform::EntryNames(folder.empty() ? "/" : folder, names);
+    for (const std::string& entry : names)
+        if (SameTextAscii(entry, name))
+            return entry;
+    return {};
 }
 
 } // namespace
@@ -85,59 +78,21 @@ std::vector<std::string> ListFiles(const std::string& Folder, const std::string&
         prefix += '/';
     // Windows treats "*.*" as every name, also those without a dot.
     const std::string pattern = Mask == "*.*" ? "*" : Mask;
-    DIR* dir = ::opendir(Folder.c_str());
-    if (!dir)
-        return result;
-    while (dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
-        if (::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0)
+    std::vector<std::string> names;
+    platform::EntryNames(Folder, names);
+    for (const std::string& name : names)
+        if (platform::MaskMatchesNoCase(pattern, name))
             result.push_back(prefix + name);
-    }
-    ::closedir(dir);
     return result;
 }
 
 int64_t FileSizeOf(const std::string& FileName) {
-    struct stat st {};
-    if (FileName.empty() || ::stat(FileName.c_str(), &st) != 0)
-        return -1;
-    return static_cast<int64_t>(st.st_size);
+    return EntryAt(FileName, true).Size;
 }
 
 bool CopyFilePlain(const std::string& Source, const std::string& Destination) {
-    std::error_code ec;
-    if (!fs::is_regular_file(Source, ec))
-        return false;
-    const int source = ::open(Source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (source < 0)
-        return false;
-    // A destination that existed before is never touched.
-    const int destination =
-        ::open(Destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (destination < 0) {
-        ::close(source);
-        return false;
-    }
-    bool ok = true;
-    char buffer[64 * 1024];
-    for (ssize_t got; ok && (got = ::read(source, buffer, sizeof buffer)) != 0;) {
-        ok = got > 0;
-        for (ssize_t done = 0; ok && done < got;) {
-            const ssize_t wrote =
-                ::write(destination, buffer + done, static_cast<size_t>(got - done));
-            ok = wrote > 0;
-            done += wrote;
-        }
-    }
-    ::close(source);
-    // A failed close may mean data that never reached the medium.
-    ok = ::close(destination) == 0 && ok;
-    // A copy that failed half-way must not leave a truncated file behind.
-    if (!ok)
-        ::unlink(Destination.c_str());
-    return ok;
+    return EntryAt(Source, true).Kind == TEntryKind::File &&
+           platform::CopyToNewFile(Source, Destination);
 }
 
 std::string ResolvePathNoCase(const std::string& Root, std::string_view RelativePath) {
@@ -164,11 +119,11 @@ std::string FindLinkBelow(const std::string& Root, const std::string& Path) {
         return {};
     for (size_t end = Path.find('/', start + 1);; end = Path.find('/', end + 1)) {
         const std::string prefix = Path.substr(0, end);
-        struct stat st {};
         if (prefix.size() > start) {
-            if (::lstat(prefix.c_str(), &st) != 0)
+            const TEntryKind kind = EntryAt(prefix, false).Kind;
+            if (kind == TEntryKind::Missing)
                 return {};
-            if (S_ISLNK(st.st_mode))
+            if (kind == TEntryKind::Link)
                 return prefix;
         }
         if (end == std::string::npos)
@@ -177,8 +132,7 @@ std::string FindLinkBelow(const std::string& Root, const std::string& Path) {
 }
 
 bool IsPlainFile(const std::string& FileName) {
-    struct stat st {};
-    return !FileName.empty() && ::lstat(FileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return EntryAt(FileName, false).Kind == TEntryKind::File;
 }
 
 bool FileExistsNoCase(const std::string& Root, std::string_view RelativePath) {
@@ -186,18 +140,16 @@ bool FileExistsNoCase(const std::string& Root, std::string_view RelativePath) {
 }
 
 bool FileExists(const std::string& FileName) {
-    struct stat st {};
-    return !FileName.empty() && ::stat(FileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return EntryAt(FileName, true).Kind == TEntryKind::File;
 }
 
 bool DirectoryExists(const std::string& Folder) {
-    struct stat st {};
-    return !Folder.empty() && ::stat(Folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return EntryAt(Folder, true).Kind == TEntryKind::Folder;
 }
 
 bool ForceDirectories(const std::string& Folder) {
     std::error_code ec;
-    fs::create_directories(Folder, ec);
+    fs::create_directories(PathFromUtf8(Folder), ec);
     return DirectoryExists(Folder);
 }
 

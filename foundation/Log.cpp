@@ -1,56 +1,44 @@
 #include "foundation/Log.h"
 
 #include "foundation/AppFolder.h"
+#include "foundation/FileUtils.h"
 #include "foundation/PrintableText.h"
 #include "foundation/platform/DebugOutput.h"
+#include "foundation/platform/File.h"
+#include "foundation/platform/FileSystem.h"
+#include "foundation/platform/LocalTime.h"
 
-#include <cerrno>
-#include <clocale>
 #include <cstdint>
-#include <ctime>
-#include <fcntl.h>
-#include <locale.h>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <optional>
 
 namespace pelto {
 namespace {
 
-// The user's regional time format: short date, a blank, long time.
-std::string TimeStamp() {
-    static const locale_t userLocale = [] {
-        locale_t loc = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
-        return loc ? loc : newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
-    }();
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char buffer[128];
-    size_t n = userLocale ? strftime_l(buffer, sizeof buffer, "%x %X", &local, userLocale)
-                          : std::strftime(buffer, sizeof buffer, "%x %X", &local);
-    return std::string(buffer, n);
+// Whether the file whose stamp is Open is still the one named Path: another process may
+// have rotated it since it was opened.
+bool StillNamed(const platform::TFileStamp& Open, const std::string& Path) {
+    const std::optional<platform::TFileStamp> named = platform::FileStampAt(Path);
+    return named && named->Volume == Open.Volume && named->Identity == Open.Identity;
 }
 
-// Whether the file open as Fd is still the one named Path: another process may have
-// rotated it since it was opened.
-bool StillNamed(int Fd, const std::string& Path) {
-    struct stat open {
-    }, named{};
-    return ::fstat(Fd, &open) == 0 && ::stat(Path.c_str(), &named) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
-
-bool WriteAll(int Fd, std::string_view Data) {
-    while (!Data.empty()) {
-        const ssize_t written = ::write(Fd, Data.data(), Data.size());
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        Data.remove_prefix(static_cast<size_t>(written));
+// Appends Text to the file at Path, made when missing. When the file holds something and
+// Text would take it past MaxLogFileSize, it first becomes the older generation (one is
+// kept), unless another process has rotated it since it was opened. Silent on failure.
+void AppendToFile(const std::string& Path, std::string_view Text) {
+    platform::TFile file;
+    if (!file.Open(Path, platform::TFileAccess::Append))
+        return;
+    const std::optional<platform::TFileStamp> stamp = file.Stamp();
+    if (stamp && stamp->Size > 0 &&
+        static_cast<uint64_t>(stamp->Size) + Text.size() > MaxLogFileSize &&
+        StillNamed(*stamp, Path)) {
+        file.Close();
+        platform::RenameFile(Path, Path + OlderLogSuffix);
+        if (!file.Open(Path, platform::TFileAccess::Append))
+            return;
     }
-    return true;
+    file.Write(Text.data(), Text.size());
 }
 
 void AppendLine(std::string_view FileName, std::string_view Line) {
@@ -58,29 +46,13 @@ void AppendLine(std::string_view FileName, std::string_view Line) {
     static std::mutex appendLock;
     try {
         const std::string folder = GetLogFolder();
-        struct stat st {};
-        if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        if (!DirectoryExists(folder))
             return;
         const std::string path = folder + "/" + std::string(FileName);
         std::string text(Line);
         text += "\r\n";
         std::lock_guard lock(appendLock);
-        int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return;
-        struct stat file {};
-        if (::fstat(fd, &file) == 0 && file.st_size > 0 &&
-            static_cast<uint64_t>(file.st_size) + text.size() > MaxLogFileSize &&
-            StillNamed(fd, path)) {
-            // The older file makes room: one generation is kept.
-            ::close(fd);
-            ::rename(path.c_str(), (path + OlderLogSuffix).c_str());
-            fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-            if (fd < 0)
-                return;
-        }
-        WriteAll(fd, text);
-        ::close(fd);
+        AppendToFile(path, text);
     } catch (...) {
         // Logging never fails the caller.
     }
@@ -122,14 +94,14 @@ std::string GetLogCategoryName(TLogCategory Category) {
 }
 
 void WriteLog(std::string_view Text) {
-    std::string line = TimeStamp();
+    std::string line = platform::LocalTimeStamp();
     line += ": ";
     line += Text;
     EmitLine(line);
 }
 
 void WriteLog(TLogCategory Category, std::string_view Text) {
-    std::string line = TimeStamp();
+    std::string line = platform::LocalTimeStamp();
     line += ": [";
     line += GetLogCategoryName(Category);
     line += "] ";

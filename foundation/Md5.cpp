@@ -1,5 +1,7 @@
 #include "foundation/Md5.h"
 
+#include "foundation/Utf8Path.h"
+#include "foundation/platform/FileSystem.h"
 #include "foundation/platform/SystemLibrary.h"
 
 #include <cstdint>
@@ -7,8 +9,6 @@
 #include <memory>
 #include <mutex>
 #include <openssl/evp.h>
-#include <strings.h>
-#include <sys/stat.h>
 
 namespace pelto {
 
@@ -16,10 +16,8 @@ namespace {
 
 // Size of a regular file; -1 for anything else, whose size says nothing of its content.
 int64_t RegularFileSize(const std::string& FileName) {
-    struct stat st {};
-    if (::stat(FileName.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return -1;
-    return static_cast<int64_t>(st.st_size);
+    const platform::TEntryInfo entry = platform::EntryAt(FileName, true);
+    return entry.Kind == platform::TEntryKind::File ? entry.Size : -1;
 }
 
 // libcrypto's digest functions, loaded with the first checksum: the programs' start has no
@@ -91,7 +89,7 @@ std::string HashFileMD5(const std::string& FileName) {
     // A pipe or a device would never end (or never open).
     if (RegularFileSize(FileName) < 0)
         return {};
-    std::ifstream file(FileName, std::ios::binary);
+    std::ifstream file(PathFromUtf8(FileName), std::ios::binary);
     if (!file.is_open())
         return {};
     return HashStreamMD5(file);
@@ -103,7 +101,8 @@ int CompareFilesByHash(const std::string& FileName1, const std::string& FileName
     const int64_t size2 = RegularFileSize(FileName2);
     if (size1 >= 0 && size2 >= 0 && size1 != size2)
         return size1 < size2 ? -1 : 1;
-    return ::strcasecmp(HashFileMD5(FileName1).c_str(), HashFileMD5(FileName2).c_str());
+    // Both digests are written in the same case.
+    return HashFileMD5(FileName1).compare(HashFileMD5(FileName2));
 }
 
 } // namespace pelto

@@ -1,6 +1,7 @@
 #include "net/ServerConfig.h"
 
 #include "foundation/AppFolder.h"
+#include "foundation/AsciiCase.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/SettingLines.h"
@@ -12,7 +13,6 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
-#include <strings.h>
 #include <vector>
 
 namespace pelto {
@@ -21,8 +21,7 @@ namespace {
 // An http or https address without trailing '/', or empty.
 std::string BaseAddress(const std::string& Value) {
     std::string value = TrimBlanks(Value);
-    if (strncasecmp(value.c_str(), "http://", 7) != 0 &&
-        strncasecmp(value.c_str(), "https://", 8) != 0)
+    if (!StartsWithAscii(value, "http://") && !StartsWithAscii(value, "https://"))
         return {};
     while (!value.empty() && value.back() == '/')
         value.pop_back();

@@ -5,9 +5,8 @@
 #include "foundation/Log.h"
 #include "foundation/SettingLines.h"
 #include "foundation/SmallFile.h"
+#include "foundation/platform/FileSystem.h"
 #include "report/MailText.h"
-
-#include <sys/stat.h>
 
 #include <cctype>
 #include <charconv>
@@ -109,9 +108,7 @@ bool ApplyFile(const std::string& Path, TReportChannel& Channel) {
         else if (!Assign(file, line.Key, TrimBlanks(line.Value)))
             WriteLog(Format("Ignored setting \"%s\" in %s", line.Key, Path));
     }
-    struct stat status {};
-    if (!file.AccountPassword.empty() &&
-        (::stat(Path.c_str(), &status) != 0 || (status.st_mode & (S_IRGRP | S_IROTH)) != 0)) {
+    if (!file.AccountPassword.empty() && platform::OthersMayRead(Path)) {
         WriteLog(Format("Refused %s: it holds a password that others can read; problem reports "
                         "stay off until only its owner can read it (chmod 600)",
                         Path));

@@ -1,6 +1,6 @@
 #include "report/SmtpSteps.h"
 
-#include "settings/AsciiCase.h"
+#include "foundation/AsciiCase.h"
 
 namespace pelto {
 namespace {

@@ -63,4 +63,37 @@ for room in "${!rooms[@]}"; do
                   "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$layer/" "$room" |
              sed -E 's/^([^:]+):[0-9]+:/\1:/')
 done
+
+# The program's sources outside the platform corners (and the allowed files) whose lines
+# match the extended pattern $2 and not $3, each reported with the reason $1.
+program_folders=(foundation net device placeholder update settings news report app)
+outside_platform() {
+    local line file
+    while IFS= read -r line; do
+        file=${line%%:*}
+        [[ $file == */platform/* || " ${posix_allowed[*]} " == *" $file "* ]] && continue
+        echo "$file: $1: ${line#*:}"
+        status=1
+    done < <(grep -rnE --include='*.h' --include='*.cpp' "$2" "${program_folders[@]}" |
+             grep -vE "$3" | sed -E 's/^([^:]+):[0-9]+:/\1:/')
+}
+
+# System calls belong to the platform corners: outside a platform/ folder, no source of the
+# program includes a POSIX or Linux header. A file that has not moved yet would be listed
+# here, so that the list only shrinks.
+posix_headers='(unistd|fcntl|poll|dirent|fnmatch|strings|spawn|dlfcn|pwd|grp|termios|mntent|glob|libudev|pthread|semaphore|syslog|sched|wordexp|sys/[^>]+|linux/[^>]+|netinet/[^>]+|arpa/[^>]+|netdb|systemd/[^>]+|libmount/[^>]+|blkid/[^>]+)\.h'
+posix_allowed=()
+outside_platform "calls the system outside a platform/ corner" \
+    "^[[:space:]]*#[[:space:]]*include[[:space:]]*<$posix_headers>" '^$'
+
+# The POSIX functions that come through the C++ headers (<ctime>, <cstring>, <cstdlib>).
+outside_platform "calls POSIX outside a platform/ corner" \
+    '\b(gmtime_r|localtime_r|strn?casecmp|gettid|getpid|setenv|unsetenv|strftime_l|newlocale)[[:space:]]*\(|tm_gmtoff' \
+    '^$'
+
+# Paths are UTF-8 text; a stream or fopen given a plain string reads it in the system's
+# narrow encoding. Outside the platform corners a file is opened through PathFromUtf8.
+outside_platform "opens a file by a plain string instead of PathFromUtf8" \
+    'fopen[[:space:]]*\(|std::[io]?fstream([[:space:]]+[A-Za-z_]+)?[[:space:]]*[({][^)}]' \
+    'PathFromUtf8'
 exit $status

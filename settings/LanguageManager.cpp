@@ -1,7 +1,7 @@
 #include "settings/LanguageManager.h"
 
+#include "foundation/AsciiCase.h"
 #include "foundation/Translate.h"
-#include "settings/AsciiCase.h"
 #include "settings/Translation.h"
 
 #include <array>

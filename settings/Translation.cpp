@@ -1,10 +1,11 @@
 #include "settings/Translation.h"
 
+#include "foundation/AsciiCase.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/Translate.h"
-#include "settings/AsciiCase.h"
+#include "foundation/Utf8Path.h"
 #include "settings/LocaleFolders.h"
 #include "settings/MoCatalogue.h"
 #include "settings/platform/SystemLanguage.h"
@@ -52,7 +53,7 @@ bool ReadCatalogue(const std::string& FileName, std::vector<char>& Data) {
     const int64_t size = FileSizeOf(FileName);
     if (size <= 0 || static_cast<uint64_t>(size) > MaxMoCatalogueSize)
         return false;
-    std::ifstream file(FileName, std::ios::binary);
+    std::ifstream file(PathFromUtf8(FileName), std::ios::binary);
     Data.resize(static_cast<size_t>(size));
     if (!file.read(Data.data(), size) || file.gcount() != size)
         return false;

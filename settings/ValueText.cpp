@@ -1,6 +1,6 @@
 #include "settings/ValueText.h"
 
-#include "settings/AsciiCase.h"
+#include "foundation/AsciiCase.h"
 
 #include <charconv>
 #include <cmath>

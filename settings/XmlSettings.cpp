@@ -1,8 +1,9 @@
 #include "settings/XmlSettings.h"
 
+#include "foundation/AsciiCase.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
-#include "settings/AsciiCase.h"
+#include "foundation/Utf8Path.h"
 #include "settings/ValueText.h"
 #include "settings/platform/ReplaceFile.h"
 
@@ -143,7 +144,7 @@ bool TXMLSettings::LoadFromStream(std::istream& Stream) {
 }
 
 bool TXMLSettings::LoadFromFile(const std::string& FileName) {
-    std::ifstream file(FileName, std::ios::binary);
+    std::ifstream file(PathFromUtf8(FileName), std::ios::binary);
     if (!file)
         throw std::system_error(errno, std::generic_category(), "cannot open " + FileName);
     return LoadFromStream(file);

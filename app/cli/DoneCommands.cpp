@@ -1,20 +1,12 @@
 #include "app/cli/DoneCommands.h"
 
-#include "app/cli/EventLoop.h"
+#include "app/cli/platform/EventLoop.h"
 #include "foundation/Format.h"
 #include "foundation/PrintableText.h"
 
 #include <algorithm>
-#include <climits>
-#include <csignal>
-#include <cstring>
-#include <spawn.h>
 #include <sstream>
-#include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
+#include <utility>
 
 namespace pelto::cli {
 namespace {
@@ -36,11 +28,13 @@ TDoneCommands::TDoneCommands(TEventLoop& Loop, TReport Report)
     : FLoop(Loop), FReport(std::move(Report)) {}
 
 TDoneCommands::~TDoneCommands() {
-    for (const TCommand& command : FCommands)
-        if (command.PidFd >= 0) {
-            FLoop.Unwatch(command.PidFd);
-            ::close(command.PidFd);
-        }
+    for (TCommand& command : FCommands)
+        Release(command);
+}
+
+void TDoneCommands::Release(TCommand& Command) {
+    FLoop.Unwatch(Command.Child.End);
+    platform::ReleaseChild(Command.Child);
 }
 
 void TDoneCommands::Start(const std::string& Command, const TStationEvent& Event,
@@ -51,69 +45,45 @@ void TDoneCommands::Start(const std::string& Command, const TStationEvent& Event
     // No shell: the words are the program and its arguments; what was done goes in the
     // environment, where no device name can turn into a command, nor into a line of its own
     // in what the command prints.
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry)
-        if (!std::string(*entry).starts_with("PELTO_"))
-            environment.emplace_back(*entry);
+    std::vector<std::string> environment = platform::OwnEnvironment();
+    std::erase_if(environment,
+                  [](const std::string& Entry) { return Entry.starts_with("PELTO_"); });
     for (const auto& [name, value] : Event.Fields)
         environment.push_back(name + '=' + PrintableText(value));
-    std::vector<char*> argv;
-    for (const std::string& word : words)
-        argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    // The program's blocked SIGINT and SIGTERM are not the command's.
-    posix_spawnattr_t attributes;
-    ::posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    ::posix_spawnattr_setsigmask(&attributes, &none);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    pid_t pid = -1;
-    const int error = ::posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), envp.data());
-    ::posix_spawnattr_destroy(&attributes);
+    std::string reason;
+    const std::optional<platform::TChild> child =
+        platform::StartChild(words, std::move(environment), reason);
     const std::string device = Event.Get("PELTO_DEVICE");
-    if (error != 0) {
+    if (!child) {
         TStationEvent failed;
         failed.Set("PELTO_EVENT", "done-command")
             .Set("PELTO_DEVICE", device)
-            .Set("PELTO_RESULT", Format("could not run %s: %s", words[0], std::strerror(error)));
+            .Set("PELTO_RESULT", Format("could not run %s: %s", words[0], reason));
         FReport(failed);
         return;
     }
-    // Asked of the kernel itself: glibc's declaration of it is not C++'s to link.
-    const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    if (pidFd >= 0)
-        FLoop.Watch(pidFd, [] {}); // its end wakes the loop, which reaps it
+    FLoop.Watch(child->End, [] {}); // its end wakes the loop, which reaps it
     FCommands.push_back(
-        {pid, pidFd, device, TimeoutSeconds, TClock::now() + std::chrono::seconds(TimeoutSeconds)});
+        {*child, device, TimeoutSeconds, TClock::now() + std::chrono::seconds(TimeoutSeconds)});
 }
 
 void TDoneCommands::Reap() {
     const auto now = TClock::now();
-    std::erase_if(FCommands, [&](const TCommand& command) {
-        int status = 0;
+    std::erase_if(FCommands, [&](TCommand& command) {
         std::string result;
-        if (::waitpid(command.Pid, &status, WNOHANG) == command.Pid) {
-            if (WIFEXITED(status))
-                result = WEXITSTATUS(status) == 0 ? "ok" : Format("exit %d", WEXITSTATUS(status));
+        if (const std::optional<platform::TChildEnd> end = platform::ChildEnded(command.Child)) {
+            if (end->Exited)
+                result = end->Status == 0 ? "ok" : Format("exit %d", end->Status);
             else
-                result = Format("signal %d", WTERMSIG(status));
+                result = Format("signal %d", end->Status);
         } else if (now >= command.Deadline) {
             // A lamp that hangs must not keep a process per device forever.
-            ::kill(command.Pid, SIGKILL);
-            ::waitpid(command.Pid, nullptr, 0);
+            platform::KillChild(command.Child);
             result = Format("killed after %d s", command.TimeoutSeconds);
         } else {
             return false;
         }
-        if (command.PidFd >= 0) {
-            FLoop.Unwatch(command.PidFd);
-            ::close(command.PidFd);
-        }
+        Release(command);
         TStationEvent event;
         event.Set("PELTO_EVENT", "done-command")
             .Set("PELTO_DEVICE", command.Device)
@@ -127,8 +97,9 @@ std::optional<TDoneCommands::TClock::time_point> TDoneCommands::NextLook() const
     std::optional<TClock::time_point> next;
     const auto now = TClock::now();
     for (const TCommand& command : FCommands) {
-        const TClock::time_point look =
-            command.PidFd >= 0 ? command.Deadline : std::min(command.Deadline, now + LookStep);
+        const TClock::time_point look = command.Child.End.Valid()
+                                            ? command.Deadline
+                                            : std::min(command.Deadline, now + LookStep);
         if (!next || look < *next)
             next = look;
     }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/cli/StationEvent.h"
+#include "app/cli/platform/ChildProcess.h"
 
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace pelto::cli {
@@ -39,12 +39,14 @@ class TDoneCommands {
 
   private:
     struct TCommand {
-        pid_t Pid;
-        int PidFd; // -1 where the kernel gives none: looked at now and then instead
+        platform::TChild Child; // without an End it is looked at now and then instead
         std::string Device;
         int TimeoutSeconds;
         TClock::time_point Deadline;
     };
+
+    // Stops waiting on the command's end and lets go of it.
+    void Release(TCommand& Command);
 
     TEventLoop& FLoop;
     TReport FReport;

@@ -1,7 +1,8 @@
 #include "app/cli/Frontend.h"
 
 #include "app/cli/DeviceReport.h"
-#include "app/cli/StopGuard.h"
+#include "app/cli/platform/Console.h"
+#include "app/cli/platform/StopGuard.h"
 #include "device/ComponentUSB.h"
 #include "foundation/AppVersion.h"
 #include "foundation/Format.h"
@@ -10,8 +11,6 @@
 #include "update/engine/UpdateRules.h"
 
 #include <algorithm>
-#include <poll.h>
-#include <unistd.h>
 
 namespace pelto::cli {
 namespace {
@@ -28,7 +27,7 @@ constexpr auto NotShown = static_cast<TUpdateState>(0xFF);
 } // namespace
 
 TFrontend::TFrontend(const TCliOptions& Options, TEventLoop& Loop, std::FILE* Out)
-    : FOptions(Options), FLoop(Loop), FOut(Out), FTerminal(::isatty(::fileno(Out)) == 1) {}
+    : FOptions(Options), FLoop(Loop), FOut(Out), FTerminal(platform::IsTerminal(Out)) {}
 
 TFrontend::~TFrontend() {
     FConn.reset(); // stops the loop and every update thread first
@@ -87,7 +86,7 @@ int TFrontend::Run() {
     if (FLoop.Interrupted())
         Print("Interrupted; stopping.");
     const int status = ExitStatus();
-    const TStopGuard guard(FLoop.SignalDescriptor(), StopLimit, FOut);
+    const TStopGuard guard(FLoop.SignalWaitObject(), StopLimit, FOut);
     FConn.reset();
     return status;
 }

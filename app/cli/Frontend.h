@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/cli/EventLoop.h"
 #include "app/cli/Options.h"
+#include "app/cli/platform/EventLoop.h"
 #include "foundation/PeltoInfo.h"
 #include "update/engine/ConnectThread.h"
 #include "update/selfupdate/AppSelfUpdate.h"

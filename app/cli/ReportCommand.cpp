@@ -1,13 +1,13 @@
 #include "app/cli/ReportCommand.h"
 
+#include "app/cli/platform/Console.h"
 #include "foundation/SmallFile.h"
 #include "report/MailText.h"
 #include "report/ProblemReport.h"
 #include "report/SmtpSender.h"
 
-#include <cerrno>
+#include <cstdint>
 #include <string>
-#include <unistd.h>
 
 namespace pelto::cli {
 namespace {
@@ -28,9 +28,7 @@ std::string ReadMessage(const std::string& FileName, std::string& Text) {
         std::string data(MaxDescriptionSize + 1, '\0');
         size_t got = 0;
         while (got < data.size()) {
-            const ssize_t n = ::read(STDIN_FILENO, data.data() + got, data.size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
+            const int64_t n = platform::ReadStandardInput(data.data() + got, data.size() - got);
             if (n < 0)
                 return "cannot read the message from standard input";
             if (n == 0)

@@ -1,13 +1,14 @@
 #include "app/cli/Station.h"
 
 #include "app/cli/DeviceReport.h"
-#include "app/cli/StopGuard.h"
+#include "app/cli/platform/StopGuard.h"
 #include "device/ComponentUSB.h"
 #include "device/drive/DriveIdentification.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/VersionText.h"
+#include "foundation/platform/LocalTime.h"
 #include "update/download/ServerFileName.h"
 #include "update/engine/UpdateRules.h"
 
@@ -46,7 +47,7 @@ bool Startable(const TPeltoInfo& Dev, TUpdateType Kind) {
 std::string UtcNow() {
     const std::time_t now = std::time(nullptr);
     std::tm parts{};
-    gmtime_r(&now, &parts);
+    platform::UtcCalendar(now, parts);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
     return text;
@@ -184,7 +185,7 @@ int TStation::Run() {
     stopping.Set("PELTO_EVENT", "station-stopping");
     Emit(stopping, false);
     {
-        const TStopGuard guard(FLoop.SignalDescriptor(), StopLimit, stdout);
+        const TStopGuard guard(FLoop.SignalWaitObject(), StopLimit, stdout);
         FConn.reset();
     }
     if (FMedia)

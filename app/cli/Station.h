@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/cli/DoneCommands.h"
-#include "app/cli/EventLoop.h"
 #include "app/cli/Options.h"
 #include "app/cli/StationEvent.h"
 #include "app/cli/StationMedia.h"
 #include "app/cli/StationSettings.h"
 #include "app/cli/StationState.h"
+#include "app/cli/platform/EventLoop.h"
 #include "foundation/PeltoInfo.h"
 #include "update/engine/ConnectThread.h"
 

@@ -1,11 +1,10 @@
 #include "app/cli/StationEvent.h"
 
+#include "app/cli/platform/Journal.h"
 #include "foundation/PrintableText.h"
 
 #include <cstdlib>
-#include <sys/uio.h>
-#include <systemd/sd-journal.h>
-#include <unistd.h>
+#include <utility>
 
 namespace pelto::cli {
 namespace {
@@ -32,8 +31,7 @@ std::string Quoted(const std::string& Value) {
 bool UnderSystemd() {
     if (const char* off = std::getenv("PELTO_JOURNAL"); off && std::string(off) == "0")
         return false;
-    return std::getenv("JOURNAL_STREAM") != nullptr ||
-           ::access("/run/systemd/journal/socket", F_OK) == 0;
+    return platform::JournalListening();
 }
 
 } // namespace
@@ -123,10 +121,7 @@ void TEventSink::Send(const TStationEvent& Event) {
     for (const auto& [name, value] : Event.Fields)
         if (!value.empty())
             entries.push_back(name + '=' + PrintableText(value));
-    std::vector<iovec> vectors;
-    for (std::string& entry : entries)
-        vectors.push_back({entry.data(), entry.size()});
-    sd_journal_sendv(vectors.data(), static_cast<int>(vectors.size()));
+    platform::SendToJournal(std::move(entries));
 }
 
 } // namespace pelto::cli

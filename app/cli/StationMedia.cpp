@@ -1,6 +1,6 @@
 #include "app/cli/StationMedia.h"
 
-#include "app/cli/EventLoop.h"
+#include "app/cli/platform/EventLoop.h"
 #include "device/drive/DriveIdentification.h"
 #include "device/platform/RemovableMedia.h"
 #include "device/platform/UdisksHints.h"
@@ -37,7 +37,7 @@ void TStationMedia::Start(TEventLoop& Loop) {
     FMonitor = platform::CreateBlockMonitor();
     if (!FMonitor)
         return;
-    Loop.Watch(FMonitor->FileDescriptor(), [this] {
+    Loop.Watch(FMonitor->WaitObject(), [this] {
         for (const platform::TBlockNotice& notice : FMonitor->TakeNotices())
             Handle(notice);
     });

@@ -1,6 +1,7 @@
 #include "app/cli/StationSettings.h"
 
 #include "foundation/Log.h"
+#include "foundation/Utf8Path.h"
 
 #include <charconv>
 #include <fstream>
@@ -39,7 +40,7 @@ bool ReadSeconds(const std::string& Text, int& Seconds) {
 TStationSettings TStationSettings::Load(const std::string& Folder) {
     TStationSettings settings;
     const std::string path = Folder + "/station.conf";
-    std::ifstream file(path);
+    std::ifstream file(PathFromUtf8(path));
     int number = 0;
     for (std::string line; std::getline(file, line);) {
         ++number;

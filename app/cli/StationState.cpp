@@ -2,11 +2,12 @@
 
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
+#include "foundation/Utf8Path.h"
+#include "foundation/platform/File.h"
+#include "foundation/platform/FileSystem.h"
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
-#include <unistd.h>
 
 namespace pelto::cli {
 
@@ -26,7 +27,7 @@ std::string TStationState::FilePath() const {
 
 void TStationState::Load() {
     FDevices.clear();
-    std::ifstream in(FilePath());
+    std::ifstream in(PathFromUtf8(FilePath()));
     std::string line;
     while (std::getline(in, line)) {
         TStationEvent event;
@@ -57,20 +58,13 @@ bool TStationState::Save() const {
     for (const TStationEvent& event : FDevices)
         text += FormatEventLine(event) + '\n';
     const std::string temp = FilePath() + ".new";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
+    platform::TFile file;
+    if (!file.Open(temp, platform::TFileAccess::Truncate))
         return false;
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0)
-            break;
-        done += static_cast<size_t>(n);
-    }
-    const bool written = done == text.size() && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written || ::rename(temp.c_str(), FilePath().c_str()) != 0) {
-        ::unlink(temp.c_str());
+    const bool written = file.Write(text.data(), text.size()) == text.size() && file.Sync();
+    file.Close();
+    if (!written || !platform::RenameFile(temp, FilePath())) {
+        platform::RemoveFile(temp);
         return false;
     }
     return true;

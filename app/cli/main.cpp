@@ -1,11 +1,11 @@
 // pelto-cli: the command-line front end over the connection thread.
-#include "app/cli/EventLoop.h"
 #include "app/cli/Frontend.h"
 #include "app/cli/Options.h"
 #include "app/cli/ReportCommand.h"
 #include "app/cli/Station.h"
 #include "app/cli/StationState.h"
 #include "app/cli/VersionReport.h"
+#include "app/cli/platform/EventLoop.h"
 #include "device/activesync/Rapi.h"
 #include "foundation/AppFolderMove.h"
 #include "foundation/platform/DebugOutput.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/platform/RapiApi.h"
+#include "foundation/platform/WaitObject.h"
 
 namespace pelto {
 
@@ -15,10 +16,13 @@ class TActiveSyncArrival {
     TActiveSyncArrival(const TActiveSyncArrival&) = delete;
     TActiveSyncArrival& operator=(const TActiveSyncArrival&) = delete;
 
-    // The descriptor that becomes readable when the request completes; -1 when no request
-    // could be made (no library, or refused at once).
-    int Event() const { return FAccepted && FInit.heRapiInit >= 0 ? FInit.heRapiInit : -1; }
-    // After Event became readable: whether the connection is up.
+    // What the library marks when the request completes; none when no request could be made
+    // (no library, or refused at once).
+    platform::TWaitObject Event() const {
+        return FAccepted && FInit.heRapiInit >= 0 ? platform::TWaitObject{FInit.heRapiInit}
+                                                  : platform::TWaitObject{};
+    }
+    // After Event was marked: whether the connection is up.
     bool Connected() const;
 
   private:

@@ -11,20 +11,16 @@
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
+#include "foundation/Utf8Path.h"
+#include "foundation/platform/File.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <vector>
 
 namespace pelto {
 namespace {
 
 constexpr uint32_t CopyBlockSize = 65536;
-
-struct TFileCloser {
-    void operator()(std::FILE* File) const { std::fclose(File); }
-};
 
 bool OpenDeviceExecutable(TRapiFile& File) {
     return File.Open(ActiveSyncPath(ExecutablePath), RAPI_GENERIC_READ, RAPI_FILE_SHARE_READ,
@@ -36,9 +32,9 @@ bool CopyDeviceExecutable(const std::string& LocalCopy) {
     TRapiFile remote;
     if (!OpenDeviceExecutable(remote))
         return false;
-    // "x": never write through something that appeared at that name since it was deleted.
-    const std::unique_ptr<std::FILE, TFileCloser> local(std::fopen(LocalCopy.c_str(), "wbx"));
-    if (!local)
+    // Never written through something that appeared at that name since it was deleted.
+    platform::TFile local;
+    if (!local.Open(LocalCopy, platform::TFileAccess::CreateNew))
         return false;
     std::vector<uint8_t> buffer(CopyBlockSize);
     for (;;) {
@@ -47,10 +43,10 @@ bool CopyDeviceExecutable(const std::string& LocalCopy) {
             return false;
         if (read == 0)
             break;
-        if (std::fwrite(buffer.data(), 1, read, local.get()) != read)
+        if (local.Write(reinterpret_cast<const char*>(buffer.data()), read) != read)
             return false;
     }
-    return std::fflush(local.get()) == 0;
+    return true;
 }
 
 } // namespace
@@ -85,16 +81,16 @@ bool ReadDeviceVersionInfoByCopy(double& Version, TPeltoType& Kind) {
     const std::string localCopy = folder + "/" + std::string(ExecutableName);
     try {
         ForceDirectories(folder);
-        std::filesystem::remove(localCopy, error);
+        std::filesystem::remove(PathFromUtf8(localCopy), error);
         bool result = false;
         if (CopyDeviceExecutable(localCopy))
             result = ReadFileVersionInfo(localCopy, Version, Kind);
-        std::filesystem::remove(localCopy, error);
+        std::filesystem::remove(PathFromUtf8(localCopy), error);
         return result;
     } catch (...) {
         WriteLog(Format("Version information of the device's executable not read: %s",
                         ExceptionMessage(std::current_exception())));
-        std::filesystem::remove(localCopy, error);
+        std::filesystem::remove(PathFromUtf8(localCopy), error);
         return false;
     }
 }

@@ -8,10 +8,10 @@
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/Utf8.h"
+#include "foundation/Utf8Path.h"
+#include "foundation/platform/File.h"
 
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <vector>
 
 namespace pelto {
@@ -19,17 +19,13 @@ namespace {
 
 constexpr uint32_t BlockSize = 65536;
 
-struct TFileCloser {
-    void operator()(std::FILE* File) const { std::fclose(File); }
-};
-
 // Writes the source onto the open destination until its end, a short write, or a stop by
 // the terminate query (Terminated).
-void CopyBlocks(std::FILE* Source, TRapiFile& Destination, TCopyProgressState& Progress,
+void CopyBlocks(platform::TFile& Source, TRapiFile& Destination, TCopyProgressState& Progress,
                 const TTerminatedQueryEvent& TerminatedQuery, bool& Terminated) {
     std::vector<uint8_t> buffer(BlockSize);
     while (!Terminated) {
-        const size_t read = std::fread(buffer.data(), 1, buffer.size(), Source);
+        const size_t read = Source.Read(reinterpret_cast<char*>(buffer.data()), buffer.size());
         if (read == 0) {
             FinishCopyProgress(Progress);
             break;
@@ -59,18 +55,19 @@ bool CopyFileWithProgressViaActiveSync(const std::string& Source, const std::str
             return false;
         const std::string destination = ActiveSyncPath(Destination);
         {
-            const std::unique_ptr<std::FILE, TFileCloser> source(std::fopen(Source.c_str(), "rb"));
+            platform::TFile source;
+            source.Open(Source, platform::TFileAccess::Read);
             std::error_code error;
-            const auto sourceSize = std::filesystem::file_size(Source, error);
+            const auto sourceSize = std::filesystem::file_size(PathFromUtf8(Source), error);
             TRapiFile target;
-            if (source && !error &&
+            if (source.IsOpen() && !error &&
                 target.Open(destination, RAPI_GENERIC_WRITE, 0, RAPI_CREATE_ALWAYS)) {
                 TCopyProgressState progress;
                 progress.ProgressEvent = ProgressEvent;
                 progress.Clock = &Clock;
                 progress.FileLengthSrc = static_cast<int64_t>(sourceSize);
                 progress.dtStart = Clock.Now();
-                CopyBlocks(source.get(), target, progress, TerminatedQuery, terminated);
+                CopyBlocks(source, target, progress, TerminatedQuery, terminated);
                 uint64_t targetSize = 0;
                 success = target.Size(targetSize) && targetSize == sourceSize;
             }

@@ -2,16 +2,15 @@
 
 #include "device/drive/CopyDigest.h"
 #include "foundation/CopyProgress.h"
+#include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
+#include "foundation/platform/File.h"
+#include "foundation/platform/FileSystem.h"
 
-#include <cerrno>
 #include <chrono>
-#include <fcntl.h>
 #include <memory>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace pelto {
 namespace {
@@ -19,92 +18,43 @@ namespace {
 // Longer than the clock tick that file times are taken from, and than exFAT's 10 ms.
 constexpr auto CoarsestFileTime = std::chrono::milliseconds(100);
 
+// What any write or truncation of the file changes: its length and its times.
 struct TFileState {
     int64_t Size = 0;
-    int64_t ModifiedSec = 0;
-    int64_t ModifiedNsec = 0;
-    int64_t ChangedSec = 0;
-    int64_t ChangedNsec = 0;
+    int64_t ModifiedNs = 0;
+    int64_t ChangedNs = 0;
     bool operator==(const TFileState&) const = default;
 };
 
-// A file of the copy, read and written with plain system calls in blocks of CopyBlockSize:
-// each call is one request to the medium (a FUSE request on an exFAT card), so the blocks
-// are large.
+// A file of the copy, read and written in blocks of CopyBlockSize: each call is one request
+// to the medium (a FUSE request on an exFAT card), so the blocks are large.
 class TCopyFile {
   public:
-    TCopyFile(const std::string& Path, bool ForWriting)
-        : FHandle(ForWriting ? ::open(Path.c_str(),
-                                      O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644)
-                             : ::open(Path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~TCopyFile() { Close(); }
-    TCopyFile(const TCopyFile&) = delete;
-    TCopyFile& operator=(const TCopyFile&) = delete;
+    TCopyFile(const std::string& Path, bool ForWriting) {
+        FFile.Open(Path, ForWriting ? platform::TFileAccess::TruncateNoLink
+                                    : platform::TFileAccess::Read);
+    }
 
-    bool Valid() const { return FHandle >= 0; }
-    // Fills Buffer as far as the file goes: 0 at its end or on an error.
-    size_t Read(char* Buffer, size_t Size) {
-        size_t done = 0;
-        while (done < Size) {
-            const ssize_t got = ::read(FHandle, Buffer + done, Size - done);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            done += static_cast<size_t>(got);
-        }
-        return done;
-    }
-    // Fills Buffer from Offset on, without moving the position of Read.
+    bool Valid() const { return FFile.IsOpen(); }
+    size_t Read(char* Buffer, size_t Size) { return FFile.Read(Buffer, Size); }
     size_t ReadAt(char* Buffer, size_t Size, int64_t Offset) {
-        size_t done = 0;
-        while (done < Size) {
-            const ssize_t got = ::pread(FHandle, Buffer + done, Size - done,
-                                        static_cast<off_t>(Offset) + static_cast<off_t>(done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            done += static_cast<size_t>(got);
-        }
-        return done;
+        return FFile.ReadAt(Buffer, Size, Offset);
     }
-    // The bytes written before the first error.
-    size_t Write(const char* Buffer, size_t Size) {
-        size_t done = 0;
-        while (done < Size) {
-            const ssize_t put = ::write(FHandle, Buffer + done, Size - done);
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-                break;
-            done += static_cast<size_t>(put);
-        }
-        return done;
-    }
+    size_t Write(const char* Buffer, size_t Size) { return FFile.Write(Buffer, Size); }
     int64_t Size() const {
-        struct stat st {};
-        return ::fstat(FHandle, &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+        const std::optional<platform::TFileStamp> stamp = FFile.Stamp();
+        return stamp ? stamp->Size : -1;
     }
-    // What any write or truncation of the file changes: its length and its times.
     std::optional<TFileState> State() const {
-        struct stat st {};
-        if (::fstat(FHandle, &st) != 0)
+        const std::optional<platform::TFileStamp> stamp = FFile.Stamp();
+        if (!stamp)
             return std::nullopt;
-        return TFileState{static_cast<int64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec,
-                          st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+        return TFileState{stamp->Size, stamp->ModifiedNs, stamp->ChangedNs};
     }
-    // False when the medium reported a late write error.
-    bool Close() {
-        if (FHandle < 0)
-            return true;
-        const bool ok = ::close(FHandle) == 0;
-        FHandle = -1;
-        return ok;
-    }
+    bool Close() { return FFile.Close(); }
 
   private:
-    int FHandle;
+    platform::TFile FFile;
 };
 
 // Whether the source still holds, whole, the bytes that the copy read: Length of them with
@@ -121,7 +71,7 @@ bool SourceUnchanged(TCopyFile& Source, const std::optional<TFileState>& Opened,
         return false;
     const auto changed = std::chrono::system_clock::time_point(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            std::chrono::seconds(now->ChangedSec) + std::chrono::nanoseconds(now->ChangedNsec)));
+            std::chrono::nanoseconds(now->ChangedNs)));
     if (Opened && *Opened == *now && changed < OpenedAt - CoarsestFileTime)
         return true;
     TCopyDigest again;
@@ -197,9 +147,8 @@ void CopyBlocks(const std::string& Source, const std::string& Destination,
 
 // Only a file is removed; a link, a device node or a folder named as destination stays.
 void RemoveDestination(const std::string& Destination) {
-    struct stat st {};
-    if (::lstat(Destination.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        ::unlink(Destination.c_str());
+    if (IsPlainFile(Destination))
+        platform::RemoveFile(Destination);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
+#include "foundation/Utf8Path.h"
 #include "foundation/platform/DurableFile.h"
 
 #include <filesystem>
@@ -50,12 +51,12 @@ std::string FolderOf(const std::string& FileName) {
 void RemoveQuietly(const std::string& FileName) {
     std::error_code error;
     if (IsPlainFile(FileName))
-        fs::remove(FileName, error);
+        fs::remove(PathFromUtf8(FileName), error);
 }
 
 bool Exists(const std::string& Path) {
     std::error_code error;
-    return fs::exists(fs::symlink_status(Path, error));
+    return fs::exists(fs::symlink_status(PathFromUtf8(Path), error));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
+#include "foundation/Utf8Path.h"
 #include "foundation/VersionText.h"
 
 #include <algorithm>
@@ -73,10 +74,10 @@ std::string DrivePlaceOfFolder(const std::string& Folder) {
     if (Folder.empty())
         return {};
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(Folder, error);
+    const std::filesystem::path absolute = std::filesystem::absolute(PathFromUtf8(Folder), error);
     if (error)
         return {};
-    return DriveLetterOfRoot(absolute.lexically_normal().string());
+    return DriveLetterOfRoot(Utf8FromPath(absolute.lexically_normal()));
 }
 
 bool SystemMediaWanted() {

@@ -7,6 +7,7 @@
 #include "device/drive/DeviceFileWriter.h"
 #include "device/drive/DeviceSpace.h"
 #include "foundation/FileUtils.h"
+#include "foundation/Utf8Path.h"
 
 #include <filesystem>
 #include <system_error>
@@ -44,7 +45,7 @@ class TDriveStorage : public TDeviceStorage {
 
     bool Delete(const std::string& Entry) override {
         std::error_code error;
-        return IsPlainFile(Entry) && fs::remove(Entry, error) && !error;
+        return IsPlainFile(Entry) && fs::remove(PathFromUtf8(Entry), error) && !error;
     }
 
     bool CopyFrom(const std::string& Source, std::string_view Destination,
@@ -82,7 +83,7 @@ class TDriveStorage : public TDeviceStorage {
 
     int64_t TotalSize() override {
         std::error_code error;
-        const fs::space_info space = fs::space(DrivePath("", FDrive), error);
+        const fs::space_info space = fs::space(PathFromUtf8(DrivePath("", FDrive)), error);
         if (error || space.capacity == static_cast<std::uintmax_t>(-1))
             return -1;
         return static_cast<int64_t>(space.capacity);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/platform/SystemMedia.h"
+#include "foundation/platform/WaitObject.h"
 
 #include <memory>
 #include <vector>
@@ -19,8 +20,8 @@ struct TBlockNotice {
 class IBlockMonitor {
   public:
     virtual ~IBlockMonitor() = default;
-    // Readable when notices are waiting.
-    virtual int FileDescriptor() const = 0;
+    // Marked when notices are waiting.
+    virtual TWaitObject WaitObject() const = 0;
     // The notices waiting. Never blocks.
     virtual std::vector<TBlockNotice> TakeNotices() = 0;
     // Every block device there is now.

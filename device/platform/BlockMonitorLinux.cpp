@@ -43,7 +43,7 @@ class TUdevBlockMonitor : public IBlockMonitor {
         udev_unref(FContext);
     }
 
-    int FileDescriptor() const override { return udev_monitor_get_fd(FMonitor); }
+    TWaitObject WaitObject() const override { return {udev_monitor_get_fd(FMonitor)}; }
 
     std::vector<TBlockNotice> TakeNotices() override {
         std::vector<TBlockNotice> notices;

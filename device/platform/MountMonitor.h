@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/platform/WaitObject.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,8 +19,8 @@ struct TMountChange {
 class IMountMonitor {
   public:
     virtual ~IMountMonitor() = default;
-    // Becomes ready for POLLPRI when the mount table changed.
-    virtual int FileDescriptor() const = 0;
+    // Marked when the mount table changed.
+    virtual TWaitObject WaitObject() const = 0;
     // The watched mounts and unmounts since the last call (or since creation). Never blocks.
     virtual std::vector<TMountChange> TakeChanges() = 0;
 };

@@ -18,7 +18,8 @@ class TMountInfoMonitor : public IMountMonitor {
         : FFd(Fd), FFolders(std::move(Folders)), FSystemMedia(SystemMedia), FLast(Watched()) {}
     ~TMountInfoMonitor() override { ::close(FFd); }
 
-    int FileDescriptor() const override { return FFd; }
+    // /proc/self/mountinfo reports a change as urgent data (POLLPRI).
+    TWaitObject WaitObject() const override { return {FFd, TWaitObject::Urgent}; }
 
     std::vector<TMountChange> TakeChanges() override {
         std::vector<std::string> now = Watched();

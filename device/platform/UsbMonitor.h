@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/ComponentUSB.h"
+#include "foundation/platform/WaitObject.h"
 
 #include <memory>
 #include <optional>
@@ -16,7 +17,8 @@ struct TUsbNotice {
 class IUsbMonitor {
   public:
     virtual ~IUsbMonitor() = default;
-    virtual int FileDescriptor() const = 0;
+    // Marked when notices are waiting.
+    virtual TWaitObject WaitObject() const = 0;
     // The next waiting notice, or none when nothing is waiting. Never blocks.
     virtual std::optional<TUsbNotice> NextNotice() = 0;
 };

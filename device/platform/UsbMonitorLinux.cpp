@@ -15,7 +15,7 @@ class TUdevUsbMonitor : public IUsbMonitor {
         udev_unref(FContext);
     }
 
-    int FileDescriptor() const override { return udev_monitor_get_fd(FMonitor); }
+    TWaitObject WaitObject() const override { return {udev_monitor_get_fd(FMonitor)}; }
 
     std::optional<TUsbNotice> NextNotice() override {
         udev_device* device = udev_monitor_receive_device(FMonitor);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/platform/File.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -43,7 +45,7 @@ class TFileStream : public IReceiveStream {
 
     // fmCreate truncates or creates; fmOpenWrite keeps the content of an existing file.
     bool Open(const std::string& FileName, TMode Mode);
-    bool IsOpen() const { return FHandle >= 0; }
+    bool IsOpen() const { return FFile.IsOpen(); }
     bool Write(const char* Data, size_t Len) override;
     // Moves the write position; with Truncate the file is cut there.
     bool Seek(int64_t Position, bool Truncate = false);
@@ -52,7 +54,7 @@ class TFileStream : public IReceiveStream {
     bool Close() noexcept;
 
   private:
-    int FHandle = -1;
+    platform::TFile FFile;
     int64_t FPosition = 0;
 };
 

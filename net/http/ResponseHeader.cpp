@@ -1,5 +1,6 @@
 #include "net/http/ResponseHeader.h"
 
+#include "foundation/AsciiCase.h"
 #include "foundation/EnglishDate.h"
 #include "foundation/Format.h"
 
@@ -13,17 +14,9 @@
 namespace pelto {
 namespace {
 
-bool StartsWithNoCase(std::string_view Text, std::string_view Prefix) {
-    return Text.size() >= Prefix.size() &&
-           std::equal(Prefix.begin(), Prefix.end(), Text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) ==
-                      std::tolower(static_cast<unsigned char>(b));
-           });
-}
-
 // The value of a "Name: value" line without surrounding blanks; nothing for another name.
 std::optional<std::string_view> ValueOf(std::string_view Line, std::string_view Name) {
-    if (!StartsWithNoCase(Line, Name) || Line.size() <= Name.size() || Line[Name.size()] != ':')
+    if (!StartsWithAscii(Line, Name) || Line.size() <= Name.size() || Line[Name.size()] != ':')
         return std::nullopt;
     std::string_view value = Line.substr(Name.size() + 1);
     while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
@@ -48,7 +41,7 @@ std::optional<int64_t> Number(std::string_view Text) {
 
 std::optional<TContentRange> ParseContentRange(const std::string& Line) {
     const auto value = ValueOf(Line, "content-range");
-    if (!value || !StartsWithNoCase(*value, "bytes "))
+    if (!value || !StartsWithAscii(*value, "bytes "))
         return std::nullopt;
     const std::string_view range = value->substr(6);
     const size_t dash = range.find('-');

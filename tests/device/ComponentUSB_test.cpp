@@ -61,7 +61,7 @@ TEST_F(ComponentUSBTest, MonitorNeverBlocksItsLoop) {
     TComponentUSB usb;
     int fired = 0;
     usb.OnUSBArrival = [&](TObject*) { ++fired; };
-    EXPECT_GE(usb.FileDescriptor(), -1);
+    EXPECT_GE(usb.NoticeWaitObject().Native, -1);
     usb.HandleNotices();
     EXPECT_EQ(fired, 0);
 }

@@ -14,7 +14,7 @@ class MountNoticesTest : public test::TempDataFolderTest {
   protected:
     // Whether the mount table signalled a change within a few seconds.
     static bool TableChanged(const TComponentUSB& Usb) {
-        pollfd fd{Usb.MountDescriptor(), POLLPRI, 0};
+        pollfd fd{static_cast<int>(Usb.MountWaitObject().Native), POLLPRI, 0};
         return ::poll(&fd, 1, 5000) == 1 && (fd.revents & POLLPRI);
     }
 };
@@ -24,7 +24,7 @@ TEST_F(MountNoticesTest, WatchedMountsAreArrivalsAndUnmountsRemovals) {
     test::TempFolder watched, elsewhere;
     test::ScopedPeltoDrives drives(watched.Path() + "/:/nonexistent/folder");
     TComponentUSB usb;
-    ASSERT_GE(usb.MountDescriptor(), 0) << "no mount table to watch";
+    ASSERT_TRUE(usb.MountWaitObject().Valid()) << "no mount table to watch";
     int arrivals = 0, removals = 0;
     usb.OnUSBArrival = [&](TObject*) { ++arrivals; };
     usb.OnUSBRemove = [&](TObject*) { ++removals; };

@@ -1,5 +1,6 @@
 #include "foundation/FileUtils.h"
 #include "foundation/Md5.h"
+#include "foundation/Utf8Path.h"
 #include "tests/support/TempDataFolder.h"
 
 #include <algorithm>
@@ -146,6 +147,26 @@ TEST(ResolvePathNoCaseTest, FindsDeviceFilesWhateverTheirCase) {
     EXPECT_TRUE(FileExistsNoCase(dir.Path(), "PELTO.NAV"));
     EXPECT_FALSE(FileExistsNoCase(dir.Path(), "2577"));
     EXPECT_EQ(ResolvePathNoCase(dir.Path() + "/", "Missing/File"), dir.Path() + "/Missing/File");
+}
+
+TEST(Utf8PathTest, NamesBeyondAsciiReachTheFileSystemAsWritten) {
+    // A card labelled by a user, an airspace of a region: UTF-8 text, whatever the locale.
+    TempFolder dir;
+    const std::string folder = dir.Path() + "/\xC3\x9C"
+                                            "berflug \xE2\x80\x93 Nord";
+    ASSERT_TRUE(ForceDirectories(folder + "/Luftr\xC3\xA4ume"));
+    EXPECT_TRUE(std::filesystem::is_directory(PathFromUtf8(folder + "/Luftr\xC3\xA4ume")));
+    EXPECT_EQ(Utf8FromPath(PathFromUtf8(folder)), folder);
+    dir.WriteFile("\xC3\x9C"
+                  "berflug \xE2\x80\x93 Nord/\xC3\x84RA.CIT",
+                  "x");
+    const std::vector<std::string> listed = ListFiles(folder, "*.cit");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0], folder + "/\xC3\x84RA.CIT");
+    EXPECT_EQ(FileSizeOf(listed[0]), 1);
+    // Only A to Z fold: "\xC3\xA4" (a with diaeresis) is another name than its capital.
+    EXPECT_TRUE(FileExistsNoCase(folder, "\xC3\x84ra.cit"));
+    EXPECT_FALSE(FileExistsNoCase(folder, "\xC3\xA4RA.CIT"));
 }
 
 } // namespace

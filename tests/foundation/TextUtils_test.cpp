@@ -1,3 +1,4 @@
+#include "foundation/AsciiCase.h"
 #include "foundation/EmailAddress.h"
 #include "foundation/VersionText.h"
 
@@ -47,6 +48,25 @@ TEST(EmailAddressTest, StateMachine) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsValidEmailAddress(c.text), c.valid) << c.text;
+}
+
+TEST(AsciiCaseTest, FoldsAsciiLettersAloneInTheWholeText) {
+    // Whatever the locale, only A-Z and a-z meet: a byte of a UTF-8 name stays itself.
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    struct Case {
+        std::string_view a, b;
+        bool same;
+    } cases[] = {{"A1B2.FLN", "a1b2.fln", true},
+                 {"", "", true},
+                 {"abc", "abcd", false},
+                 {"\xC3\x84", "\xC3\xA4", false}, // Ä and ä: not ASCII
+                 {std::string_view("ab\0c", 4), std::string_view("AB\0d", 4), false},
+                 {"[", "{", false}}; // 0x5B and 0x7B are no letters
+    for (const Case& c : cases)
+        EXPECT_EQ(SameTextAscii(c.a, c.b), c.same) << c.a << " / " << c.b;
+    EXPECT_TRUE(StartsWithAscii("HTTPS://host", "https://"));
+    EXPECT_FALSE(StartsWithAscii("http", "https://"));
+    std::setlocale(LC_ALL, "C");
 }
 
 } // namespace

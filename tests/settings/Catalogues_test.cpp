@@ -1,5 +1,5 @@
+#include "foundation/AsciiCase.h"
 #include "foundation/TrFormat.h"
-#include "settings/AsciiCase.h"
 #include "settings/LanguageManager.h"
 #include "settings/Translation.h"
 #include "tests/settings/Catalogues.h"

@@ -1,12 +1,12 @@
 #include "update/catalogues/FlarmNetPage.h"
 
+#include "foundation/AsciiCase.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "update/catalogues/TextLines.h"
 #include "update/download/StreamToText.h"
 
 #include <algorithm>
-#include <strings.h>
 
 namespace pelto {
 
@@ -17,7 +17,7 @@ bool IsFlarmNetFileName(std::string_view Name) {
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
     return std::all_of(number.begin(), number.end(), digit) &&
            number.find_first_not_of('0') != std::string_view::npos &&
-           strncasecmp(Name.data() + 8, ".fln", 4) == 0;
+           SameTextAscii(Name.substr(8), ".fln");
 }
 
 std::string FlarmFileFromPage(const std::string& Page) {

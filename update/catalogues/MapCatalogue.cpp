@@ -1,8 +1,9 @@
 #include "update/catalogues/MapCatalogue.h"
 
+#include "foundation/AsciiCase.h"
+
 #include <algorithm>
 #include <initializer_list>
-#include <strings.h>
 
 namespace pelto {
 namespace {
@@ -13,7 +14,7 @@ std::string NamePart(const std::string& Path) {
 }
 
 bool SameName(const std::string& A, const std::string& B) {
-    return strcasecmp(NamePart(A).c_str(), NamePart(B).c_str()) == 0;
+    return SameTextAscii(NamePart(A), NamePart(B));
 }
 
 struct TCombination {

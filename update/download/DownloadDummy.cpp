@@ -1,12 +1,12 @@
 #include "update/download/DownloadDummy.h"
 
+#include "foundation/AsciiCase.h"
 #include "net/http/HttpClient.h"
 #include "net/http/Url.h"
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <strings.h>
 
 namespace pelto {
 namespace {
@@ -56,7 +56,7 @@ void TDownloadDummy::DownloadStart(TObject* Sender) {
         if (upper.find("CONTENT-LENGTH: ") != std::string::npos)
             FBytesTotal = ParseLength(upper.size() > 15 ? upper.substr(15, HeaderTextLimit) : "");
         // The target of a redirect, resolved against the address that sent it.
-        if (strncasecmp(line.c_str(), "Location:", 9) == 0) {
+        if (StartsWithAscii(line, "Location:")) {
             std::string target = line.substr(9);
             target.erase(0, target.find_first_not_of(" \t"));
             target.erase(target.find_last_not_of(" \t") + 1);

@@ -3,6 +3,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
+#include "foundation/Utf8Path.h"
 #include "net/ConnectionSettings.h"
 #include "net/http/HttpClient.h"
 #include "net/http/ResponseHeader.h"
@@ -96,7 +97,7 @@ bool FindResumePoint(THttpClient& Http, const std::string& URL, const std::strin
     }
     std::error_code error;
     if (localValid != 0 &&
-        std::filesystem::copy_file(LocalFile, Partial,
+        std::filesystem::copy_file(PathFromUtf8(LocalFile), PathFromUtf8(Partial),
                                    std::filesystem::copy_options::overwrite_existing, error)) {
         StoreValidator(Partial, ""); // nobody knows which answer those bytes came from
         ValidSize = localValid;
@@ -108,7 +109,7 @@ bool FindResumePoint(THttpClient& Http, const std::string& URL, const std::strin
 // keeps reading that one.
 void PlaceDownload(const std::string& Partial, const std::string& LocalFile) {
     std::error_code error;
-    std::filesystem::rename(Partial, LocalFile, error);
+    std::filesystem::rename(PathFromUtf8(Partial), PathFromUtf8(LocalFile), error);
     if (error)
         throw std::runtime_error(
             Format("Cannot rename %s to %s: %s", Partial, LocalFile, error.message()));

@@ -1,9 +1,11 @@
 #include "update/download/IsFileComplete.h"
 
+#include "foundation/AsciiCase.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/Md5.h"
+#include "foundation/Utf8Path.h"
 #include "net/ConnectionSettings.h"
 #include "net/http/HttpClient.h"
 #include "update/download/DownloadAnswer.h"
@@ -13,7 +15,6 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <strings.h>
 
 namespace pelto {
 namespace {
@@ -91,7 +92,7 @@ bool IsFileComplete(THttpClient& Http, const std::string& URL, const std::string
         // Its blocks would lie beyond the end of the resource: start again instead.
         WriteLog("Offline file is longer than the online file");
     } else if (FileExists(LocalFile) && BlockCount * ResumeBlockSize < offline) {
-        std::ifstream file(LocalFile, std::ios::binary);
+        std::ifstream file(PathFromUtf8(LocalFile), std::ios::binary);
         if (!file.is_open())
             throw std::runtime_error(Format("Cannot open %s", LocalFile));
         WriteLog("File stream opened");
@@ -113,7 +114,7 @@ bool IsFileComplete(THttpClient& Http, const std::string& URL, const std::string
                             StreamToText(offlineBlock)));
             WriteLog(Format("Online hash: %s", onlineHash));
             WriteLog(Format("Offline hash: %s", offlineHash));
-            if (strcasecmp(onlineHash.c_str(), offlineHash.c_str()) == 0) {
+            if (SameTextAscii(onlineHash, offlineHash)) {
                 WriteLog("Hash is equal");
                 ValidSize = offline - i * ResumeBlockSize;
                 matched = true;

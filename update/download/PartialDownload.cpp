@@ -4,6 +4,7 @@
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/SmallFile.h"
+#include "foundation/Utf8Path.h"
 #include "foundation/platform/DurableFile.h"
 #include "net/http/ResponseHeader.h"
 
@@ -25,8 +26,8 @@ std::string ValidatorOf(const std::string& Partial) {
 void RemoveValidator(const std::string& Partial) {
     std::error_code error;
     const std::string file = ValidatorOf(Partial);
-    if (IsPlainFile(file) || std::filesystem::is_symlink(file, error))
-        std::filesystem::remove(file, error);
+    if (IsPlainFile(file) || std::filesystem::is_symlink(PathFromUtf8(file), error))
+        std::filesystem::remove(PathFromUtf8(file), error);
 }
 
 // A date exactly as HttpDate writes one.
@@ -52,7 +53,7 @@ std::string AnswerValidator(const std::vector<std::string>& Header) {
 void RemovePartialDownload(const std::string& Partial) {
     std::error_code error;
     if (IsPlainFile(Partial))
-        std::filesystem::remove(Partial, error);
+        std::filesystem::remove(PathFromUtf8(Partial), error);
     RemoveValidator(Partial);
 }
 
@@ -63,7 +64,7 @@ bool StoreValidator(const std::string& Partial, const std::string& Validator) {
     const std::string file = ValidatorOf(Partial);
     bool ok = false;
     {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        std::ofstream out(PathFromUtf8(file), std::ios::binary | std::ios::trunc);
         out << Validator << '\n';
         ok = static_cast<bool>(out.flush());
     }

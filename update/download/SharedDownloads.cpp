@@ -3,6 +3,8 @@
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
+#include "foundation/platform/File.h"
+#include "foundation/platform/FileSystem.h"
 #include "update/download/DownloadFile.h"
 
 #include <chrono>
@@ -10,8 +12,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace pelto {
@@ -24,16 +24,15 @@ constexpr auto StopPoll = std::chrono::milliseconds(100);
 struct TFileStamp {
     int64_t Size = -1;
     int64_t MTimeNs = 0;
-    ino_t Inode = 0;
+    uint64_t Identity = 0;
     bool operator==(const TFileStamp&) const = default;
 };
 
 TFileStamp StampOf(const std::string& Path) {
-    struct stat st {};
-    if (::stat(Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    const std::optional<platform::TFileStamp> stamp = platform::FileStampAt(Path);
+    if (!stamp)
         return {};
-    return {static_cast<int64_t>(st.st_size),
-            static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec, st.st_ino};
+    return {stamp->Size, stamp->ModifiedNs, stamp->Identity};
 }
 
 // One download of one address: running, or finished with its file.
@@ -62,8 +61,8 @@ bool PlaceAt(const std::string& Source, const std::string& Local) {
     if (Source == Local)
         return true;
     if (IsPlainFile(Local))
-        ::unlink(Local.c_str());
-    if (::link(Source.c_str(), Local.c_str()) == 0)
+        platform::RemoveFile(Local);
+    if (platform::LinkFile(Source, Local))
         return true;
     return CopyFilePlain(Source, Local);
 }

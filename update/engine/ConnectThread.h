@@ -6,7 +6,7 @@
 #include "foundation/PeltoTypes.h"
 #include "foundation/PeltoUpdateInfo.h"
 #include "foundation/TransferEvents.h"
-#include "foundation/WakeEvent.h"
+#include "foundation/platform/WakeEvent.h"
 #include "update/catalogues/CatalogueFetch.h"
 #include "update/engine/UpdateChecks.h"
 #include "update/engine/UpdateThread.h"

@@ -7,6 +7,7 @@
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/Md5.h"
+#include "foundation/Utf8Path.h"
 #include "net/ServerConfig.h"
 #include "net/http/HttpClient.h"
 #include "update/catalogues/AirspaceCatalogue.h"
@@ -312,8 +313,8 @@ bool TConnectThread::DownloadKind(TPeltoType Kind, const std::shared_ptr<TPeltoU
         // Fetched without resume, so what a failed download left has no use; kept, a repair
         // would take it for the installer.
         std::error_code error;
-        if (!success && std::filesystem::is_regular_file(installer, error))
-            std::filesystem::remove(installer, error);
+        if (!success && std::filesystem::is_regular_file(PathFromUtf8(installer), error))
+            std::filesystem::remove(PathFromUtf8(installer), error);
     }
     if (success) {
         {

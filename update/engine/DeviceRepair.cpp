@@ -8,6 +8,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
+#include "foundation/Utf8Path.h"
 #include "placeholder/PlaceholderResources.h"
 
 #include <fstream>
@@ -20,7 +21,7 @@ namespace {
 constexpr double RepairUpdateVersion = 2147483647.0;
 
 void WriteStagingFile(const std::string& FileName, std::string_view Content) {
-    std::ofstream file(FileName, std::ios::binary | std::ios::trunc);
+    std::ofstream file(PathFromUtf8(FileName), std::ios::binary | std::ios::trunc);
     file.write(Content.data(), static_cast<std::streamsize>(Content.size()));
     file.close();
     if (!file)

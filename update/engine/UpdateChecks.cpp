@@ -5,6 +5,7 @@
 #include "foundation/Dispatcher.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
+#include "foundation/platform/LocalTime.h"
 #include "update/download/DownloadAddresses.h"
 #include "update/download/IsFileComplete.h"
 
@@ -75,11 +76,9 @@ bool MapSatisfied(const std::string& Entry, const std::string& DeviceFile, const
 
 double NowAsDateTime() {
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
     const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-    const double seconds =
-        std::chrono::duration<double>(sinceEpoch).count() + static_cast<double>(local.tm_gmtoff);
+    const double seconds = std::chrono::duration<double>(sinceEpoch).count() +
+                           static_cast<double>(platform::LocalOffsetSeconds(now));
     return UnixEpochAsDateTime + seconds / 86400;
 }
 

@@ -9,6 +9,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
+#include "foundation/Utf8Path.h"
 #include "net/http/HttpClient.h"
 #include "update/catalogues/MapCatalogue.h"
 #include "update/download/DownloadAddresses.h"
@@ -62,7 +63,7 @@ bool DownloadForDevice(THttpClient& Http, TPeltoInfo* Dev, const std::string& Ur
 void DeleteLocalFile(const std::string& FileName) {
     std::error_code error;
     if (IsPlainFile(FileName))
-        fs::remove(FileName, error);
+        fs::remove(PathFromUtf8(FileName), error);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "foundation/FileUtils.h"
 #include "foundation/PrintableText.h"
 #include "foundation/SmallFile.h"
+#include "foundation/platform/LocalTime.h"
 #include "settings/platform/ReplaceFile.h"
 
 #include <ctime>
@@ -31,7 +32,7 @@ std::string Demangled(const std::type_info* Type) {
 std::string TimeStamp() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    localtime_r(&now, &local);
+    platform::LocalCalendar(now, local);
     char buffer[32];
     const std::size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
     return std::string(buffer, n);

@@ -7,18 +7,18 @@
 #include "app/gui/mainwindow/SideDrawer.h"
 #include "app/gui/mainwindow/TrayPresence.h"
 #include "app/gui/news/NewsPanel.h"
+#include "app/gui/platform/SingleInstance.h"
 #include "app/gui/repair/RepForm.h"
 #include "app/gui/report/ProblemReportForm.h"
 #include "app/gui/settings/AboutForm.h"
 #include "app/gui/settings/SettingForm.h"
-#include "app/gui/shell/SingleInstance.h"
 #include "app/gui/shell/TextFit.h"
 #include "device/ComponentUSB.h"
 #include "foundation/AppVersion.h"
 #include "foundation/ApplicationException.h"
+#include "foundation/AsciiCase.h"
 #include "foundation/Log.h"
 #include "foundation/Translate.h"
-#include "settings/AsciiCase.h"
 #include "settings/LanguageManager.h"
 #include "settings/PuSettings.h"
 #include "settings/Translation.h"
@@ -175,13 +175,12 @@ TPuMainForm::~TPuMainForm() {
 void TPuMainForm::StartConnection() {
     FConThrd = std::make_unique<TConnectThread>(UpdateInterval, true);
     TComponentUSB& usb = FConThrd->ComponentUsb();
-    if (usb.FileDescriptor() >= 0) {
-        FUsbNotifier = new QSocketNotifier(usb.FileDescriptor(), QSocketNotifier::Read, this);
+    if (const platform::TWaitObject notices = usb.NoticeWaitObject(); notices.Valid()) {
+        FUsbNotifier = new QSocketNotifier(notices.Native, QSocketNotifier::Read, this);
         connect(FUsbNotifier, &QSocketNotifier::activated, this, [&usb] { usb.HandleNotices(); });
     }
-    if (usb.MountDescriptor() >= 0) {
-        FMountNotifier =
-            new QSocketNotifier(usb.MountDescriptor(), QSocketNotifier::Exception, this);
+    if (const platform::TWaitObject mounts = usb.MountWaitObject(); mounts.Valid()) {
+        FMountNotifier = new QSocketNotifier(mounts.Native, QSocketNotifier::Exception, this);
         connect(FMountNotifier, &QSocketNotifier::activated, this,
                 [&usb] { usb.HandleMountChanges(); });
     }

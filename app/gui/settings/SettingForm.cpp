@@ -2,8 +2,8 @@
 
 #include "app/gui/settings/LoginStart.h"
 #include "app/gui/shell/TextFit.h"
+#include "foundation/AsciiCase.h"
 #include "foundation/Translate.h"
-#include "settings/AsciiCase.h"
 #include "settings/LanguageManager.h"
 #include "settings/PuSettings.h"
 

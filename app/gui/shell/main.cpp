@@ -1,9 +1,9 @@
 // Pelto Updater: the tray program.
 #include "app/gui/mainwindow/PuMainForm.h"
-#include "app/gui/shell/EndSignals.h"
+#include "app/gui/platform/EndSignals.h"
+#include "app/gui/platform/SingleInstance.h"
 #include "app/gui/shell/PeltoApplication.h"
 #include "app/gui/shell/QtDispatcher.h"
-#include "app/gui/shell/SingleInstance.h"
 #include "app/gui/shell/UiProbe.h"
 #include "device/activesync/Rapi.h"
 #include "foundation/AppFolderMove.h"

@@ -1,7 +1,7 @@
 // The windowed program on a desktop without a notification area (Xvfb and openbox, as GNOME
 // has none by default): it can always be reached and always be ended, and it takes up a
 // tray host that starts later.
-#include "foundation/Descriptor.h"
+#include "foundation/platform/Descriptor.h"
 #include "tests/support/MissingTool.h"
 #include "tests/support/TrayDesktop.h"
 #include "tests/support/UpdaterRun.h"

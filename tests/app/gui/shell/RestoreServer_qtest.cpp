@@ -1,5 +1,5 @@
-#include "app/gui/shell/SingleInstance.h"
-#include "foundation/Descriptor.h"
+#include "app/gui/platform/SingleInstance.h"
+#include "foundation/platform/Descriptor.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "app/gui/shell/SingleInstance.h"
+#include "app/gui/platform/SingleInstance.h"
 
-#include "foundation/Descriptor.h"
 #include "foundation/Log.h"
-#include "foundation/PrivateFolder.h"
+#include "foundation/platform/Descriptor.h"
+#include "foundation/platform/PrivateFolder.h"
 
 #include <QFile>
 #include <QSocketNotifier>

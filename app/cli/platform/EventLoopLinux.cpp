@@ -1,4 +1,4 @@
-#include "app/cli/EventLoop.h"
+#include "app/cli/platform/EventLoop.h"
 
 #include "device/ComponentUSB.h"
 
@@ -12,6 +12,13 @@
 #include <unistd.h>
 
 namespace pelto::cli {
+namespace {
+
+short Events(platform::TWaitObject Object) {
+    return Object.When == platform::TWaitObject::Urgent ? POLLPRI : POLLIN;
+}
+
+} // namespace
 
 TEventLoop::TEventLoop()
     : FThreadId(std::this_thread::get_id()), FWakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
@@ -49,16 +56,16 @@ void TEventLoop::Post(std::function<void()> Task) {
     [[maybe_unused]] const ssize_t written = ::write(FWakeFd, &one, sizeof one);
 }
 
-void TEventLoop::Watch(int Fd, std::function<void()> Handler, short Events) {
-    if (Fd >= 0)
-        FWatches.push_back({Fd, std::move(Handler), Events});
+void TEventLoop::Watch(platform::TWaitObject Object, std::function<void()> Handler) {
+    if (Object.Valid())
+        FWatches.push_back({Object, std::move(Handler)});
 }
 
-void TEventLoop::Unwatch(int Fd) {
+void TEventLoop::Unwatch(platform::TWaitObject Object) {
     // Left in place while RunOnce goes through the watches; it drops them after.
     for (TWatch& watch : FWatches)
-        if (watch.Fd == Fd)
-            watch.Fd = -1;
+        if (watch.Object.Native == Object.Native)
+            watch.Object = {};
 }
 
 void TEventLoop::RunPosted() {
@@ -72,9 +79,8 @@ void TEventLoop::RunPosted() {
 }
 
 void TEventLoop::WatchDeviceChanges(TComponentUSB& Usb) {
-    Watch(Usb.FileDescriptor(), [&Usb] { Usb.HandleNotices(); });
-    Watch(
-        Usb.MountDescriptor(), [&Usb] { Usb.HandleMountChanges(); }, POLLPRI);
+    Watch(Usb.NoticeWaitObject(), [&Usb] { Usb.HandleNotices(); });
+    Watch(Usb.MountWaitObject(), [&Usb] { Usb.HandleMountChanges(); });
 }
 
 bool TEventLoop::RunOnce(int TimeoutMs) {
@@ -82,7 +88,7 @@ bool TEventLoop::RunOnce(int TimeoutMs) {
     fds.push_back({FWakeFd, POLLIN, 0});
     fds.push_back({FSignalFd, POLLIN, 0});
     for (const TWatch& watch : FWatches)
-        fds.push_back({watch.Fd, watch.Events, 0});
+        fds.push_back({static_cast<int>(watch.Object.Native), Events(watch.Object), 0});
     const int ready = ::poll(fds.data(), fds.size(), TimeoutMs);
     if (ready < 0 && errno != EINTR)
         return !FInterrupted;
@@ -99,20 +105,12 @@ bool TEventLoop::RunOnce(int TimeoutMs) {
     // A handler may add watches (and so move the list): only those polled are looked at,
     // each through a copy of its handler.
     for (size_t i = 0; i + 2 < fds.size(); ++i)
-        if (FWatches[i].Fd >= 0 && (fds[i + 2].revents & FWatches[i].Events)) {
+        if (FWatches[i].Object.Valid() && (fds[i + 2].revents & Events(FWatches[i].Object))) {
             const std::function<void()> handler = FWatches[i].Handler;
             handler();
         }
-    std::erase_if(FWatches, [](const TWatch& watch) { return watch.Fd < 0; });
+    std::erase_if(FWatches, [](const TWatch& watch) { return !watch.Object.Valid(); });
     return !FInterrupted;
-}
-
-int MillisecondsUntil(std::optional<std::chrono::steady_clock::time_point> When) {
-    if (!When)
-        return -1;
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(*When - std::chrono::steady_clock::now());
-    return static_cast<int>(std::clamp<int64_t>(left.count(), 0, INT_MAX));
 }
 
 } // namespace pelto::cli

@@ -1,4 +1,4 @@
-#include "app/gui/shell/EndSignals.h"
+#include "app/gui/platform/EndSignals.h"
 
 #include "foundation/Log.h"
 

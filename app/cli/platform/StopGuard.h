@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/platform/WaitObject.h"
+
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -8,13 +10,13 @@ namespace pelto::cli {
 
 // Watches the stop of the program (the connection thread and its update threads being
 // joined) from a thread of its own, so that a call that never returns (a device that does
-// not answer) cannot keep the program alive: a further SIGINT or SIGTERM on SignalFd ends it
+// not answer) cannot keep the program alive: a further SIGINT or SIGTERM (Signals) ends it
 // at once with 128 + the signal's number, and so does the end of Limit, with status 1. What a
 // drive holds stays whole either way: files are written to a device under a temporary name
 // and renamed into place. The stop is complete when this object goes.
 class TStopGuard {
   public:
-    TStopGuard(int SignalFd, std::chrono::milliseconds Limit, std::FILE* Out);
+    TStopGuard(platform::TWaitObject Signals, std::chrono::milliseconds Limit, std::FILE* Out);
     ~TStopGuard();
     TStopGuard(const TStopGuard&) = delete;
     TStopGuard& operator=(const TStopGuard&) = delete;

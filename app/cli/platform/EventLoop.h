@@ -1,13 +1,13 @@
 #pragma once
 
 #include "foundation/Dispatcher.h"
+#include "foundation/platform/WaitObject.h"
 
 #include <chrono>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <poll.h>
 #include <thread>
 #include <vector>
 
@@ -17,8 +17,8 @@ class TComponentUSB;
 
 namespace pelto::cli {
 
-// The command-line program's user-interface thread: a plain poll loop over a wake-up
-// eventfd (hand-overs posted by other threads), descriptors the program watches (the USB
+// The command-line program's user-interface thread: a plain loop that waits on a wake-up
+// (hand-overs posted by other threads), the wait objects the program watches (the USB
 // monitor) and SIGINT/SIGTERM. Installs itself as the process-wide dispatcher while it lives;
 // create it on the thread that runs it.
 class TEventLoop : public IDispatcher {
@@ -31,20 +31,19 @@ class TEventLoop : public IDispatcher {
     bool IsDispatcherThread() const override;
     void Post(std::function<void()> Task) override;
 
-    // Calls Handler on this thread whenever Fd is ready for Events (readable unless told);
-    // a negative Fd is ignored.
-    void Watch(int Fd, std::function<void()> Handler, short Events = POLLIN);
-    // Stops watching Fd (also from within a handler); close it only afterwards.
-    void Unwatch(int Fd);
+    // Calls Handler on this thread whenever Object is marked; an invalid one is ignored.
+    void Watch(platform::TWaitObject Object, std::function<void()> Handler);
+    // Stops watching Object (also from within a handler); close what it names only afterwards.
+    void Unwatch(platform::TWaitObject Object);
     // Serves the USB component's notices and mount-table changes on this thread.
     void WatchDeviceChanges(TComponentUSB& Usb);
     // Serves the loop for up to TimeoutMs (0: only what is ready, -1: until something
     // happened). False once SIGINT or SIGTERM has arrived.
     bool RunOnce(int TimeoutMs);
     bool Interrupted() const { return FInterrupted; }
-    // SIGINT and SIGTERM as a descriptor (-1 when there is none), for whoever watches them
-    // once the loop no longer runs.
-    int SignalDescriptor() const { return FSignalFd; }
+    // What SIGINT and SIGTERM mark (none when they cannot be waited on), for whoever watches
+    // them once the loop no longer runs.
+    platform::TWaitObject SignalWaitObject() const { return {FSignalFd}; }
 
   private:
     void RunPosted();
@@ -56,9 +55,8 @@ class TEventLoop : public IDispatcher {
     std::mutex FLock;
     std::deque<std::function<void()>> FQueue;
     struct TWatch {
-        int Fd;
+        platform::TWaitObject Object;
         std::function<void()> Handler;
-        short Events;
     };
     std::vector<TWatch> FWatches;
 };

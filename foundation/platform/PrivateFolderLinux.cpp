@@ -1,4 +1,4 @@
-#include "foundation/PrivateFolder.h"
+#include "foundation/platform/PrivateFolder.h"
 
 #include "foundation/FileUtils.h"
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "foundation/platform/WaitObject.h"
+
 namespace pelto {
 
 // A wake-up that another thread can give to a sleeping one, and that the sleeper can wait
-// for together with one descriptor of its own (an eventfd underneath).
+// for together with one wait object of its own (an eventfd underneath).
 class TWakeEvent {
   public:
     TWakeEvent();
@@ -13,9 +15,9 @@ class TWakeEvent {
 
     // From any thread: ends the current or the next Wait.
     void Signal();
-    // Sleeps until Signal, until Other (when not negative) is readable, or for TimeoutMs
-    // (-1: no limit). True when Other became readable. A signal is used up by the wait it ends.
-    bool Wait(int TimeoutMs, int Other = -1);
+    // Sleeps until Signal, until Other (when valid) is marked, or for TimeoutMs (-1: no
+    // limit). True when Other was marked. A signal is used up by the wait it ends.
+    bool Wait(int TimeoutMs, platform::TWaitObject Other = {});
 
   private:
     int FFd;

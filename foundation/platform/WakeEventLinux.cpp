@@ -1,4 +1,4 @@
-#include "foundation/WakeEvent.h"
+#include "foundation/platform/WakeEvent.h"
 
 #include <cerrno>
 #include <chrono>
@@ -21,7 +21,9 @@ void TWakeEvent::Signal() {
     [[maybe_unused]] const ssize_t written = ::write(FFd, &one, sizeof one);
 }
 
-bool TWakeEvent::Wait(int TimeoutMs, int Other) {
+bool TWakeEvent::Wait(int TimeoutMs, platform::TWaitObject Other) {
+    const int other = Other.Valid() ? static_cast<int>(Other.Native) : -1;
+    const short events = Other.When == platform::TWaitObject::Urgent ? POLLPRI : POLLIN;
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(TimeoutMs);
     for (;;) {
@@ -31,15 +33,15 @@ bool TWakeEvent::Wait(int TimeoutMs, int Other) {
                 std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
             left = rest > 0 ? static_cast<int>(rest) : 0;
         }
-        pollfd fds[2] = {{FFd, POLLIN, 0}, {Other, POLLIN, 0}};
-        const int ready = ::poll(fds, Other >= 0 ? 2 : 1, left);
+        pollfd fds[2] = {{FFd, POLLIN, 0}, {other, events, 0}};
+        const int ready = ::poll(fds, other >= 0 ? 2 : 1, left);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready > 0 && (fds[0].revents & POLLIN)) {
             uint64_t count = 0;
             [[maybe_unused]] const ssize_t got = ::read(FFd, &count, sizeof count);
         }
-        return ready > 0 && Other >= 0 && (fds[1].revents & POLLIN) != 0;
+        return ready > 0 && other >= 0 && (fds[1].revents & events) != 0;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "app/cli/StopGuard.h"
+#include "app/cli/platform/StopGuard.h"
 
 #include "app/cli/Options.h"
 #include "foundation/Log.h"
@@ -23,9 +23,11 @@ namespace {
 
 } // namespace
 
-TStopGuard::TStopGuard(int SignalFd, std::chrono::milliseconds Limit, std::FILE* Out)
+TStopGuard::TStopGuard(platform::TWaitObject Signals, std::chrono::milliseconds Limit,
+                       std::FILE* Out)
     : FDoneFd(::eventfd(0, EFD_CLOEXEC)) {
-    FThread = std::thread([this, SignalFd, Limit, Out] { Watch(SignalFd, Limit, Out); });
+    const int signalFd = static_cast<int>(Signals.Native);
+    FThread = std::thread([this, signalFd, Limit, Out] { Watch(signalFd, Limit, Out); });
 }
 
 TStopGuard::~TStopGuard() {
