@@ -7,6 +7,7 @@
 // animation left running between fades wakes the thread in every stretch of a second or so,
 // and shows here; a benchmark's average would hide it among the fades.
 #include "tests/support/GuiProcess.h"
+#include "tests/support/MissingTool.h"
 #include "tests/support/SessionBus.h"
 #include "tests/support/TrayDesktop.h"
 #include "tests/support/UpdaterRun.h"
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -125,26 +127,34 @@ bool BareWindowShown() {
     return !Shell("xdotool search --onlyvisible --name '^Bare Qt$'").empty();
 }
 
-TEST(PeltoUpdaterIdleWindowTest, SleepsBetweenTheNewsFadesAsABareQtWindowSleeps) {
-    if (const std::string missing = TrayDesktop::MissingProgram(); !missing.empty())
-        GTEST_SKIP() << missing << " is not installed: no desktop to test on";
-    if (!PrivateSessionBus::Available())
-        GTEST_SKIP() << "dbus-daemon is not installed";
-    UpdaterRun run;
-    PrivateSessionBus bus(run.Path());
-    ASSERT_TRUE(bus.Running());
-    TrayDesktop desktop;
-    ASSERT_TRUE(desktop.Start(run.Path() + "/desktop.txt"))
-        << ReadFile(run.Path() + "/desktop.txt");
-    // The demo content: its feed has news, which rotate while the window shows.
-    VendorServer vendor;
-    vendor.UseAsVendor();
+// A desktop of the test's own with its session bus, and the demo content, whose feed has
+// news that rotate while the window shows.
+class PeltoUpdaterIdleWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (const std::string missing = TrayDesktop::MissingProgram(); !missing.empty())
+            PELTO_SKIP_MISSING_TOOL() << missing << " is not installed: no desktop to test on";
+        if (!PrivateSessionBus::Available())
+            PELTO_SKIP_MISSING_TOOL() << "dbus-daemon is not installed";
+        FBus = std::make_unique<PrivateSessionBus>(FRun.Path());
+        ASSERT_TRUE(FBus->Running());
+        ASSERT_TRUE(FDesktop.Start(FRun.Path() + "/desktop.txt"))
+            << ReadFile(FRun.Path() + "/desktop.txt");
+        FVendor.UseAsVendor();
+    }
 
+    UpdaterRun FRun;
+    std::unique_ptr<PrivateSessionBus> FBus;
+    TrayDesktop FDesktop;
+    VendorServer FVendor;
+};
+
+TEST_F(PeltoUpdaterIdleWindowTest, SleepsBetweenTheNewsFadesAsABareQtWindowSleeps) {
     {
         GuiProcess bare({std::string(PELTO_BINARY_DIR) + "/bench/pelto_bench_bare_qt", "window"},
-                        {{"QT_QPA_PLATFORM", "xcb"}, {"XDG_RUNTIME_DIR", run.Path() + "/run"}},
-                        run.Path() + "/bare.txt");
-        ASSERT_TRUE(WaitUntil(BareWindowShown, 30s, 100ms)) << ReadFile(run.Path() + "/bare.txt");
+                        {{"QT_QPA_PLATFORM", "xcb"}, {"XDG_RUNTIME_DIR", FRun.Path() + "/run"}},
+                        FRun.Path() + "/bare.txt");
+        ASSERT_TRUE(WaitUntil(BareWindowShown, 30s, 100ms)) << ReadFile(FRun.Path() + "/bare.txt");
         const TSeries series = Watch(
             bare.Pid(), [](const std::vector<long>& T) { return QuietStretch(T, false); }, 10s);
         // Else this machine wakes even a bare window: nothing can be read of ours here.
@@ -152,8 +162,9 @@ TEST(PeltoUpdaterIdleWindowTest, SleepsBetweenTheNewsFadesAsABareQtWindowSleeps)
             << "the bare Qt window's switches per tenth: " << series.Text();
     }
 
-    auto app = run.Start({"-postinst"}, {{"QT_QPA_PLATFORM", "xcb"}});
-    ASSERT_TRUE(WaitUntil([] { return !VisibleMainWindow().empty(); }, 60s, 100ms)) << run.Output();
+    auto app = FRun.Start({"-postinst"}, {{"QT_QPA_PLATFORM", "xcb"}});
+    ASSERT_TRUE(WaitUntil([] { return !VisibleMainWindow().empty(); }, 60s, 100ms))
+        << FRun.Output();
     // Three rotations of the news at most: a fade and the still stretch after it come in one.
     const TSeries series = Watch(
         app->Pid(), [](const std::vector<long>& T) { return QuietStretch(T, true); }, 20s);
@@ -161,31 +172,20 @@ TEST(PeltoUpdaterIdleWindowTest, SleepsBetweenTheNewsFadesAsABareQtWindowSleeps)
         << "no fade followed by " << QuietTenths * 100
         << " ms without a wake-up of the user-interface thread; its switches per tenth: "
         << series.Text() << "\n"
-        << run.Log();
+        << FRun.Log();
 }
 
 // Qt's painting hands large fills to its thread pool, several threads for a window's paint;
 // with Qt's own expiry they waited 30 s for nothing, all the while the program sat in the
 // tray.
-TEST(PeltoUpdaterIdleWindowTest, InTheTrayKeepsOnlyThreadsThatWaitForSomething) {
-    if (const std::string missing = TrayDesktop::MissingProgram(); !missing.empty())
-        GTEST_SKIP() << missing << " is not installed: no desktop to test on";
-    if (!PrivateSessionBus::Available())
-        GTEST_SKIP() << "dbus-daemon is not installed";
-    UpdaterRun run;
-    PrivateSessionBus bus(run.Path());
-    ASSERT_TRUE(bus.Running());
-    TrayDesktop desktop;
-    ASSERT_TRUE(desktop.Start(run.Path() + "/desktop.txt"))
-        << ReadFile(run.Path() + "/desktop.txt");
-    VendorServer vendor;
-    vendor.UseAsVendor();
-    auto app = run.Start({"-postinst"}, {{"QT_QPA_PLATFORM", "xcb"}});
-    ASSERT_TRUE(WaitUntil([] { return !VisibleMainWindow().empty(); }, 60s, 100ms)) << run.Output();
-    ASSERT_TRUE(run.WaitForLog("Main window: shown")) << run.Log();
+TEST_F(PeltoUpdaterIdleWindowTest, InTheTrayKeepsOnlyThreadsThatWaitForSomething) {
+    auto app = FRun.Start({"-postinst"}, {{"QT_QPA_PLATFORM", "xcb"}});
+    ASSERT_TRUE(WaitUntil([] { return !VisibleMainWindow().empty(); }, 60s, 100ms))
+        << FRun.Output();
+    ASSERT_TRUE(FRun.WaitForLog("Main window: shown")) << FRun.Log();
 
     Shell("xdotool windowactivate --sync " + VisibleMainWindow() + " key alt+F4");
-    ASSERT_TRUE(run.WaitForLog("Main window: in the tray")) << run.Log();
+    ASSERT_TRUE(FRun.WaitForLog("Main window: in the tray")) << FRun.Log();
     // The user-interface thread, the connection thread (both under the program's name),
     // Qt's reader of the X connection and its D-Bus thread.
     const std::vector<std::string> waiting{"PeltoUpdater", "PeltoUpdater", "QDBusConnection",
