@@ -21,7 +21,10 @@ flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer,address,undef
 # nowhere while fuzzing.
 common=(foundation/Log.cpp foundation/AppFolder.cpp foundation/platform/DataHomeLinux.cpp
      tests/fuzz/support/QuietDebugOutput.cpp update/download/StreamToText.cpp
-     foundation/PrintableText.cpp foundation/ApplicationException.cpp foundation/Utf8.cpp -lfmt)
+     foundation/PrintableText.cpp foundation/ApplicationException.cpp foundation/Utf8.cpp
+     foundation/FileUtils.cpp foundation/Utf8Path.cpp foundation/platform/FileLinux.cpp
+     foundation/platform/FileSystemLinux.cpp foundation/platform/LocalTimeLinux.cpp
+     foundation/platform/ReadOnlyFileLinux.cpp -lfmt)
 text=(update/catalogues/TextLines.cpp)
 declare -A sources corpus
 sources[PeVersionResource_fuzz]="device/PeVersionResource.cpp device/VersionInfo.cpp
