@@ -190,7 +190,6 @@ void TPuMainForm::CreateControls() {
     SidePanelIconImage->setObjectName("SidePanelIconImage");
     SidePanelIconImage->setGeometry(0, 16, container->width(), 64);
     SidePanelIconImage->setAlignment(Qt::AlignCenter);
-    SidePanelIconImage->setPixmap(QIcon(ProgramIconPath()).pixmap(64, 64));
     SideButtonTroubleshooting = drawerButton("SideButtonTroubleshooting", 128);
     SideButtonAbout = drawerButton("SideButtonAbout", 160);
     SideButtonExit = drawerButton("SideButtonExit", 192);
@@ -207,6 +206,9 @@ void TPuMainForm::CreateControls() {
     connect(SideButtonExit, &QPushButton::clicked, this, [this] { TrayExitClick(); });
     connect(ButtonAppUpdate, &QPushButton::clicked, this, [this] { ButtonAppUpdateClick(); });
     SidePanel->raise();
+    // The chooser hidden, as with no device: the places are final before the texts are
+    // fitted to them, and a control shown without a place would be sized to its contents.
+    HideDeviceCombo();
     // Texts of one kind share one size, however long one of them is in a language.
     const auto& [version, airspace, maps] = FRows;
     FitAsGroup("RowTitles", {version.Name, airspace.Name, maps.Name});
