@@ -238,7 +238,7 @@ void TPuMainForm::Retranslate() {
         FRows[i].Title.clear();
     }
     ButtonRepair->setText(Qs(Tr("Repair Pelto")));
-    LabelWhatsNew->setText(Qs(Tr("What's new?")));
+    SetWhatsNewText();
     SideButtonSettings->setText(Qs(Tr("Settings")));
     SideButtonTroubleshooting->setText(Qs(Tr("Help")));
     SideButtonAbout->setText(Qs(Tr("About")));
