@@ -1,6 +1,7 @@
 #include "app/gui/mainwindow/DevicePictures.h"
 
 #include <QFile>
+#include <QImageReader>
 
 namespace pelto::gui {
 
@@ -21,7 +22,11 @@ QImage LoadDevicePicture(const QString& Name) {
     const QString path = ":/pictures/" + Name + ".bmp";
     if (!QFile::exists(path))
         return {};
-    QImage image(path, "BMP");
+    // Read as what it is: asked to guess, Qt loads every image plugin to hear whether one of
+    // them reads it, which the window's start would wait for.
+    QImageReader reader(path, "BMP");
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
     return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB32);
 }
 

@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QIcon>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -98,8 +99,7 @@ TPuMainForm::TPuMainForm(const TMainFormStart& Start) : FStart(Start) {
         FocusFirstControl();
     // 7.-8. Drawer and news (its feed is fetched with the first pass, below).
     InitSidePanel();
-    // 9.-11.
-    HideDeviceCombo();
+    // 9. (the chooser hidden) came with the controls; 10.-11.
     FDoUpdate = false;
     ButtonAppUpdate->hide();
     FDevices.clear();
@@ -128,6 +128,9 @@ void TPuMainForm::StartWork() {
     // Both ask the desktop (its notification area, its session bus), which the window's
     // first showing need not wait for; nothing is shown in the tray or as a balloon before.
     ShowExitInDrawer();
+    // Under the closed drawer, unseen before it opens; its picture needs Qt's plugin for
+    // drawings, which the first paint need not wait for.
+    SidePanelIconImage->setPixmap(QIcon(ProgramIconPath()).pixmap(64, 64));
     if (FStart.DesktopNotifications) {
         auto* notifications = new TDesktopNotifications(this);
         notifications->OnClicked = [this] { ShowFromTray(); };
@@ -234,7 +237,7 @@ void TPuMainForm::Retranslate() {
         FRows[i].Title.clear();
     }
     ButtonRepair->setText(Qs(Tr("Repair Pelto")));
-    LabelWhatsNew->setText(Qs(Tr("What's new?")));
+    SetWhatsNewText();
     SideButtonSettings->setText(Qs(Tr("Settings")));
     SideButtonTroubleshooting->setText(Qs(Tr("Help")));
     SideButtonAbout->setText(Qs(Tr("About")));

@@ -160,6 +160,7 @@ class TPuMainForm : public QWidget {
     void RebuildDeviceList();
     void UpdateDeviceImage();
     void ShowWhatsNew(bool Shown);
+    void SetWhatsNewText();
     void FitCancelButtons();
     void FitAirspaceTitle();
     bool AnyMapsBusy() const;

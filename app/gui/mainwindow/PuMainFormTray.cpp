@@ -51,7 +51,7 @@ QString UpdatesMessage(const std::vector<std::string>& Names) {
 } // namespace
 
 void TPuMainForm::InitTrayIcon() {
-    FTray = new TTrayPresence(FStart.TrayAvailable, QIcon(ProgramIconPath()), this);
+    FTray = new TTrayPresence(FStart.TrayAvailable, ProgramIconPath(), this);
     UpdateTrayHint();
     FTray->SetHandlers([this] { ShowFromTray(); }, [this] { TrayExitClick(); });
     FTray->OnRestore = [this] { ShowFromTray(); };

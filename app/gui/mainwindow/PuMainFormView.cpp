@@ -190,7 +190,6 @@ void TPuMainForm::CreateControls() {
     SidePanelIconImage->setObjectName("SidePanelIconImage");
     SidePanelIconImage->setGeometry(0, 16, container->width(), 64);
     SidePanelIconImage->setAlignment(Qt::AlignCenter);
-    SidePanelIconImage->setPixmap(QIcon(ProgramIconPath()).pixmap(64, 64));
     SideButtonTroubleshooting = drawerButton("SideButtonTroubleshooting", 128);
     SideButtonAbout = drawerButton("SideButtonAbout", 160);
     SideButtonExit = drawerButton("SideButtonExit", 192);
@@ -207,6 +206,9 @@ void TPuMainForm::CreateControls() {
     connect(SideButtonExit, &QPushButton::clicked, this, [this] { TrayExitClick(); });
     connect(ButtonAppUpdate, &QPushButton::clicked, this, [this] { ButtonAppUpdateClick(); });
     SidePanel->raise();
+    // The chooser hidden, as with no device: the places are final before the texts are
+    // fitted to them, and a control shown without a place would be sized to its contents.
+    HideDeviceCombo();
     // Texts of one kind share one size, however long one of them is in a language.
     const auto& [version, airspace, maps] = FRows;
     FitAsGroup("RowTitles", {version.Name, airspace.Name, maps.Name});
@@ -259,10 +261,20 @@ TPuMainForm::TRowControls TPuMainForm::CreateRow(QWidget* Parent, const char* Ki
 // The "What's new?" link stands at the end of the airspace row's title.
 void TPuMainForm::FitAirspaceTitle() {
     QLabel* title = Row(utAirspace).Name;
-    const int link = QFontMetrics(LabelWhatsNew->font()).horizontalAdvance(LabelWhatsNew->text());
-    const int right = LabelWhatsNew->geometry().right() + 1 - link - LinkGap;
-    SetTextRoom(title, FWhatsNewShown ? right - title->x() : 0, 0);
+    int room = 0;
+    if (FWhatsNewShown) {
+        const int link =
+            QFontMetrics(LabelWhatsNew->font()).horizontalAdvance(LabelWhatsNew->text());
+        room = LabelWhatsNew->geometry().right() + 1 - link - LinkGap - title->x();
+    }
+    SetTextRoom(title, room, 0);
     FitText(title);
+}
+
+// None while the link is hidden, as it always is in the window's first paint: its face and
+// the text layout of a label that takes the focus are made only for a link that shows.
+void TPuMainForm::SetWhatsNewText() {
+    LabelWhatsNew->setText(FWhatsNewShown ? Qs(Tr("What's new?")) : QString());
 }
 
 // A longer word for "Cancel" takes its room from the progress bar beside it.
@@ -373,6 +385,8 @@ void TPuMainForm::ShowWhatsNew(bool Shown) {
     if (FWhatsNewShown == Shown)
         return;
     FWhatsNewShown = Shown;
+    SetWhatsNewText();
+    FitText(LabelWhatsNew);
     LabelWhatsNew->setVisible(Shown);
     LabelWhatsNew->setCursor(Shown ? Qt::PointingHandCursor : Qt::ArrowCursor);
     FitAirspaceTitle();

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QIcon>
 #include <QMenu>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -26,8 +27,9 @@ QString Qs(const std::string& Text) {
 
 } // namespace
 
-TTrayPresence::TTrayPresence(std::optional<bool> Available, const QIcon& Icon, QObject* Parent)
-    : QObject(Parent), FAvailable(Available), FIconImage(Icon), FMenu(new QMenu()),
+TTrayPresence::TTrayPresence(std::optional<bool> Available, const QString& IconPath,
+                             QObject* Parent)
+    : QObject(Parent), FAvailable(Available), FIconPath(IconPath), FMenu(new QMenu()),
       FOpenItem(FMenu->addAction(QString())), FExitItem(FMenu->addAction(QString())) {
     FMenu->setObjectName("TrayMenu");
     UpdateCaptions();
@@ -44,7 +46,7 @@ QSystemTrayIcon& TTrayPresence::Icon() {
         return *FIcon;
     // Qt asks the bus the same question as it makes the icon.
     FIconOnBus = FHost && FHost->Registered();
-    FIcon = new QSystemTrayIcon(FIconImage, this);
+    FIcon = new QSystemTrayIcon(QIcon(FIconPath), this);
     FIcon->setToolTip(FHint);
     // The platform opens the menu at the pointer on a right-button release. StatusNotifierItem
     // panels send a left click as Activate (Trigger) and never a double click.

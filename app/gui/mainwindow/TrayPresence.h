@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QIcon>
 #include <QObject>
 #include <QString>
 
@@ -30,8 +29,10 @@ class TTrayPresence : public QObject {
     Q_OBJECT
 
   public:
-    // Available unknown: the platform is asked when it is first needed.
-    TTrayPresence(std::optional<bool> Available, const QIcon& Icon, QObject* Parent = nullptr);
+    // Available unknown: the platform is asked when it is first needed. IconPath: the icon's
+    // picture, read only when the icon is first made.
+    TTrayPresence(std::optional<bool> Available, const QString& IconPath,
+                  QObject* Parent = nullptr);
     ~TTrayPresence() override;
 
     // Asked of the desktop when first needed.
@@ -83,7 +84,7 @@ class TTrayPresence : public QObject {
     QString FHint;
     QString FBalloonTitle;
     QString FBalloonText;
-    QIcon FIconImage;
+    QString FIconPath;
     QSystemTrayIcon* FIcon = nullptr;
     // Whether the icon, once made, speaks StatusNotifierItem.
     bool FIconOnBus = false;

@@ -1,6 +1,7 @@
 // Pelto Updater: the tray program.
 #include "app/gui/mainwindow/PuMainForm.h"
 #include "app/gui/platform/EndSignals.h"
+#include "app/gui/platform/FontConfiguration.h"
 #include "app/gui/platform/SingleInstance.h"
 #include "app/gui/shell/PeltoApplication.h"
 #include "app/gui/shell/QtDispatcher.h"
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <future>
 
 namespace {
 
@@ -25,6 +27,9 @@ struct TRunResult {
 };
 
 TRunResult Run(int argc, char** argv) {
+    // Beside the application's setting up; waited for, at the latest, as the program ends.
+    const std::future<void> fonts =
+        std::async(std::launch::async, pelto::gui::LoadFontConfiguration);
     pelto::gui::TPeltoApplication app(argc, argv);
     QApplication::setApplicationName("Pelto Updater");
     // Ties the windows to the menu entry (the Wayland app id, the desktop's grouping).
