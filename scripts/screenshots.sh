@@ -118,8 +118,10 @@ newer_program() {
     local list
     list=$(sed 's/current_version_peltotray = "[^"]*"/current_version_peltotray = "2.4"/' \
         tools/vendor-server/demo/current_versions.tmpl)
+    # Served as text, as the file is: a version list declared a web page is none.
     curl -s -G "$url/_control/fault" --data-urlencode "path=/current_versions.tmpl" \
-        --data-urlencode "status=200" --data-urlencode "body=$list" >/dev/null
+        --data-urlencode "status=200" --data-urlencode "type=text/plain" \
+        --data-urlencode "body=$list" >/dev/null
     app_env=(PELTO_APT_SOURCES="$work/none.sources" DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus")
 }
 
