@@ -1,5 +1,6 @@
 #include "app/gui/mainwindow/ManualUpdateForm.h"
 
+#include "app/gui/shell/QtText.h"
 #include "foundation/TrFormat.h"
 #include "foundation/Translate.h"
 #include "net/platform/PackageRepository.h"
@@ -20,10 +21,6 @@ namespace {
 constexpr int TextWidth = 380;
 // The field's frame and inner margins around the command.
 constexpr int CommandMargin = 16;
-
-QString Qs(const std::string& Text) {
-    return QString::fromStdString(Text);
-}
 
 QLabel* AddText(QVBoxLayout* Layout, const char* Name, const std::string& Text) {
     auto* label = new QLabel(Qs(Text));

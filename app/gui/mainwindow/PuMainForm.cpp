@@ -12,6 +12,7 @@
 #include "app/gui/report/ProblemReportForm.h"
 #include "app/gui/settings/AboutForm.h"
 #include "app/gui/settings/SettingForm.h"
+#include "app/gui/shell/QtText.h"
 #include "app/gui/shell/TextFit.h"
 #include "device/ComponentUSB.h"
 #include "foundation/AppVersion.h"
@@ -42,10 +43,6 @@ namespace {
 constexpr int UpdateInterval = 600000;
 // The longest the work of the start waits for the window's first paint.
 constexpr int FirstPaintWaitMs = 1000;
-
-QString Qs(const std::string& Text) {
-    return QString::fromStdString(Text);
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "app/gui/mainwindow/PuMainForm.h"
 #include "app/gui/mainwindow/SideDrawer.h"
 #include "app/gui/mainwindow/TrayPresence.h"
+#include "app/gui/shell/QtText.h"
 #include "foundation/TrFormat.h"
 #include "foundation/Translate.h"
 
@@ -16,10 +17,6 @@
 
 namespace pelto::gui {
 namespace {
-
-QString Qs(const std::string& Text) {
-    return QString::fromStdString(Text);
-}
 
 void SetAccessibleName(QWidget* Widget, const QString& Name) {
     if (Widget->accessibleName() != Name)

@@ -4,6 +4,7 @@
 #include "app/gui/mainwindow/ManualUpdateForm.h"
 #include "app/gui/mainwindow/PuMainForm.h"
 #include "app/gui/mainwindow/TrayPresence.h"
+#include "app/gui/shell/QtText.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/TrFormat.h"
@@ -14,14 +15,6 @@
 #include <QPushButton>
 
 namespace pelto::gui {
-namespace {
-
-QString Qs(const std::string& Text) {
-    return QString::fromStdString(Text);
-}
-
-} // namespace
-
 void TPuMainForm::AppUpdateReady(TObject*) {
     if (FSettings->GetBoolean(SettingAutoUpdateApp) && !FPostInstall) {
         InstallAppUpdate(false);

@@ -4,6 +4,7 @@
 #include "app/gui/mainwindow/PuMainForm.h"
 #include "app/gui/mainwindow/SideDrawer.h"
 #include "app/gui/mainwindow/TrayPresence.h"
+#include "app/gui/shell/QtText.h"
 #include "foundation/Log.h"
 #include "foundation/TrFormat.h"
 #include "net/ServerConfig.h"
@@ -28,10 +29,6 @@ namespace pelto::gui {
 namespace {
 
 constexpr char ChangeLogPath[] = "/products/soarix-mobile/soarix-mobile-change-log/";
-
-QString Qs(const std::string& Text) {
-    return QString::fromStdString(Text);
-}
 
 // "Click here to update items: version, airspace and maps". Whole sentences, so that
 // each language can order its words.

@@ -3,6 +3,7 @@
 #include "app/gui/mainwindow/PuMainForm.h"
 #include "app/gui/mainwindow/SideDrawer.h"
 #include "app/gui/news/NewsPanel.h"
+#include "app/gui/shell/QtText.h"
 #include "app/gui/shell/TextFit.h"
 #include "foundation/Translate.h"
 #include "update/engine/UpdateRules.h"
@@ -37,10 +38,6 @@ constexpr int CancelMaxWidth = 80;
 constexpr int NewsHeight = 50;
 const char* const RowKinds[] = {"Version", "Airspace", "Maps"};
 constexpr TUpdateType RowTypes[] = {utVersion, utAirspace, utMaps};
-
-QString Qs(const std::string& Text) {
-    return QString::fromStdString(Text);
-}
 
 // Each control is touched only when what it shows changes: the view is refreshed for
 // every progress report.

@@ -3,6 +3,7 @@
 #include "app/gui/mainwindow/DesktopNotifications.h"
 #include "app/gui/mainwindow/StatusNotifierHost.h"
 #include "app/gui/platform/XEmbedTray.h"
+#include "app/gui/shell/QtText.h"
 #include "foundation/Log.h"
 #include "foundation/TrFormat.h"
 #include "foundation/Translate.h"
@@ -20,10 +21,6 @@ namespace {
 
 // The drawer button an item mirrors; none for the first and the last item.
 constexpr char MirroredButton[] = "MirroredButton";
-
-QString Qs(const std::string& Text) {
-    return QString::fromStdString(Text);
-}
 
 } // namespace
 
