@@ -1,5 +1,6 @@
 #include "app/gui/crash/CrashDialog.h"
 
+#include "app/gui/shell/QtText.h"
 #include "foundation/Translate.h"
 
 #include <QHBoxLayout>
@@ -10,16 +11,10 @@
 #include <QVBoxLayout>
 
 namespace pelto::gui {
-namespace {
-QString Q(const std::string& Text) {
-    return QString::fromStdString(Text);
-}
-} // namespace
-
 TCrashDialog::TCrashDialog(const QString& Message, bool Recorded, QWidget* Parent)
     : QDialog(Parent) {
     setObjectName("CrashDialog");
-    setWindowTitle(Q(Tr("Pelto Updater")));
+    setWindowTitle(Qs(Tr("Pelto Updater")));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::WindowStaysOnTopHint);
     setModal(true);
@@ -28,7 +23,7 @@ TCrashDialog::TCrashDialog(const QString& Message, bool Recorded, QWidget* Paren
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(48, 48));
     icon->setAlignment(Qt::AlignTop);
 
-    auto* heading = new QLabel(Q(Tr("An unexpected error occurred in Pelto Updater.")), this);
+    auto* heading = new QLabel(Qs(Tr("An unexpected error occurred in Pelto Updater.")), this);
     heading->setObjectName("LabelHeading");
     QFont bold = heading->font();
     bold.setBold(true);
@@ -44,7 +39,7 @@ TCrashDialog::TCrashDialog(const QString& Message, bool Recorded, QWidget* Paren
     std::string adviceText = Tr("You can continue, or restart or close Pelto Updater.");
     if (Recorded)
         adviceText = Tr("The error was recorded in the error log.") + " " + adviceText;
-    auto* advice = new QLabel(Q(adviceText), this);
+    auto* advice = new QLabel(Qs(adviceText), this);
     advice->setObjectName("LabelAdvice");
     advice->setWordWrap(true);
 
@@ -73,7 +68,7 @@ TCrashDialog::TCrashDialog(const QString& Message, bool Recorded, QWidget* Paren
 
 QPushButton* TCrashDialog::AddChoice(const std::string& Text, const char* Name,
                                      TCrashChoice Choice) {
-    auto* button = new QPushButton(Q(Text), this);
+    auto* button = new QPushButton(Qs(Text), this);
     button->setObjectName(Name);
     button->setAutoDefault(false);
     connect(button, &QPushButton::clicked, this, [this, Choice] {

@@ -1,5 +1,6 @@
 #include "app/gui/repair/RepForm.h"
 
+#include "app/gui/shell/QtText.h"
 #include "device/DeviceReady.h"
 #include "device/activesync/ActiveSyncIdentification.h"
 #include "device/drive/DriveIdentification.h"
@@ -23,10 +24,6 @@ namespace {
 constexpr int ActiveSyncWaitMs = 50;
 constexpr int HeadingPointSize = 20;
 constexpr int HeadingMargin = 15;
-
-QString Q(const std::string& Text) {
-    return QString::fromStdString(Text);
-}
 
 // The pseudo-root of the device on ActiveSync.
 std::string ActiveSyncRoot() {
@@ -76,12 +73,12 @@ TRepForm::~TRepForm() {
 }
 
 void TRepForm::FormCreate() {
-    setWindowTitle(Q(Tr("Repair my Pelto")));
+    setWindowTitle(Qs(Tr("Repair my Pelto")));
     setModal(true);
     setObjectName("RepForm");
-    FLabelChooseHeading = Heading(Q(Tr("Is this your Pelto?")), this);
-    FLabelIdentifyHeading = Heading(Q(Tr("What kind is your Pelto?")), this);
-    FLabelProgressHeading = Heading(Q(Tr("Please wait. Your Pelto is in good hands.")), this);
+    FLabelChooseHeading = Heading(Qs(Tr("Is this your Pelto?")), this);
+    FLabelIdentifyHeading = Heading(Qs(Tr("What kind is your Pelto?")), this);
+    FLabelProgressHeading = Heading(Qs(Tr("Please wait. Your Pelto is in good hands.")), this);
     FLabelResultHeading = Heading("Result text", this);
     FComboDrives->setMinimumWidth(260);
     FComboTypes->setMinimumWidth(260);
@@ -106,7 +103,7 @@ void TRepForm::FormCreate() {
 
     FillDrives();
     if (FDrives.empty()) {
-        FLabelChooseHeading->setText(Q(Tr("No removable devices detected.")));
+        FLabelChooseHeading->setText(Qs(Tr("No removable devices detected.")));
         FComboDrives->hide();
         FButtonNext->hide();
     }
@@ -139,8 +136,8 @@ TRepForm::TPage TRepForm::Page() const {
 void TRepForm::ShowPage(TPage Page, const std::string& NextText, bool BackVisible,
                         bool NextEnabled) {
     FRepTabControl->setCurrentIndex(Page);
-    FButtonNext->setText(Q(NextText));
-    FButtonBack->setText(Q(Tr("Go back")));
+    FButtonNext->setText(Qs(NextText));
+    FButtonBack->setText(Qs(Tr("Go back")));
     FButtonBack->setVisible(BackVisible);
     FButtonNext->setEnabled(NextEnabled);
     FocusFirstField();
@@ -227,7 +224,7 @@ void TRepForm::FinishRepair(TObject*, bool Success) {
         outcome = Tr("Nothing to repair. Your Pelto is OK.");
     else
         outcome = Tr("Pelto could not be repaired. Please contact Halvane for further support.");
-    FLabelResultHeading->setText(Q(outcome));
+    FLabelResultHeading->setText(Qs(outcome));
     ShowPage(pgResult, Tr("Close"), false, true);
 }
 

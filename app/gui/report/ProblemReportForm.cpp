@@ -1,5 +1,6 @@
 #include "app/gui/report/ProblemReportForm.h"
 
+#include "app/gui/shell/QtText.h"
 #include "foundation/AppFolder.h"
 #include "foundation/TrFormat.h"
 #include "foundation/Translate.h"
@@ -27,10 +28,6 @@
 
 namespace pelto::gui {
 namespace {
-
-QString Qt8(const std::string& Text) {
-    return QString::fromStdString(Text);
-}
 
 // Why a report failed, in a line: never the relay's address, never its answer.
 std::string FailureText(TReportFailure Failure) {
@@ -153,18 +150,18 @@ void TCrashSubmitForm::KeepMessageWithinLimit() {
 }
 
 void TCrashSubmitForm::Translate() {
-    setWindowTitle(Qt8(Tr("Did you experience problems using Pelto Updater?")));
-    GroupBox1->setTitle(Qt8(Tr("Tell us about it")));
-    Label1->setText(Qt8(Tr("Name")));
-    Label2->setText(Qt8(Tr("E-mail")));
-    ButtonLogs->setText(Qt8(Tr("Logs")));
-    ButtonSend->setText(Qt8(Tr("Send")));
-    ButtonCancel->setText(Qt8(Tr("Cancel")));
+    setWindowTitle(Qs(Tr("Did you experience problems using Pelto Updater?")));
+    GroupBox1->setTitle(Qs(Tr("Tell us about it")));
+    Label1->setText(Qs(Tr("Name")));
+    Label2->setText(Qs(Tr("E-mail")));
+    ButtonLogs->setText(Qs(Tr("Logs")));
+    ButtonSend->setText(Qs(Tr("Send")));
+    ButtonCancel->setText(Qs(Tr("Cancel")));
     // Without these, the text box and the bar are both read out by the group's title.
-    Memo1->setAccessibleName(Qt8(Tr("Tell us about it")));
+    Memo1->setAccessibleName(Qs(Tr("Tell us about it")));
     EditName->setAccessibleName(Label1->text());
     EditEmail->setAccessibleName(Label2->text());
-    Status->setAccessibleName(Qt8(Tr("Sending progress")));
+    Status->setAccessibleName(Qs(Tr("Sending progress")));
 }
 
 void TCrashSubmitForm::ButtonSendClick() {
@@ -172,7 +169,7 @@ void TCrashSubmitForm::ButtonSendClick() {
     if (!IsSafeMailAddress(email)) {
         QMessageBox::critical(
             this, windowTitle(),
-            Qt8(Tr("Please enter a valid e-mail, otherwise we will not be able to respond.")),
+            Qs(Tr("Please enter a valid e-mail, otherwise we will not be able to respond.")),
             QMessageBox::Ok);
         return;
     }
@@ -225,7 +222,7 @@ void TCrashSubmitForm::SendDone(unsigned Send, TReportResult Result, TReportFail
         }
         QMessageBox::information(
             this, windowTitle(),
-            Qt8(Tr("Problem reports are not set up in this installation, so nothing was sent.")),
+            Qs(Tr("Problem reports are not set up in this installation, so nothing was sent.")),
             QMessageBox::Ok);
         break;
     case rrFailed:
@@ -238,7 +235,7 @@ void TCrashSubmitForm::SendDone(unsigned Send, TReportResult Result, TReportFail
 }
 
 void TCrashSubmitForm::ShowOutcome(const std::string& Text) {
-    LabelOutcome->setText(Qt8(Text));
+    LabelOutcome->setText(Qs(Text));
     LabelOutcome->setVisible(!Text.empty());
 }
 
@@ -280,7 +277,7 @@ void TCrashSubmitForm::closeEvent(QCloseEvent* Event) {
 
 void TCrashSubmitForm::ButtonLogsClick() {
     // Opens what is there; a missing folder is neither created nor reported.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(Qt8(GetLogFolder())));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(Qs(GetLogFolder())));
 }
 
 bool TCrashSubmitForm::eventFilter(QObject* Watched, QEvent* Event) {

@@ -1,6 +1,7 @@
 #include "app/gui/settings/SettingForm.h"
 
 #include "app/gui/settings/LoginStart.h"
+#include "app/gui/shell/QtText.h"
 #include "app/gui/shell/TextFit.h"
 #include "foundation/AsciiCase.h"
 #include "foundation/Translate.h"
@@ -27,10 +28,6 @@ constexpr int ButtonHeight = 25;
 constexpr int ButtonMargin = 12;
 constexpr int GroupMargin = 8;
 
-QString Q(const std::string& Text) {
-    return QString::fromStdString(Text);
-}
-
 template <typename T> T* Place(T* Widget, const char* Name, int X, int Y) {
     Widget->setObjectName(Name);
     Widget->move(X, Y);
@@ -39,7 +36,7 @@ template <typename T> T* Place(T* Widget, const char* Name, int X, int Y) {
 
 QPushButton* AddButton(QWidget* Panel, const std::string& Text, const char* Name, int X) {
     auto* button =
-        Place(new QPushButton(Q(Text), Panel), Name, X, (LowerPanelHeight - ButtonHeight) / 2);
+        Place(new QPushButton(Qs(Text), Panel), Name, X, (LowerPanelHeight - ButtonHeight) / 2);
     button->resize(ButtonWidth, ButtonHeight);
     return button;
 }
@@ -47,21 +44,21 @@ QPushButton* AddButton(QWidget* Panel, const std::string& Text, const char* Name
 } // namespace
 
 TSettingForm::TSettingForm(QWidget* Parent) : QDialog(Parent) {
-    setWindowTitle(Q(Tr("Settings")));
+    setWindowTitle(Qs(Tr("Settings")));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(ClientWidth, ClientHeight);
 
-    auto* group = Place(new QGroupBox(Q(Tr("General Settings")), this), "GroupBox1", GroupMargin,
+    auto* group = Place(new QGroupBox(Qs(Tr("General Settings")), this), "GroupBox1", GroupMargin,
                         GroupMargin);
     group->resize(ClientWidth - 2 * GroupMargin, ClientHeight - LowerPanelHeight - GroupMargin);
-    QLabel* language = Place(new QLabel(Q(Tr("Language")), group), "Label1", 21, 34);
+    QLabel* language = Place(new QLabel(Qs(Tr("Language")), group), "Label1", 21, 34);
     language->adjustSize();
     FComboLanguage = Place(new QComboBox(group), "ComboLanguage", 20, 50);
     FComboLanguage->resize(197, 22);
     QLabel* autoUpdate =
-        Place(new QLabel(Q(Tr("When a new Pelto Updater is available")), group), "Label2", 21, 83);
+        Place(new QLabel(Qs(Tr("When a new Pelto Updater is available")), group), "Label2", 21, 83);
     autoUpdate->adjustSize();
     FComboAutoUpdateApp = Place(new QComboBox(group), "ComboAutoUpdateApp", 20, 98);
     FComboAutoUpdateApp->resize(197, 22);
@@ -71,7 +68,7 @@ TSettingForm::TSettingForm(QWidget* Parent) : QDialog(Parent) {
         label->setBuddy(combo);
         combo->setAccessibleName(label->text());
     }
-    FCheckLoginStart = Place(new QCheckBox(Q(Tr("Start Pelto Updater at login")), group),
+    FCheckLoginStart = Place(new QCheckBox(Qs(Tr("Start Pelto Updater at login")), group),
                              "CheckLoginStart", 20, 126);
     FCheckLoginStart->adjustSize();
     FCheckLoginStart->setChecked(StartsAtLogin());
@@ -99,8 +96,8 @@ TSettingForm::TSettingForm(QWidget* Parent) : QDialog(Parent) {
 
 void TSettingForm::ShowSettings(const TPuSettings& Settings) {
     FComboAutoUpdateApp->clear();
-    FComboAutoUpdateApp->addItem(Q(Tr("Ask before update")));
-    FComboAutoUpdateApp->addItem(Q(Tr("Automatically update")));
+    FComboAutoUpdateApp->addItem(Qs(Tr("Ask before update")));
+    FComboAutoUpdateApp->addItem(Qs(Tr("Automatically update")));
     FComboAutoUpdateApp->setCurrentIndex(Settings.GetBoolean(SettingAutoUpdateApp) ? 1 : 0);
 
     FComboLanguage->clear();
@@ -112,7 +109,7 @@ void TSettingForm::ShowSettings(const TPuSettings& Settings) {
     for (const std::string& code : languages->Codes) {
         if (selected < 0 && SameTextAscii(code, stored))
             selected = FComboLanguage->count();
-        FComboLanguage->addItem(Q(languages->NativeName(code)));
+        FComboLanguage->addItem(Qs(languages->NativeName(code)));
     }
     FComboLanguage->setCurrentIndex(selected);
 }
