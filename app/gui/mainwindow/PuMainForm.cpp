@@ -82,7 +82,8 @@ TPuMainForm::TPuMainForm(const TMainFormStart& Start) : FStart(Start) {
         ShowFromTray();
     // The fonts and the empty device picture, made ready beside this thread's work up to the
     // first paint. Not before the window is asked for: beside the showing it delayed the map.
-    FFirstPicture = std::async(std::launch::async, PrepareFirstPaint, PictureRoom());
+    if (!startInTray)
+        FFirstPicture = std::async(std::launch::async, PrepareFirstPaint, PictureRoom());
     InitTrayIcon();
     FClickCount = 0;
     CreateControls();
