@@ -52,6 +52,29 @@ class PuMainFormUpdatesTest : public QObject {
         return device;
     }
 
+    // A Pelto whose airspace update of two files stalls halfway through the second, so that
+    // the row's Cancel stays up as long as a test needs it.
+    struct TStalledAirspace {
+        test::TempFolder Content;
+        std::unique_ptr<test::VendorServer> Server;
+        test::PeltoDriveFolder Drive;
+        std::unique_ptr<TPeltoInfo> Device;
+    };
+    std::unique_ptr<TStalledAirspace> StalledAirspace() {
+        auto stalled = std::make_unique<TStalledAirspace>();
+        std::filesystem::copy(test::VendorServer::DemoContentFolder(), stalled->Content.Path(),
+                              std::filesystem::copy_options::recursive);
+        stalled->Content.WriteFile("airspace/Germany_2024-06-01.cub", std::string(100000, 'A'));
+        stalled->Server = std::make_unique<test::VendorServer>(stalled->Content.Path());
+        Environment(stalled->Server->Url(), "");
+        stalled->Server->AddFault("/PeltoUpdater/*", "status=404");
+        stalled->Server->AddFault("/airspace/Germany_2024-06-01.cub",
+                                  "stall_after=50000&stall_ms=60000");
+        stalled->Device = Device(stalled->Drive, "Alps_2024-06-01.cub");
+        stalled->Device->Update[utAirspace]->UpdateFiles.push_back("Germany_2024-06-01.cub");
+        return stalled;
+    }
+
     std::unique_ptr<TPuMainForm> Form() {
         TMainFormStart start;
         start.Arguments = {"PeltoUpdater"};
@@ -104,17 +127,9 @@ class PuMainFormUpdatesTest : public QObject {
 
     // Cancel stops a running download: the second of two files stalls halfway.
     void CancelAnUpdate() {
-        test::TempFolder content;
-        std::filesystem::copy(test::VendorServer::DemoContentFolder(), content.Path(),
-                              std::filesystem::copy_options::recursive);
-        content.WriteFile("airspace/Germany_2024-06-01.cub", std::string(100000, 'A'));
-        test::VendorServer server(content.Path());
-        Environment(server.Url(), "");
-        server.AddFault("/PeltoUpdater/*", "status=404");
-        server.AddFault("/airspace/Germany_2024-06-01.cub", "stall_after=50000&stall_ms=60000");
-        test::PeltoDriveFolder drive;
-        auto device = Device(drive, "Alps_2024-06-01.cub");
-        device->Update[utAirspace]->UpdateFiles.push_back("Germany_2024-06-01.cub");
+        const auto stalled = StalledAirspace();
+        const test::VendorServer& server = *stalled->Server;
+        const auto& device = stalled->Device;
         auto form = Form();
         form->DeviceConnected(nullptr, {device.get()});
         QTest::mouseClick(form->findChild<QPushButton*>("ButtonAirspace"), Qt::LeftButton);
@@ -133,17 +148,8 @@ class PuMainFormUpdatesTest : public QObject {
     // after the row ("What's new?" of a pending software update); Cancel hides in turn, and
     // the focus goes back to the button that offers the update again.
     void TheFocusStaysInTheRowItsButtonLeaves() {
-        test::TempFolder content;
-        std::filesystem::copy(test::VendorServer::DemoContentFolder(), content.Path(),
-                              std::filesystem::copy_options::recursive);
-        content.WriteFile("airspace/Germany_2024-06-01.cub", std::string(100000, 'A'));
-        test::VendorServer server(content.Path());
-        Environment(server.Url(), "");
-        server.AddFault("/PeltoUpdater/*", "status=404");
-        server.AddFault("/airspace/Germany_2024-06-01.cub", "stall_after=50000&stall_ms=60000");
-        test::PeltoDriveFolder drive;
-        auto device = Device(drive, "Alps_2024-06-01.cub");
-        device->Update[utAirspace]->UpdateFiles.push_back("Germany_2024-06-01.cub");
+        const auto stalled = StalledAirspace();
+        const auto& device = stalled->Device;
         auto version = std::make_shared<TPeltoUpdateInfo>();
         version->UpdateType = utVersion;
         version->UpdateVersion = 5.9;
@@ -174,8 +180,6 @@ class PuMainFormUpdatesTest : public QObject {
         QVERIFY2(!visited.contains("LabelWhatsNew"), qPrintable(visited.join(", ")));
     }
 
-    // The program's own setup goes to the desktop when the window goes, and only when it
-    // came over verified https.
     // Without PackageKit, or without the vendor's repository configured, the window says
     // which version is available and how to get it, fetches nothing for it and never ends.
     void ANewerVersionItCannotInstallIsOnlyAdvised_data() {
