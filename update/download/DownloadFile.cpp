@@ -130,6 +130,7 @@ bool DownloadFileWithLists(THttpClient& Http, const std::string& URL, const std:
     platform::TFileHold hold;
     TFileStream file;
     std::exception_ptr failure;
+    bool placed = false;
     try {
         ApplyConnectionSettings(Http);
         Http.URL = URL;
@@ -169,9 +170,9 @@ bool DownloadFileWithLists(THttpClient& Http, const std::string& URL, const std:
             Http.RcvdStream = &file;
             // Kept before the first byte is written: a resume after a crash asks for the
             // rest only of the file those bytes belong to.
+            // A fresh start too: a validator of earlier bytes never stays beside new ones.
             const auto keepValidator = [&] {
-                if (Resume)
-                    StoreValidator(partial, AnswerValidator(Http.RcvdHeader()));
+                StoreValidator(partial, AnswerValidator(Http.RcvdHeader()));
             };
             GetInto(Http, file, tracker, Resume ? std::optional<int64_t>(validSize) : std::nullopt,
                     keepValidator);
@@ -179,16 +180,20 @@ bool DownloadFileWithLists(THttpClient& Http, const std::string& URL, const std:
                 throw std::runtime_error(Format("Cannot write %s", partial));
             whole = partial;
         }
-        if (whole == partial)
+        if (whole == partial) {
+            StoreValidator(partial, {});
             PlaceDownload(partial, LocalFile);
+            placed = true;
+        }
         tracker.FResult = FileExists(LocalFile);
     } catch (...) {
         failure = std::current_exception();
     }
     tracker.DownloadEnd(&Http);
     file.Close();
-    // A partial file is kept for a resume, with its bytes; one without is of no use.
-    if (hold.Held() && (!failure || FileSizeOf(partial) <= 0))
+    // A partial file is kept for a resume, with its bytes; one without is of no use. Once
+    // renamed into place, the name may already be another run's new partial file.
+    if (hold.Held() && !placed && (!failure || FileSizeOf(partial) <= 0))
         RemovePartialDownload(partial);
     hold.Release();
     Http.IfRange.clear();
