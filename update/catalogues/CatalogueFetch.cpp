@@ -90,6 +90,12 @@ bool FetchCatalogue(const std::string& URL, std::string& Body, TCatalogueAnswer 
         http.TotalTimeout = limit;
         http.RcvdStream = &stream;
         http.Get();
+        // The client hands a login's demand (401, 407) back as it came: its page is no file.
+        if (http.StatusCode() < 200 || http.StatusCode() > 299) {
+            WriteLog(Format("Fetch of %s failed: HTTP status %d",
+                            UrlWithoutLogin(http.ResponseURL()), http.StatusCode()));
+            return false;
+        }
         if (Answer == caTextFile && IsWebPageAnswer(http.RcvdHeader(), stream.Data())) {
             WriteLog(Format("Fetch of %s failed: the answer is a web page, not the file (HTTP "
                             "status %d)",
