@@ -83,9 +83,7 @@ std::string FindMediaType(const std::vector<std::string>& Lines) {
         std::string_view type = value->substr(0, value->find(';'));
         while (!type.empty() && (type.back() == ' ' || type.back() == '\t'))
             type.remove_suffix(1);
-        found.assign(type);
-        std::transform(found.begin(), found.end(), found.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        found = LowerAscii(type);
     }
     return found;
 }

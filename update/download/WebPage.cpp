@@ -1,5 +1,7 @@
 #include "update/download/WebPage.h"
 
+#include "foundation/AsciiCase.h"
+
 #include "net/http/ResponseHeader.h"
 
 #include <algorithm>
@@ -23,9 +25,8 @@ void SkipBlanks(std::string_view& Text) {
 // Compares as much of Text as there is with Prefix, ignoring ASCII case.
 bool SamePrefix(std::string_view Text, std::string_view Prefix) {
     const size_t n = std::min(Text.size(), Prefix.size());
-    return std::equal(
-        Prefix.begin(), Prefix.begin() + static_cast<std::ptrdiff_t>(n), Text.begin(),
-        [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+    return std::equal(Prefix.begin(), Prefix.begin() + static_cast<std::ptrdiff_t>(n), Text.begin(),
+                      [](char a, char b) { return a == LowerAscii(b); });
 }
 
 } // namespace
