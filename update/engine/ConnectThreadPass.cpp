@@ -190,11 +190,8 @@ void TConnectThread::RecheckDevices(TLoopState& State, bool VersionsArrived) {
                 State.NewDevices.end())
                 continue;
             std::array<bool, DeviceUpdateCount> kinds{};
-            for (int kind = 0; kind < DeviceUpdateCount; ++kind) {
-                const TUpdateState state = dev->UpdProgress[kind].State;
-                kinds[kind] = dev->Unchecked[kind] && !dev->Update[kind] &&
-                              (state == usNone || state == usUpToDate);
-            }
+            for (int kind = 0; kind < DeviceUpdateCount; ++kind)
+                kinds[kind] = !dev->Update[kind] && RowUnchecked(*dev, TUpdateType(kind));
             if (std::find(kinds.begin(), kinds.end(), true) != kinds.end())
                 waiting.emplace_back(dev, kinds);
         }
