@@ -60,7 +60,12 @@ bool StatusNotifierPanel::Start(const std::string& Folder, bool OwnDisplay) {
     const std::string channels = home + "/xfce4/xfconf/xfce-perchannel-xml";
     std::filesystem::create_directories(channels);
     std::ofstream(channels + "/xfce4-panel.xml") << PanelConfiguration;
-    std::map<std::string, std::string> environment{{"XDG_CONFIG_HOME", home}};
+    // Nothing of the panel's reaches the machine's own home.
+    std::map<std::string, std::string> environment{{"HOME", home},
+                                                   {"XDG_CONFIG_HOME", home},
+                                                   {"XDG_CACHE_HOME", home + "/cache"},
+                                                   {"XDG_DATA_HOME", home + "/data"},
+                                                   {"XDG_STATE_HOME", home + "/state"}};
     if (OwnDisplay) {
         std::string display;
         FXServer = StartXServer(FOutputFile, display);
