@@ -24,3 +24,14 @@ option(PELTO_WERROR "Treat warnings as errors" OFF)
 if(PELTO_WERROR)
     target_compile_options(pelto_common INTERFACE -Werror)
 endif()
+
+# Each platform corner holds a back end per system, named <Facility>Linux.cpp and
+# <Facility>Windows.cpp; a library's sources keep the one of the system built for.
+function(pelto_platform_sources sources_var)
+    if(WIN32)
+        list(FILTER ${sources_var} EXCLUDE REGEX "Linux\\.cpp$")
+    else()
+        list(FILTER ${sources_var} EXCLUDE REGEX "Windows\\.cpp$")
+    endif()
+    set(${sources_var} ${${sources_var}} PARENT_SCOPE)
+endfunction()
