@@ -1,6 +1,6 @@
 #include "app/gui/crash/CrashDialog.h"
 
-#include "app/gui/shell/QtText.h"
+#include "app/gui/widgets/QtText.h"
 #include "foundation/Translate.h"
 
 #include <QHBoxLayout>

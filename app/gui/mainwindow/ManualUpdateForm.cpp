@@ -1,6 +1,6 @@
 #include "app/gui/mainwindow/ManualUpdateForm.h"
 
-#include "app/gui/shell/QtText.h"
+#include "app/gui/widgets/QtText.h"
 #include "foundation/TrFormat.h"
 #include "foundation/Translate.h"
 #include "net/platform/PackageRepository.h"

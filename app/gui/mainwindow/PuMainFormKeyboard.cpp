@@ -3,7 +3,7 @@
 #include "app/gui/mainwindow/PuMainForm.h"
 #include "app/gui/mainwindow/SideDrawer.h"
 #include "app/gui/mainwindow/TrayPresence.h"
-#include "app/gui/shell/QtText.h"
+#include "app/gui/widgets/QtText.h"
 #include "foundation/TrFormat.h"
 #include "foundation/Translate.h"
 

@@ -4,7 +4,7 @@
 #include "app/gui/mainwindow/PuMainForm.h"
 #include "app/gui/mainwindow/SideDrawer.h"
 #include "app/gui/mainwindow/TrayPresence.h"
-#include "app/gui/shell/QtText.h"
+#include "app/gui/widgets/QtText.h"
 #include "foundation/Log.h"
 #include "foundation/TrFormat.h"
 #include "net/ServerConfig.h"

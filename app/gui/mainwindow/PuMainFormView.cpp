@@ -3,8 +3,8 @@
 #include "app/gui/mainwindow/PuMainForm.h"
 #include "app/gui/mainwindow/SideDrawer.h"
 #include "app/gui/news/NewsPanel.h"
-#include "app/gui/shell/QtText.h"
-#include "app/gui/shell/TextFit.h"
+#include "app/gui/widgets/QtText.h"
+#include "app/gui/widgets/TextFit.h"
 #include "foundation/Translate.h"
 #include "update/engine/UpdateRules.h"
 

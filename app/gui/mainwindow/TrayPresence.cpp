@@ -3,7 +3,7 @@
 #include "app/gui/mainwindow/DesktopNotifications.h"
 #include "app/gui/mainwindow/StatusNotifierHost.h"
 #include "app/gui/platform/XEmbedTray.h"
-#include "app/gui/shell/QtText.h"
+#include "app/gui/widgets/QtText.h"
 #include "foundation/Log.h"
 #include "foundation/TrFormat.h"
 #include "foundation/Translate.h"

@@ -1,7 +1,7 @@
 #include "app/gui/news/NewsPanel.h"
 
 #include "app/gui/news/NewsIcon.h"
-#include "app/gui/shell/TextLines.h"
+#include "app/gui/widgets/TextLines.h"
 #include "foundation/Translate.h"
 
 #include <QDesktopServices>

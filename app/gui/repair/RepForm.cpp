@@ -1,6 +1,6 @@
 #include "app/gui/repair/RepForm.h"
 
-#include "app/gui/shell/QtText.h"
+#include "app/gui/widgets/QtText.h"
 #include "device/DeviceReady.h"
 #include "device/activesync/ActiveSyncIdentification.h"
 #include "device/drive/DriveIdentification.h"

@@ -1,6 +1,6 @@
 #include "app/gui/report/ProblemReportForm.h"
 
-#include "app/gui/shell/QtText.h"
+#include "app/gui/widgets/QtText.h"
 #include "foundation/AppFolder.h"
 #include "foundation/TrFormat.h"
 #include "foundation/Translate.h"

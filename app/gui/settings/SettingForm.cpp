@@ -1,8 +1,8 @@
 #include "app/gui/settings/SettingForm.h"
 
 #include "app/gui/settings/LoginStart.h"
-#include "app/gui/shell/QtText.h"
-#include "app/gui/shell/TextFit.h"
+#include "app/gui/widgets/QtText.h"
+#include "app/gui/widgets/TextFit.h"
 #include "foundation/AsciiCase.h"
 #include "foundation/Translate.h"
 #include "settings/LanguageManager.h"

@@ -1,4 +1,4 @@
-#include "app/gui/shell/TextLines.h"
+#include "app/gui/widgets/TextLines.h"
 
 #include <QFontMetrics>
 #include <QRegularExpression>

@@ -7,7 +7,7 @@
 #include "app/gui/report/ProblemReportForm.h"
 #include "app/gui/settings/SettingForm.h"
 #include "app/gui/shell/QtDispatcher.h"
-#include "app/gui/shell/TextFit.h"
+#include "app/gui/widgets/TextFit.h"
 #include "foundation/PeltoInfo.h"
 #include "foundation/PeltoUpdateInfo.h"
 #include "settings/LanguageManager.h"

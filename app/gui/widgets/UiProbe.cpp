@@ -1,4 +1,4 @@
-#include "app/gui/shell/UiProbe.h"
+#include "app/gui/widgets/UiProbe.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
-#include "app/gui/shell/TextFit.h"
+#include "app/gui/widgets/TextFit.h"
 
-#include "app/gui/shell/TextLines.h"
+#include "app/gui/widgets/TextLines.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
