@@ -2,6 +2,8 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 
@@ -24,7 +26,7 @@ TStatusNotifierHost::TStatusNotifierHost(QObject* Parent) : QObject(Parent) {
                                        QDBusServiceWatcher::WatchForRegistration |
                                            QDBusServiceWatcher::WatchForUnregistration,
                                        this);
-    connect(FWatcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { Read(); });
+    connect(FWatcher, &QDBusServiceWatcher::serviceRegistered, this, [this] { ReadLater(); });
     connect(FWatcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] { Set(false); });
     // Matched by name, so that they reach us from whichever watcher owns it.
     bus.connect(QString(), Path, Interface, "StatusNotifierHostRegistered", this,
@@ -40,19 +42,42 @@ void TStatusNotifierHost::HostRegistered() {
 
 void TStatusNotifierHost::HostUnregistered() {
     // Another host may still be there.
-    Read();
+    ReadLater();
 }
 
-void TStatusNotifierHost::Read() {
+namespace {
+
+QDBusMessage HostRegisteredCall() {
     QDBusMessage call =
         QDBusMessage::createMethodCall(Service, Path, "org.freedesktop.DBus.Properties", "Get");
     call << QString(Interface) << QString("IsStatusNotifierHostRegistered");
-    const QDBusMessage answer = QDBusConnection::sessionBus().call(call, QDBus::Block, AnswerMs);
-    const QVariant value =
-        answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty()
-            ? answer.arguments().first().value<QDBusVariant>().variant()
-            : QVariant();
-    Set(value.toBool());
+    return call;
+}
+
+bool HostRegisteredAnswer(const QDBusMessage& Answer) {
+    return Answer.type() == QDBusMessage::ReplyMessage && !Answer.arguments().isEmpty() &&
+           Answer.arguments().first().value<QDBusVariant>().variant().toBool();
+}
+
+} // namespace
+
+void TStatusNotifierHost::Read() {
+    Set(HostRegisteredAnswer(
+        QDBusConnection::sessionBus().call(HostRegisteredCall(), QDBus::Block, AnswerMs)));
+}
+
+void TStatusNotifierHost::ReadLater() {
+    // A watcher slow to answer must not stop the window; only the answer to the latest
+    // question counts, so that an old one arriving late never undoes a newer.
+    const quint64 question = ++FQuestions;
+    auto* pending = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(HostRegisteredCall(), AnswerMs), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this, question](QDBusPendingCallWatcher* Call) {
+                Call->deleteLater();
+                if (question == FQuestions)
+                    Set(HostRegisteredAnswer(Call->reply()));
+            });
 }
 
 void TStatusNotifierHost::Set(bool Registered) {

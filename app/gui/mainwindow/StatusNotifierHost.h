@@ -16,7 +16,8 @@ class TStatusNotifierHost : public QObject {
     Q_OBJECT
 
   public:
-    // Asks the watcher once, waiting for its answer; from then on only listens.
+    // Asks the watcher once, waiting for its answer (the start decides by it whether the
+    // window hides in a tray); from then on listens, and asks again without waiting.
     explicit TStatusNotifierHost(QObject* Parent = nullptr);
 
     bool Registered() const { return FRegistered; }
@@ -28,12 +29,15 @@ class TStatusNotifierHost : public QObject {
     void HostUnregistered();
 
   private:
-    // Reads the watcher's IsStatusNotifierHostRegistered and tells of a change.
+    // Reads the watcher's IsStatusNotifierHostRegistered and tells of a change: at once,
+    // or when the answer arrives.
     void Read();
+    void ReadLater();
     void Set(bool Registered);
 
     QDBusServiceWatcher* FWatcher = nullptr;
     bool FRegistered = false;
+    quint64 FQuestions = 0;
 };
 
 } // namespace pelto::gui
