@@ -15,7 +15,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const char* const Xfconfd = "/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd";
+// The settings daemon lives in the folder of the machine's multiarch triplet.
+std::string Xfconfd() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/usr/lib", error)) {
+        const std::filesystem::path daemon = entry.path() / "xfce4/xfconf/xfconfd";
+        if (std::filesystem::exists(daemon, error))
+            return daemon.string();
+    }
+    return "/usr/lib/<triplet>/xfce4/xfconf/xfconfd";
+}
 const char* const Watcher = "org.kde.StatusNotifierWatcher";
 
 // One panel holding only the status tray, so that the panel asks nothing at its first start.
@@ -49,8 +58,8 @@ std::string StatusNotifierPanel::MissingProgram() {
     for (const char* program : {"xfce4-panel", "dbus-send", "Xvfb"})
         if (GuiProcess::FindProgram(program).empty())
             return program;
-    if (!std::filesystem::exists(Xfconfd))
-        return Xfconfd;
+    if (const std::string daemon = Xfconfd(); !std::filesystem::exists(daemon))
+        return daemon;
     return {};
 }
 
@@ -74,7 +83,7 @@ bool StatusNotifierPanel::Start(const std::string& Folder, bool OwnDisplay) {
         environment["DISPLAY"] = display;
     }
     if (!FSettings)
-        FSettings = std::make_unique<GuiProcess>(std::vector<std::string>{Xfconfd}, environment,
+        FSettings = std::make_unique<GuiProcess>(std::vector<std::string>{Xfconfd()}, environment,
                                                  FOutputFile);
     FPanel = std::make_unique<GuiProcess>(
         std::vector<std::string>{GuiProcess::FindProgram("xfce4-panel")}, environment, FOutputFile);
