@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QStyle>
@@ -16,6 +17,8 @@
 #include <QStyleOptionComboBox>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace pelto::gui {
 namespace {
@@ -34,6 +37,7 @@ constexpr char DesignNameKey[] = "FitDesignName";
 constexpr char SkipKey[] = "FitSkip";
 constexpr char RoomKey[] = "FitRoom";
 constexpr char GroupKey[] = "FitGroup";
+constexpr char MembersKey[] = "FitMembers";
 constexpr int ButtonPadding = 3;
 
 bool Managed(const QWidget* Control) {
@@ -320,13 +324,17 @@ void ShowAt(QWidget* Control, size_t Step) {
 }
 
 // Control and the other members of its group in its window, in a fixed order.
+// The members of a group, shared by each of them: a progress text is fitted at every step,
+// and its group is known without a search through the window.
+using TGroupMembers = std::shared_ptr<std::vector<QPointer<QWidget>>>;
+
 std::vector<QWidget*> GroupOf(QWidget* Control) {
-    const QString group = Control->property(GroupKey).toString();
-    if (group.isEmpty())
+    const auto group = Control->property(MembersKey).value<TGroupMembers>();
+    if (!group)
         return {Control};
     std::vector<QWidget*> members;
-    for (QWidget* widget : Control->window()->findChildren<QWidget*>())
-        if (widget->property(GroupKey).toString() == group && Prepare(widget))
+    for (const QPointer<QWidget>& widget : *group)
+        if (widget && Prepare(widget))
             members.push_back(widget);
     return members;
 }
@@ -357,8 +365,13 @@ void FitText(QComboBox* Combo) {
 }
 
 void FitAsGroup(const QString& Group, std::initializer_list<QWidget*> Controls) {
+    const auto members = std::make_shared<std::vector<QPointer<QWidget>>>();
     for (QWidget* control : Controls)
+        members->emplace_back(control);
+    for (QWidget* control : Controls) {
         control->setProperty(GroupKey, Group);
+        control->setProperty(MembersKey, QVariant::fromValue(members));
+    }
 }
 
 void FitTexts(QWidget* Root) {
