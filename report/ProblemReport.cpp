@@ -1,9 +1,9 @@
 #include "report/ProblemReport.h"
 
 #include "foundation/Log.h"
+#include "net/smtp/SmtpSender.h"
 #include "report/ReportChannel.h"
 #include "report/ReportMail.h"
-#include "report/SmtpSender.h"
 
 #include <ctime>
 #include <string>
@@ -35,7 +35,7 @@ TReportResult SendProblemReport(TSmtpSender& Sender, std::string_view Name, std:
         return rrInvalidInput;
     }
     std::string reason;
-    switch (Sender.Send(channel, mail, reason)) {
+    switch (Sender.Send(RelayOf(channel), mail, reason)) {
     case smSent:
         WriteLog("Problem report sent");
         return rrSent;
@@ -46,7 +46,7 @@ TReportResult SendProblemReport(TSmtpSender& Sender, std::string_view Name, std:
         break;
     }
     WriteLog("Problem report not sent: " + reason);
-    failure = Sender.Failure();
+    failure = ReportFailureOf(Sender.Failure());
     return rrFailed;
 }
 
