@@ -34,8 +34,8 @@ TReportResult SendProblemReport(TSmtpSender& Sender, std::string_view Name, std:
                  "a control character or is no address");
         return rrInvalidInput;
     }
-    std::string reason;
-    switch (Sender.Send(RelayOf(channel), mail, reason)) {
+    const TSmtpOutcome outcome = Sender.Send(RelayOf(channel), mail);
+    switch (outcome.Result) {
     case smSent:
         WriteLog("Problem report sent");
         return rrSent;
@@ -45,8 +45,8 @@ TReportResult SendProblemReport(TSmtpSender& Sender, std::string_view Name, std:
     case smFailed:
         break;
     }
-    WriteLog("Problem report not sent: " + reason);
-    failure = ReportFailureOf(Sender.Failure());
+    WriteLog("Problem report not sent: " + outcome.Reason);
+    failure = ReportFailureOf(outcome.Failure);
     return rrFailed;
 }
 

@@ -105,7 +105,15 @@ void TSmtpSender::Cancel() {
     FTransfer.Wake();
 }
 
-TSmtpResult TSmtpSender::Send(const TSmtpRelay& Relay, const TSmtpMail& Mail, std::string& Reason) {
+TSmtpOutcome TSmtpSender::Send(const TSmtpRelay& Relay, const TSmtpMail& Mail) {
+    TSmtpOutcome outcome;
+    outcome.Result = Exchange(Relay, Mail, outcome.Reason);
+    outcome.Failure = outcome.Result == smFailed ? FFailure : sfNone;
+    return outcome;
+}
+
+TSmtpResult TSmtpSender::Exchange(const TSmtpRelay& Relay, const TSmtpMail& Mail,
+                                  std::string& Reason) {
     const auto limit = std::chrono::seconds(std::max(1, Relay.TimeLimit));
     TExchange exchange{TSmtpSteps(Mail.Recipients.size()),
                        this,

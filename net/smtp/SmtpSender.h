@@ -12,6 +12,13 @@ namespace pelto {
 
 enum TSmtpResult { smSent, smFailed, smCancelled };
 
+// How one mail's exchange ended.
+struct TSmtpOutcome {
+    TSmtpResult Result = smFailed;
+    TSmtpFailure Failure = sfNone; // why it failed; sfNone for a sent or cancelled mail
+    std::string Reason; // why it failed, for the log: never a secret, never the relay's address
+};
+
 // Sends one mail through a relay with libcurl: STARTTLS required
 // (never a plain fallback), the relay's certificate checked against the system's or the
 // relay's own authorities and its host name, the login with the mechanism libcurl picks
@@ -29,16 +36,15 @@ class TSmtpSender {
     // thread of Send.
     std::function<void(int Step)> OnProgress;
 
-    // Blocks until the exchange is over. Reason says why it failed, for the log: never a
-    // secret, never the relay's address.
-    TSmtpResult Send(const TSmtpRelay& Relay, const TSmtpMail& Mail, std::string& Reason);
+    // Blocks until the exchange is over.
+    [[nodiscard]] TSmtpOutcome Send(const TSmtpRelay& Relay, const TSmtpMail& Mail);
 
     void Cancel();
-    // Why the last Send failed; sfNone after a sent or cancelled mail.
-    TSmtpFailure Failure() const { return FFailure; }
 
   private:
     struct TExchange;
+
+    TSmtpResult Exchange(const TSmtpRelay& Relay, const TSmtpMail& Mail, std::string& Reason);
 
     TCurlTransfer FTransfer;
     std::atomic<bool> FCancelled{false};
