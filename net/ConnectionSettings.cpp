@@ -1,17 +1,24 @@
 #include "net/ConnectionSettings.h"
 
 #include "net/ServerConfig.h"
-#include "net/SystemProxy.h"
 #include "net/http/HttpClient.h"
 
 namespace pelto {
 
+TConnectionSettings ConnectionSettingsFor(const TServerConfig& Config) {
+    return TConnectionSettings{SystemProxySetting(), Config.CaFile, Config.SlowRate,
+                               std::chrono::seconds(Config.SlowTime)};
+}
+
+void ApplyConnectionSettings(const TConnectionSettings& Settings, THttpClient& Http) {
+    ApplyProxy(Settings.Proxy, Http);
+    Http.CaFile = Settings.CaFile;
+    Http.LowSpeedLimit = Settings.LowSpeedLimit;
+    Http.LowSpeedTime = Settings.LowSpeedTime;
+}
+
 void ApplyConnectionSettings(THttpClient& Http) {
-    ApplySystemProxy(Http);
-    const TServerConfig config = GetServerConfig();
-    Http.CaFile = config.CaFile;
-    Http.LowSpeedLimit = config.SlowRate;
-    Http.LowSpeedTime = std::chrono::seconds(config.SlowTime);
+    ApplyConnectionSettings(ConnectionSettingsFor(GetServerConfig()), Http);
 }
 
 } // namespace pelto

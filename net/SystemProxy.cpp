@@ -26,15 +26,27 @@ void GetSystemProxy(std::string& Host, std::string& Port) {
     Port = s.substr(colon + 1);
 }
 
+TProxySetting SystemProxySetting() {
+    TProxySetting proxy;
+    GetSystemProxy(proxy.Host, proxy.Port);
+    proxy.NoProxy = platform::QuerySystemNoProxy();
+    if (const auto credentials = platform::QuerySystemProxyCredentials()) {
+        proxy.User = credentials->User;
+        proxy.Password = credentials->Password;
+    }
+    return proxy;
+}
+
+void ApplyProxy(const TProxySetting& Proxy, THttpClient& Http) {
+    Http.ProxyHost = Proxy.Host;
+    Http.ProxyPort = Proxy.Port;
+    Http.NoProxy = Proxy.NoProxy;
+    Http.ProxyUser = Proxy.User;
+    Http.ProxyPassword = Proxy.Password;
+}
+
 void ApplySystemProxy(THttpClient& Http) {
-    std::string host, port;
-    GetSystemProxy(host, port);
-    Http.ProxyHost = host;
-    Http.ProxyPort = port;
-    Http.NoProxy = platform::QuerySystemNoProxy();
-    const auto credentials = platform::QuerySystemProxyCredentials();
-    Http.ProxyUser = credentials ? credentials->User : std::string();
-    Http.ProxyPassword = credentials ? credentials->Password : std::string();
+    ApplyProxy(SystemProxySetting(), Http);
 }
 
 } // namespace pelto

@@ -4,9 +4,8 @@
 #include "foundation/Dispatcher.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
-#include "net/ConnectionSettings.h"
+#include "net/FetchText.h"
 #include "net/ServerConfig.h"
-#include "net/http/HttpClient.h"
 #include "news/RssParse.h"
 
 #include <optional>
@@ -16,30 +15,22 @@ namespace pelto {
 namespace {
 
 // One GET of the feed; nothing when it failed or the body passed the limit.
-std::optional<std::string> FetchOnce(const std::string& URL, std::chrono::milliseconds Limit) {
-    try {
-        THttpClient http;
-        ApplyConnectionSettings(http);
-        TMemoryStream stream(RssSizeLimit);
-        http.URL = URL;
-        http.TotalTimeout = Limit;
-        http.RcvdStream = &stream;
-        http.Get();
-        return stream.Data();
-    } catch (const std::exception& error) {
-        WriteLog(Format("News feed not fetched: %s", error.what()));
+std::optional<std::string> FetchOnce(const TTextRequest& Attempt) {
+    TResult<TFetchedText> answer = FetchText(Attempt);
+    if (!answer) {
+        WriteLog(Format("News feed not fetched: %s", answer.Reason()));
+        return std::nullopt;
     }
-    return std::nullopt;
+    return std::move(answer.Value().Body);
 }
 
-void FetchAndDeliver(const std::shared_ptr<TRssRequest>& Request, const std::string& URL,
-                     std::chrono::milliseconds AttemptDelay,
-                     std::chrono::milliseconds AttemptLimit) {
+void FetchAndDeliver(const std::shared_ptr<TRssRequest>& Request, const TTextRequest& Attempt,
+                     std::chrono::milliseconds AttemptDelay) {
     std::optional<std::string> body;
     for (int attempt = 0; attempt < RssAttempts && !body && !Request->Forgotten(); ++attempt) {
         if (attempt > 0)
             std::this_thread::sleep_for(AttemptDelay);
-        body = FetchOnce(URL, AttemptLimit);
+        body = FetchOnce(Attempt);
     }
     if (!body)
         return;
@@ -87,9 +78,12 @@ std::shared_ptr<TRssRequest> GetRSSFeed(const std::string& URL, TRssCallback ARs
                                         std::chrono::milliseconds AttemptLimit) {
     auto request = std::make_shared<TRssRequest>(std::move(ARssCallback));
     try {
-        std::thread([request, URL, AttemptDelay, AttemptLimit] {
+        // How servers are reached is read here, once for every attempt.
+        TTextRequest attempt{URL, AttemptLimit, RssSizeLimit,
+                             ConnectionSettingsFor(GetServerConfig()), nullptr};
+        std::thread([request, attempt = std::move(attempt), AttemptDelay] {
             try {
-                FetchAndDeliver(request, URL, AttemptDelay, AttemptLimit);
+                FetchAndDeliver(request, attempt, AttemptDelay);
             } catch (...) {
                 // The news are a courtesy: a failure anywhere shows none.
                 WriteLog(

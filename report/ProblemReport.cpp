@@ -1,9 +1,9 @@
 #include "report/ProblemReport.h"
 
 #include "foundation/Log.h"
+#include "net/smtp/SmtpSender.h"
 #include "report/ReportChannel.h"
 #include "report/ReportMail.h"
-#include "report/SmtpSender.h"
 
 #include <ctime>
 #include <string>
@@ -34,8 +34,8 @@ TReportResult SendProblemReport(TSmtpSender& Sender, std::string_view Name, std:
                  "a control character or is no address");
         return rrInvalidInput;
     }
-    std::string reason;
-    switch (Sender.Send(channel, mail, reason)) {
+    const TSmtpOutcome outcome = Sender.Send(RelayOf(channel), mail);
+    switch (outcome.Result) {
     case smSent:
         WriteLog("Problem report sent");
         return rrSent;
@@ -45,8 +45,8 @@ TReportResult SendProblemReport(TSmtpSender& Sender, std::string_view Name, std:
     case smFailed:
         break;
     }
-    WriteLog("Problem report not sent: " + reason);
-    failure = Sender.Failure();
+    WriteLog("Problem report not sent: " + outcome.Reason);
+    failure = ReportFailureOf(outcome.Failure);
     return rrFailed;
 }
 

@@ -142,4 +142,9 @@ TReportChannelState GetReportChannel(TReportChannel& Channel) {
     return rcReady;
 }
 
+TSmtpRelay RelayOf(const TReportChannel& Channel) {
+    return TSmtpRelay{Channel.RelayHost,       Channel.RelayPort, Channel.AccountName,
+                      Channel.AccountPassword, Channel.CaFile,    Channel.TimeLimit};
+}
+
 } // namespace pelto

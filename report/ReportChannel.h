@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/smtp/SmtpRequest.h"
+
 #include <string>
 
 namespace pelto {
@@ -42,5 +44,8 @@ enum TReportChannelState {
 // Reads the file and the environment as they are now; logs what it ignores or refuses.
 // Any thread.
 TReportChannelState GetReportChannel(TReportChannel& Channel);
+
+// The relay and account of a channel, as the mail client takes them.
+TSmtpRelay RelayOf(const TReportChannel& Channel);
 
 } // namespace pelto

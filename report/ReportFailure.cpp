@@ -1,40 +1,23 @@
 #include "report/ReportFailure.h"
 
-#include <curl/curl.h>
-
 namespace pelto {
 
-TReportFailure ReportFailureFor(int CurlCode, bool RelayRefused) {
-    switch (static_cast<CURLcode>(CurlCode)) {
-    case CURLE_OK:
+TReportFailure ReportFailureOf(TSmtpFailure Failure) {
+    switch (Failure) {
+    case sfNone:
         return rfNone;
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_OPERATION_TIMEDOUT:
+    case sfUnreachable:
         return rfUnreachable;
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_USE_SSL_FAILED:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
+    case sfSecureConnection:
         return rfSecureConnection;
-    case CURLE_LOGIN_DENIED:
-    case CURLE_AUTH_ERROR:
+    case sfLoginRefused:
         return rfLoginRefused;
-    // libcurl reports a refused MAIL, RCPT or DATA as a send error, a refused message end
-    // as a strange answer; only the relay's own refusal tells them from a broken line.
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_WEIRD_SERVER_REPLY:
-        return RelayRefused ? rfMailRefused : rfUnreachable;
-    default:
-        return rfOther;
+    case sfMailRefused:
+        return rfMailRefused;
+    case sfOther:
+        break;
     }
+    return rfOther;
 }
 
 } // namespace pelto

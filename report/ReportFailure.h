@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/smtp/SmtpFailure.h"
+
 namespace pelto {
 
 // Why a problem report did not go out, as the user is told it: never a secret.
@@ -13,8 +15,7 @@ enum TReportFailure {
     rfOther,
 };
 
-// The failure a libcurl result of a mail exchange stands for. RelayRefused: the relay's
-// last answer was a refusal (a 4xx or 5xx code).
-TReportFailure ReportFailureFor(int CurlCode, bool RelayRefused);
+// What the user is told of a mail that did not go out.
+TReportFailure ReportFailureOf(TSmtpFailure Failure);
 
 } // namespace pelto

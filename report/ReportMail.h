@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/smtp/SmtpRequest.h"
 #include "report/ReportChannel.h"
 
 #include <ctime>
@@ -9,12 +10,9 @@
 
 namespace pelto {
 
-// One problem report as it goes to the relay.
-struct TReportMail {
-    std::string Sender;                  // envelope sender: the user's address
-    std::vector<std::string> Recipients; // support address, then the second recipient
-    std::string Message;                 // header and body, lines ending in CR LF
-};
+// One problem report as it goes to the relay: the user's address as the envelope sender,
+// the support address and then the second recipient.
+using TReportMail = TSmtpMail;
 
 // "Pelto Updater 1.6 2014.12.5 Usage Report".
 std::string ReportSubject();

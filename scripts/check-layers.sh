@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Fails when a core subsystem includes a header of a layer above it or beside it, or of
 # the front ends (app/). The layers: foundation <- device <- update, foundation <- settings,
-# foundation <- net (the HTTP client, the server's configuration, connection settings and
-# proxies; libcurl, loaded on first use) <- update, the news feed and the report;
+# foundation <- net (the HTTP and SMTP clients on one curl transfer loop, the server's
+# configuration, connection settings and proxies; libcurl, loaded on first use) <- update,
+# the news feed and the report;
 # the placeholder sits on the foundation and serves the update service; the news feed and
 # the problem report, the windows' services that need no Qt, sit on top of the core and
 # reach the network through net/, never through the update service.
@@ -40,8 +41,11 @@ done
 
 # Inside a subsystem, the rooms of one concern include only the rooms below them. A room is
 # a folder; "device" names the files at the top of device/ (what both access paths share,
-# and the entry points that pick one). The top of a subsystem may reach all its rooms.
+# and the entry points that pick one), "net" those of net/ (the transfer loop, the
+# server's configuration and the connection settings that both clients share). The top of a subsystem may reach all its rooms.
 declare -A rooms=(
+    [net/http]="net net/http net/platform"
+    [net/smtp]="net net/smtp net/platform"
     [device/drive]="device device/drive device/platform"
     [device/activesync]="device device/activesync device/platform"
     [update/download]="update/download update/platform"

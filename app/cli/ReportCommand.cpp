@@ -2,9 +2,9 @@
 
 #include "app/cli/platform/Console.h"
 #include "foundation/SmallFile.h"
+#include "net/smtp/SmtpSender.h"
 #include "report/MailText.h"
 #include "report/ProblemReport.h"
-#include "report/SmtpSender.h"
 
 #include <cstdint>
 #include <string>

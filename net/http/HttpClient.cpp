@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cctype>
 #include <deque>
-#include <mutex>
 
 namespace pelto {
 
@@ -49,11 +48,6 @@ int ParseStatus(const std::string& StatusLine) {
 }
 
 static_assert(CURL_ERROR_SIZE <= 256, "the error text buffer is too small");
-
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 } // namespace
 
@@ -119,15 +113,12 @@ struct THttpClient::TRecorder {
 };
 
 THttpClient::THttpClient() : FRecorder(std::make_unique<TRecorder>()) {
-    InitCurlOnce();
+    // The transfer loop, made first, has set libcurl up.
     FEasy = curl_easy_init();
-    FMulti = curl_multi_init();
     FRecorder->Easy = static_cast<CURL*>(FEasy);
 }
 
 THttpClient::~THttpClient() {
-    if (FMulti)
-        curl_multi_cleanup(static_cast<CURLM*>(FMulti));
     if (FEasy)
         curl_easy_cleanup(static_cast<CURL*>(FEasy));
     curl_slist_free_all(static_cast<curl_slist*>(FHeaders));
@@ -150,7 +141,7 @@ void THttpClient::Abort() noexcept {
     if (!FInProgress.load())
         return;
     FAbortRequested.store(true);
-    curl_multi_wakeup(static_cast<CURLM*>(FMulti));
+    FTransfer.Wake();
 }
 
 bool THttpClient::StopRequested() const {
@@ -158,7 +149,7 @@ bool THttpClient::StopRequested() const {
 }
 
 void THttpClient::Perform(bool HeadOnly) {
-    if (!FEasy || !FMulti)
+    if (!FEasy || !FTransfer.Valid())
         throw EHttpError("HTTP client could not be created");
     {
         std::lock_guard guard(FAbortLock);
@@ -193,6 +184,7 @@ void THttpClient::Perform(bool HeadOnly) {
     FStatusCode = 0;
     FResponseURL.clear();
     FFailure.clear();
+    FFailureCode = EFailure::Network;
     FRefusal.clear();
 
     Configure(HeadOnly);
@@ -270,66 +262,51 @@ void THttpClient::Configure(bool HeadOnly) {
 }
 
 void THttpClient::RunTransfer() {
-    CURL* easy = static_cast<CURL*>(FEasy);
-    CURLM* multi = static_cast<CURLM*>(FMulti);
-    if (curl_multi_add_handle(multi, easy) != CURLM_OK)
-        throw EHttpError("HTTP request could not be started");
-    struct TRemoveHandle {
-        CURLM* Multi;
-        CURL* Easy;
-        ~TRemoveHandle() { curl_multi_remove_handle(Multi, Easy); }
-    } remove{multi, easy};
-
-    using Clock = std::chrono::steady_clock;
+    using Clock = TCurlTransfer::TClock;
     const auto idle = std::max<Clock::duration>(IdleTimeout, std::chrono::milliseconds(1));
     auto lastTraffic = Clock::now();
-    bool done = false;
-    CURLcode result = CURLE_OK;
-    for (;;) {
-        if (StopRequested()) {
-            FFailure = "Request aborted";
-            break;
-        }
-        int running = 0;
-        if (curl_multi_perform(multi, &running) != CURLM_OK) {
-            FFailure = "HTTP transfer failed";
-            break;
-        }
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-            if (message->msg == CURLMSG_DONE) {
-                done = true;
-                result = message->data.result;
-            }
-        }
-        if (!Deliver() || done)
-            break;
+    TCurlTransfer::THooks hooks;
+    hooks.Stopped = [this] { return StopRequested(); };
+    hooks.Until = [&] { return lastTraffic + idle; };
+    hooks.Step = [&] {
+        if (!Deliver())
+            return false;
         if (FRecorder->Paused) {
             FRecorder->Paused = false;
-            curl_easy_pause(easy, CURLPAUSE_CONT);
+            curl_easy_pause(static_cast<CURL*>(FEasy), CURLPAUSE_CONT);
         }
-        const auto now = Clock::now();
         if (FRecorder->Traffic) {
             FRecorder->Traffic = false;
-            lastTraffic = now;
-        } else if (now - lastTraffic >= idle) {
-            FFailure = Format("No data for %d ms (%s)",
-                              std::chrono::duration_cast<std::chrono::milliseconds>(idle).count(),
-                              UrlWithoutLogin(URL));
-            break;
+            lastTraffic = Clock::now();
         }
-        const auto wait =
-            std::chrono::duration_cast<std::chrono::milliseconds>(lastTraffic + idle - now);
-        curl_multi_poll(multi, nullptr, 0,
-                        static_cast<int>(std::clamp<int64_t>(wait.count() + 1, 1, 1000)), nullptr);
+        return true;
+    };
+    const TTransferEnd end = FTransfer.Run(FEasy, hooks);
+    switch (end.End) {
+    case ETransferEnd::NotStarted:
+        throw EHttpError("HTTP request could not be started");
+    case ETransferEnd::Stopped:
+        throw EHttpError("Request aborted", EFailure::Cancelled);
+    case ETransferEnd::LoopFailed:
+        throw EHttpError("HTTP transfer failed");
+    case ETransferEnd::Refused:
+        throw EHttpError(FFailure, FFailureCode);
+    case ETransferEnd::TimedOut:
+        throw EHttpError(Format("No data for %d ms (%s)",
+                                std::chrono::duration_cast<std::chrono::milliseconds>(idle).count(),
+                                UrlWithoutLogin(URL)),
+                         EFailure::TimedOut);
+    case ETransferEnd::Done:
+        break;
     }
-    if (!FFailure.empty())
-        throw EHttpError(FFailure);
+    const auto result = static_cast<CURLcode>(end.Code);
     if (result != CURLE_OK) {
         // Its own words say more ("Operation too slow...") than the code's name.
         const std::string text(FErrorText.data());
         throw EHttpError(Format("%s (%s)", text.empty() ? curl_easy_strerror(result) : text,
-                                UrlWithoutLogin(URL)));
+                                UrlWithoutLogin(URL)),
+                         result == CURLE_OPERATION_TIMEDOUT ? EFailure::TimedOut
+                                                            : EFailure::Network);
     }
 }
 
@@ -339,6 +316,7 @@ bool THttpClient::Deliver() {
     while (!records.empty()) {
         if (StopRequested()) {
             FFailure = "Request aborted";
+            FFailureCode = EFailure::Cancelled;
             return false;
         }
         TRecord record = std::move(records.front());
@@ -349,12 +327,15 @@ bool THttpClient::Deliver() {
                 OnHeaderEnd(this);
             if (!FRefusal.empty()) {
                 FFailure = FRefusal;
+                FFailureCode = EFailure::BadData;
                 return false;
             }
             // 401 and 407 answers are taken as they are.
             if (FStatusCode >= 400 && FStatusCode != 401 && FStatusCode != 407) {
                 FFailure =
                     Format("HTTP status %d (%s)", FStatusCode, UrlWithoutLogin(FResponseURL));
+                FFailureCode = FStatusCode == 404 || FStatusCode == 410 ? EFailure::NotFound
+                                                                        : EFailure::Server;
                 return false;
             }
         } else {
@@ -362,10 +343,12 @@ bool THttpClient::Deliver() {
                 OnDocData(this, record.Data.data(), record.Data.size());
             if (!FRefusal.empty()) {
                 FFailure = FRefusal;
+                FFailureCode = EFailure::BadData;
                 return false;
             }
             if (RcvdStream && !RcvdStream->Write(record.Data.data(), record.Data.size())) {
                 FFailure = "The received data could not be stored";
+                FFailureCode = RcvdStream->WriteFailure();
                 return false;
             }
             FRecorder->PendingBytes -= record.Data.size();

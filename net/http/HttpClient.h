@@ -1,6 +1,8 @@
 #pragma once
 
 #include "foundation/Object.h"
+#include "foundation/Result.h"
+#include "net/CurlTransfer.h"
 #include "net/http/ReceiveStream.h"
 
 #include <array>
@@ -16,9 +18,15 @@
 namespace pelto {
 
 // A request that failed: no connection, a refused status, silence, an abort, a refused body.
+// Code says which of these, for a caller that acts on it.
 class EHttpError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit EHttpError(const std::string& Reason, EFailure Code = EFailure::Network)
+        : std::runtime_error(Reason), FCode(Code) {}
+    EFailure Code() const { return FCode; }
+
+  private:
+    EFailure FCode;
 };
 
 struct TRecordedHeader;
@@ -99,14 +107,15 @@ class THttpClient : public TObject {
     bool StopRequested() const;
     void TakeResponse(TRecordedHeader& Header);
 
-    void* FEasy = nullptr;  // CURL*
-    void* FMulti = nullptr; // CURLM*
+    TCurlTransfer FTransfer;
+    void* FEasy = nullptr; // CURL*
     std::unique_ptr<TRecorder> FRecorder;
     std::string FRange;
     std::string FIfRange;
     void* FHeaders = nullptr;           // curl_slist* of the request in progress
     std::array<char, 256> FErrorText{}; // libcurl's own words for a failure (CURL_ERROR_SIZE)
     std::string FFailure;
+    EFailure FFailureCode = EFailure::Network;
     std::string FRefusal;
 
     std::vector<std::string> FRcvdHeader;

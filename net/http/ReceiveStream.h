@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Result.h"
 #include "foundation/platform/File.h"
 
 #include <cstddef>
@@ -14,6 +15,9 @@ class IReceiveStream {
     virtual ~IReceiveStream() = default;
     // False refuses the data; the request then fails.
     virtual bool Write(const char* Data, size_t Len) = 0;
+    // What a refused write stands for: a local file that could not be written, unless the
+    // stream knows better.
+    virtual EFailure WriteFailure() const { return EFailure::LocalFile; }
 };
 
 // A body held in memory, refused once it would grow past Limit bytes.
@@ -21,6 +25,8 @@ class TMemoryStream : public IReceiveStream {
   public:
     explicit TMemoryStream(size_t Limit = SIZE_MAX) : FLimit(Limit) {}
     bool Write(const char* Data, size_t Len) override;
+    // Only the limit refuses: the body was too large.
+    EFailure WriteFailure() const override { return EFailure::BadData; }
 
     const std::string& Data() const { return FData; }
     int64_t Size() const { return static_cast<int64_t>(FData.size()); }

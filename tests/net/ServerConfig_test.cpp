@@ -174,8 +174,7 @@ TEST_F(ServerConfigTest, FailedRequestsLogTheAddressWithoutItsLogin) {
             WriteConfig("vendor=" + c.Value + "\n");
         }
         ReloadServerConfig();
-        std::string body;
-        EXPECT_FALSE(FetchCatalogue(GetVersionListUrl(), body));
+        EXPECT_FALSE(FetchCatalogue(CatalogueFetchFor(GetServerConfig()), GetVersionListUrl()));
         THttpClient http;
         EXPECT_FALSE(DownloadFile(http, GetFlarmFileUrl("20240601.fln"), FTemp.Path() + "/x.fln",
                                   nullptr, nullptr, false));

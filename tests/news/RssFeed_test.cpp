@@ -223,6 +223,25 @@ TEST_F(RssFetch, ThreeFailuresCallNothing) {
     EXPECT_EQ(server.Requests().size(), 3u);
 }
 
+// A login's demand is no feed, even when its page is one: nothing is called.
+TEST_F(RssFetch, ALoginDemandIsNoFeed) {
+    EnableLog();
+    test::VendorServer server;
+    for (const char* status : {"401", "407"}) {
+        SCOPED_TRACE(status);
+        server.Clear();
+        server.AddFault("/feed/", std::string("status=") + status + "&type=application/rss%2Bxml" +
+                                      "&body=" + test::UrlEncode(Feed(Item("Sign in"))));
+        Receiver receiver;
+        const auto request = GetRSSFeed(server.Url("/feed/"), receiver.Callback(), 10ms);
+        EXPECT_FALSE(receiver.Wait(*request).has_value());
+        EXPECT_EQ(server.Requests().size(), 3u);
+        EXPECT_NE(LogText().find(std::string("News feed not fetched: HTTP status ") + status),
+                  std::string::npos)
+            << LogText();
+    }
+}
+
 // A body past the limit is refused even though it is a valid feed.
 TEST_F(RssFetch, BodyPastTheLimitIsRefused) {
     test::TempFolder root;

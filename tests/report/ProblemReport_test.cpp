@@ -1,7 +1,7 @@
 #include "report/ProblemReport.h"
 
 #include "foundation/platform/DebugOutput.h"
-#include "report/SmtpSender.h"
+#include "net/smtp/SmtpSender.h"
 #include "tests/support/ReportEnvironment.h"
 #include "tests/support/SmtpRelay.h"
 #include "tests/support/TempDataFolder.h"
@@ -13,8 +13,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -400,25 +398,6 @@ TEST_F(ProblemReportTest, ARelayThatIsGoneCannotBeReached) {
     }
     EXPECT_EQ(Send("Anna", "anna@example.org"), rrFailed);
     EXPECT_EQ(FFailure, rfUnreachable);
-}
-
-TEST(ReportFailureFor, EachResultHasItsReason) {
-    const struct {
-        CURLcode Code;
-        bool RelayRefused;
-        TReportFailure Failure;
-    } cases[] = {
-        {CURLE_COULDNT_CONNECT, false, rfUnreachable},
-        {CURLE_COULDNT_RESOLVE_HOST, false, rfUnreachable},
-        {CURLE_PEER_FAILED_VERIFICATION, false, rfSecureConnection},
-        {CURLE_LOGIN_DENIED, true, rfLoginRefused},
-        {CURLE_SEND_ERROR, true, rfMailRefused},         // 550 to RCPT TO
-        {CURLE_WEIRD_SERVER_REPLY, true, rfMailRefused}, // 554 to the message's end
-        {CURLE_SEND_ERROR, false, rfUnreachable},        // the line broke
-        {CURLE_OUT_OF_MEMORY, false, rfOther},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ReportFailureFor(c.Code, c.RelayRefused), c.Failure) << c.Code;
 }
 
 } // namespace

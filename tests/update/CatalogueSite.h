@@ -1,7 +1,9 @@
 #pragma once
 
+#include "net/ServerConfig.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
+#include "update/catalogues/CatalogueFetch.h"
 
 #include <memory>
 #include <string>
@@ -31,6 +33,9 @@ class CatalogueSiteTest : public TempDataFolderTest {
     void PublishFixture(const std::string& Path, const std::string& Fixture) const {
         Publish(Path, ReadFile(std::string(PELTO_TEST_DATA_DIR) + "/update/" + Fixture));
     }
+
+    // A refresh that starts now, as the connection thread makes one.
+    static TCatalogueFetch Refresh() { return CatalogueFetchFor(GetServerConfig()); }
 
     std::unique_ptr<VendorServer> FServer;
 };

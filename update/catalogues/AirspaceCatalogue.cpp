@@ -5,11 +5,11 @@
 
 namespace pelto {
 
-std::vector<std::string> GetLatestAirspaces() {
-    std::string body;
-    if (!FetchCatalogue(GetAirspaceCatalogueUrl(), body, caTextFile))
+std::vector<std::string> GetLatestAirspaces(const TCatalogueFetch& Fetch) {
+    const TResult<std::string> body = FetchCatalogue(Fetch, GetAirspaceCatalogueUrl(), caTextFile);
+    if (!body)
         return {};
-    return AirspaceListFromText(body);
+    return AirspaceListFromText(body.Value());
 }
 
 } // namespace pelto

@@ -1,60 +1,43 @@
 #pragma once
 
-#include <atomic>
+#include "foundation/Result.h"
+#include "net/ConnectionSettings.h"
+
 #include <chrono>
-#include <mutex>
-#include <optional>
+#include <cstddef>
 #include <string>
 
 namespace pelto {
 
-class THttpClient;
+class TRequestCancel;
+struct TServerConfig;
 
 // Largest catalogue body accepted; a longer one fails the fetch.
 constexpr size_t CatalogueSizeLimit = size_t{4} * 1024 * 1024;
 
-// One deadline for the catalogue fetches of one refresh on the calling thread, from its
-// creation on while it lives: a server that drips its answers must not hold up the pass,
-// and with it the detection of devices, once per catalogue. A fetch outside any deadline
-// has the configured refresh limit to itself.
-class TCatalogueDeadline {
-  public:
-    explicit TCatalogueDeadline(std::chrono::milliseconds Limit);
-    ~TCatalogueDeadline();
-    TCatalogueDeadline(const TCatalogueDeadline&) = delete;
-    TCatalogueDeadline& operator=(const TCatalogueDeadline&) = delete;
-
-  private:
-    std::optional<std::chrono::steady_clock::time_point> FOuter;
+// What the catalogue fetches of one refresh share, made by whoever starts the refresh and
+// handed to each fetch: one deadline for them all (a server that drips its answers must
+// not hold up the pass, and with it the detection of devices, once per catalogue), who may
+// end them from another thread (a thread told to stop must not sit out a stalled server
+// once per catalogue), and how servers are reached.
+struct TCatalogueFetch {
+    std::chrono::steady_clock::time_point Deadline;
+    TConnectionSettings Connection;
+    TRequestCancel* Cancel = nullptr; // nullptr: none
 };
 
-// Lets another thread end the catalogue fetches of a thread that installed it: the one
-// running and every later one. A thread that is told to stop must not sit out a stalled
-// server once per catalogue.
-class TCatalogueCancel {
-  public:
-    void Cancel() noexcept;
-
-    // Used by the fetch around its request; Client stops as soon as Cancel is called.
-    void Attach(THttpClient* Client);
-    void Detach();
-
-  private:
-    std::atomic<bool> FCancelled{false};
-    std::mutex FLock;
-    THttpClient* FClient = nullptr;
-};
-
-// Catalogue fetches on the calling thread obey Cancel from now on (nullptr: none).
-void SetCatalogueCancel(TCatalogueCancel* Cancel);
+// A refresh that starts now, with Config's refresh limit and connection settings.
+TCatalogueFetch CatalogueFetchFor(const TServerConfig& Config, TRequestCancel* Cancel = nullptr);
 
 // What a catalogue's answer may be: a web page (the FlarmNet download page is one), or only
 // a text file, which a captive portal's login page must never pass for.
 enum TCatalogueAnswer { caAny, caTextFile };
 
-// One GET of URL into Body on a client of its own, with the system proxy, within the
-// thread's deadline. False when no complete answer arrived in time, the thread's fetches
-// were cancelled, or a caTextFile answer is a web page; never raises.
-bool FetchCatalogue(const std::string& URL, std::string& Body, TCatalogueAnswer Answer = caAny);
+// One GET of URL within the refresh's deadline, as FetchText does it. Fails when no
+// complete answer arrived in time, the refresh was cancelled, or a caTextFile answer is a
+// web page; the failure is logged.
+[[nodiscard]] TResult<std::string> FetchCatalogue(const TCatalogueFetch& Fetch,
+                                                  const std::string& URL,
+                                                  TCatalogueAnswer Answer = caAny);
 
 } // namespace pelto

@@ -5,11 +5,11 @@
 
 namespace pelto {
 
-std::string GetLatestFlarmFile() {
-    std::string page;
-    if (!FetchCatalogue(GetFlarmPageUrl(), page))
+std::string GetLatestFlarmFile(const TCatalogueFetch& Fetch) {
+    const TResult<std::string> page = FetchCatalogue(Fetch, GetFlarmPageUrl());
+    if (!page)
         return {};
-    return FlarmFileFromPage(page);
+    return FlarmFileFromPage(page.Value());
 }
 
 } // namespace pelto

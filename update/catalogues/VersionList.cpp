@@ -7,13 +7,14 @@
 
 namespace pelto {
 
-bool GetLatestVersions(TPeltoVersions& Versions, std::string& AppVersion) {
+bool GetLatestVersions(const TCatalogueFetch& Fetch, TPeltoVersions& Versions,
+                       std::string& AppVersion) {
     Versions.fill(0);
     AppVersion.clear();
-    std::string body;
-    if (!FetchCatalogue(GetVersionListUrl(), body, caTextFile))
+    const TResult<std::string> body = FetchCatalogue(Fetch, GetVersionListUrl(), caTextFile);
+    if (!body)
         return false;
-    std::istringstream stream(body);
+    std::istringstream stream(body.Value());
     try {
         Versions[otRegular] = GetTemplateNumber(stream, "current_version_pelto");
         Versions[otPara3] = GetTemplateNumber(stream, "current_version_pelto3");

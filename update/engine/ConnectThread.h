@@ -7,7 +7,7 @@
 #include "foundation/PeltoUpdateInfo.h"
 #include "foundation/TransferEvents.h"
 #include "foundation/platform/WakeEvent.h"
-#include "update/catalogues/CatalogueFetch.h"
+#include "net/RequestCancel.h"
 #include "update/engine/UpdateChecks.h"
 #include "update/engine/UpdateThread.h"
 
@@ -25,6 +25,7 @@ namespace pelto {
 
 class TComponentUSB;
 class THttpClient;
+struct TServerConfig;
 
 using TPeltoInfoList = std::vector<TPeltoInfo*>;
 using TConnectEvent = std::function<void(TObject* Sender, const TPeltoInfoList& Devices)>;
@@ -116,7 +117,7 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     void AbortRequestInProgress() noexcept;
     void Pass(TLoopState& State);
     // True when the version list came, which tells that the vendor's servers answer.
-    bool FetchCatalogues(TLoopState& State);
+    bool FetchCatalogues(TLoopState& State, const TServerConfig& Config);
     // Devices shown before whose checks could not be made (nothing from the server, a
     // portal's page, a device that failed them) are checked again once what they compare
     // with has arrived, so that their rows tell without the device being plugged in again.
@@ -154,7 +155,7 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     // thread while the loop makes and frees it.
     mutable std::mutex FHttpLock;
     std::unique_ptr<THttpClient> FHttp;
-    TCatalogueCancel FCatalogueCancel; // the loop's catalogue fetches, on their own clients
+    TRequestCancel FCatalogueCancel; // the loop's catalogue fetches, on their own clients
     const int32_t FUpdateInterval;
     mutable std::mutex FVersionsLock;
     TPeltoVersions FVersions{};

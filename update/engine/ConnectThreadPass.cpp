@@ -61,7 +61,6 @@ struct TConnectThread::TLoopState {
 
 void TConnectThread::Execute() {
     TLoopState state;
-    SetCatalogueCancel(&FCatalogueCancel);
     {
         std::lock_guard guard(FHttpLock);
         FHttp = std::make_unique<THttpClient>();
@@ -106,7 +105,6 @@ void TConnectThread::Execute() {
         FKeptDevices.insert(FKeptDevices.end(), devices.begin(), devices.end());
     }
     state.Updates.clear();
-    SetCatalogueCancel(nullptr);
     std::lock_guard guard(FHttpLock);
     FHttp.reset();
 }
@@ -116,7 +114,7 @@ void TConnectThread::Pass(TLoopState& State) {
     // Servers.conf is read once per pass, not once per request.
     ReloadServerConfig();
     const bool refreshed = !State.LastFetch || Clock::now() - *State.LastFetch > CatalogueAge;
-    const bool versionsArrived = refreshed && FetchCatalogues(State);
+    const bool versionsArrived = refreshed && FetchCatalogues(State, GetServerConfig());
 
     IdentifyPeltoDrives(State.Found);
     IdentifyActiveSyncDevice(State.Found);
@@ -158,22 +156,22 @@ void TConnectThread::Pass(TLoopState& State) {
     State.Updates.clear();
 }
 
-bool TConnectThread::FetchCatalogues(TLoopState& State) {
+bool TConnectThread::FetchCatalogues(TLoopState& State, const TServerConfig& Config) {
     const auto start = Clock::now();
-    const TCatalogueDeadline deadline(std::chrono::seconds(GetServerConfig().RefreshLimit));
+    const TCatalogueFetch fetch = CatalogueFetchFor(Config, &FCatalogueCancel);
     State.Versions = {};
     State.Airspaces.clear();
     State.Maps.clear();
     WriteLog(lcConThrd, "Checking for latest PU version");
-    const bool fetched = GetLatestVersions(State.Versions, State.AppVersion);
+    const bool fetched = GetLatestVersions(fetch, State.Versions, State.AppVersion);
     if (fetched) {
         WriteLog(lcConThrd, Format("Latest PU version is %s", State.AppVersion));
         State.LastFetch = Clock::now();
     } else {
         WriteLog(lcConThrd, "Failed to get latest PU version");
     }
-    State.Airspaces = GetLatestAirspaces();
-    State.LatestFlarm = GetLatestFlarmFile();
+    State.Airspaces = GetLatestAirspaces(fetch);
+    State.LatestFlarm = GetLatestFlarmFile(fetch);
     State.Maps = GetLatestMaps();
     const auto lasted = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     WriteLog(lcConThrd, Format("Downloaded latest version info (lasted %dms)",

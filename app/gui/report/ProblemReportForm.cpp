@@ -4,10 +4,10 @@
 #include "foundation/AppFolder.h"
 #include "foundation/TrFormat.h"
 #include "foundation/Translate.h"
+#include "net/smtp/SmtpSender.h"
 #include "report/MailText.h"
 #include "report/ProblemReport.h"
 #include "report/ReportChannel.h"
-#include "report/SmtpSender.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>

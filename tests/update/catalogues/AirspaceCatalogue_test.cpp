@@ -111,13 +111,13 @@ class GetLatestAirspacesTest : public test::CatalogueSiteTest {};
 
 TEST_F(GetLatestAirspacesTest, FetchesAndFiltersTheCatalogue) {
     PublishFixture("/airspace/airspaces.txt", "airspaces_spec_example.txt");
-    EXPECT_EQ(GetLatestAirspaces(), (Lines{"Alps_2013-06-01.cub", "Alps_2013-06-01.cub"}));
+    EXPECT_EQ(GetLatestAirspaces(Refresh()), (Lines{"Alps_2013-06-01.cub", "Alps_2013-06-01.cub"}));
     EXPECT_EQ(FServer->Requests(), Lines{"GET /airspace/airspaces.txt -"});
 }
 
 TEST_F(GetLatestAirspacesTest, NamesThatCouldLeaveTheirFolderAreRefused) {
     PublishFixture("/airspace/airspaces.txt", "airspaces_hostile.txt");
-    EXPECT_EQ(GetLatestAirspaces(), Lines{"Germany_2013-06-01.cub"});
+    EXPECT_EQ(GetLatestAirspaces(Refresh()), Lines{"Germany_2013-06-01.cub"});
     EXPECT_NE(LogText().find("Refused airspace file name from server: \"../../etc/passwd"),
               std::string::npos);
     EXPECT_NE(LogText().find("\"bell._2013-06-01.cub\""), std::string::npos);
@@ -129,7 +129,7 @@ TEST_F(GetLatestAirspacesTest, OnlyTheFirstRefusalsAreLogged) {
     while (body.size() < CatalogueSizeLimit - 100)
         body += "../x_" + std::to_string(body.size()) + "_2013-06-01.cub\r\n";
     Publish("/airspace/airspaces.txt", body + "Germany_2013-06-01.cub\r\n");
-    EXPECT_EQ(GetLatestAirspaces(), Lines{"Germany_2013-06-01.cub"});
+    EXPECT_EQ(GetLatestAirspaces(Refresh()), Lines{"Germany_2013-06-01.cub"});
     const auto messages = test::LogMessages(LogText());
     const auto refused = std::count_if(messages.begin(), messages.end(), [](const auto& M) {
         return M.rfind("Refused airspace file name from server: \"../x_", 0) == 0;
@@ -144,16 +144,16 @@ TEST_F(GetLatestAirspacesTest, OnlyTheFirstRefusalsAreLogged) {
 
     // Each catalogue has its own count.
     Publish("/airspace/airspaces.txt", "../a_2013-06-01.cub\r\nGermany_2013-06-01.cub\r\n");
-    EXPECT_EQ(GetLatestAirspaces(), Lines{"Germany_2013-06-01.cub"});
+    EXPECT_EQ(GetLatestAirspaces(Refresh()), Lines{"Germany_2013-06-01.cub"});
     EXPECT_EQ(test::LogMessages(LogText()).back(),
               "Refused airspace file name from server: \"../a_2013-06-01.cub\"");
 }
 
 TEST_F(GetLatestAirspacesTest, AFailedFetchGivesAnEmptyList) {
-    EXPECT_TRUE(GetLatestAirspaces().empty());
+    EXPECT_TRUE(GetLatestAirspaces(Refresh()).empty());
     PublishFixture("/airspace/airspaces.txt", "airspaces_spec_example.txt");
     FServer->AddFault("/airspace/airspaces.txt", "cut=30");
-    EXPECT_TRUE(GetLatestAirspaces().empty());
+    EXPECT_TRUE(GetLatestAirspaces(Refresh()).empty());
 }
 
 } // namespace

@@ -1,5 +1,8 @@
-#include "tests/support/WaitUntil.h"
 #include "update/catalogues/CatalogueFetch.h"
+
+#include "net/RequestCancel.h"
+#include "net/ServerConfig.h"
+#include "tests/support/WaitUntil.h"
 
 #include "tests/support/VendorServer.h"
 
@@ -20,28 +23,32 @@ using namespace std::chrono_literals;
 class CatalogueFetchTest : public ::testing::Test {
   protected:
     test::VendorServer FServer;
-    TCatalogueCancel FCancel;
+    TRequestCancel FCancel;
 };
 
-// Runs fetches of Urls on a thread of its own that obeys FCancel, within one deadline of
-// Limit when one is given; true when every fetch succeeded.
-std::future<bool> FetchOnWorker(const std::vector<std::string>& Urls, TCatalogueCancel& Cancel,
+// A refresh with FCancel as its cancel and Limit as its time, or the configured one.
+TCatalogueFetch Refresh(TRequestCancel* Cancel,
+                        std::optional<std::chrono::milliseconds> Limit = std::nullopt) {
+    TCatalogueFetch fetch = CatalogueFetchFor(GetServerConfig(), Cancel);
+    if (Limit)
+        fetch.Deadline = std::chrono::steady_clock::now() + *Limit;
+    return fetch;
+}
+
+// Runs the fetches of Urls of one refresh on a thread of its own; true when every fetch
+// succeeded.
+std::future<bool> FetchOnWorker(const std::vector<std::string>& Urls, TRequestCancel& Cancel,
                                 std::optional<std::chrono::milliseconds> Limit = std::nullopt) {
     return std::async(std::launch::async, [Urls, &Cancel, Limit] {
-        SetCatalogueCancel(&Cancel);
-        std::optional<TCatalogueDeadline> deadline;
-        if (Limit)
-            deadline.emplace(*Limit);
+        const TCatalogueFetch fetch = Refresh(&Cancel, Limit);
         bool all = true;
-        for (const std::string& url : Urls) {
-            std::string body;
-            all = FetchCatalogue(url, body) && all;
-        }
+        for (const std::string& url : Urls)
+            all = FetchCatalogue(fetch, url).Ok() && all;
         return all;
     });
 }
 
-std::future<bool> FetchOnWorker(const std::string& Url, TCatalogueCancel& Cancel,
+std::future<bool> FetchOnWorker(const std::string& Url, TRequestCancel& Cancel,
                                 std::optional<std::chrono::milliseconds> Limit = std::nullopt) {
     return FetchOnWorker(std::vector<std::string>{Url}, Cancel, Limit);
 }
@@ -73,9 +80,10 @@ TEST_F(CatalogueFetchTest, ADrippingServerIsAbandonedAfterTheTimeLimit) {
 
     // A server that answers at once is well within it.
     FServer.Clear();
-    std::string body;
-    EXPECT_TRUE(FetchCatalogue(FServer.Url("/current_versions.tmpl"), body));
-    EXPECT_EQ(body.size(), 139u);
+    const TResult<std::string> body =
+        FetchCatalogue(Refresh(nullptr, 1s), FServer.Url("/current_versions.tmpl"));
+    ASSERT_TRUE(body.Ok()) << body.Reason();
+    EXPECT_EQ(body.Value().size(), 139u);
 }
 
 // Three dripping catalogues share one deadline: the refresh ends after it, not after three
@@ -104,13 +112,23 @@ TEST_F(CatalogueFetchTest, CancelEndsADrippingFetchAtOnce) {
     EXPECT_FALSE(dripping.get());
 }
 
-TEST_F(CatalogueFetchTest, OtherThreadsAreNotAffected) {
+// The cancel and the deadline belong to the refresh they were given to, not to a thread.
+TEST_F(CatalogueFetchTest, OtherRefreshesAreNotAffected) {
     FCancel.Cancel();
-    std::future<bool> cancelled = FetchOnWorker(FServer.Url("/current_versions.tmpl"), FCancel);
-    std::string body;
-    EXPECT_TRUE(FetchCatalogue(FServer.Url("/current_versions.tmpl"), body));
-    EXPECT_FALSE(body.empty());
-    EXPECT_FALSE(cancelled.get());
+    const TCatalogueFetch cancelled = Refresh(&FCancel);
+    const TCatalogueFetch late = Refresh(nullptr, 0ms);
+    const TCatalogueFetch other = Refresh(nullptr);
+    const std::string url = FServer.Url("/current_versions.tmpl");
+    const TResult<std::string> first = FetchCatalogue(cancelled, url);
+    const TResult<std::string> second = FetchCatalogue(late, url);
+    const TResult<std::string> third = FetchCatalogue(other, url);
+    ASSERT_FALSE(first.Ok());
+    EXPECT_EQ(first.Code(), EFailure::Cancelled);
+    ASSERT_FALSE(second.Ok());
+    EXPECT_EQ(second.Code(), EFailure::TimedOut);
+    ASSERT_TRUE(third.Ok()) << third.Reason();
+    EXPECT_EQ(third.Value().size(), 139u);
+    EXPECT_EQ(FServer.Requests(), std::vector<std::string>{"GET /current_versions.tmpl -"});
 }
 
 } // namespace

@@ -49,14 +49,14 @@ TEST_F(FlarmNetCatalogueTest, TheFirstLinkNamesTheLatestFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Fixture);
         PublishFixture("/files/lxfile.php", c.Fixture);
-        EXPECT_EQ(GetLatestFlarmFile(), c.Name);
+        EXPECT_EQ(GetLatestFlarmFile(Refresh()), c.Name);
     }
     EXPECT_EQ(FServer->Requests().front(), "GET /files/lxfile.php -");
 }
 
 TEST_F(FlarmNetCatalogueTest, AnotherFileNamedByThePageIsRefusedOnce) {
     Publish("/files/lxfile.php", "<a href=\"99999999.exe\">latest</a>\r\n");
-    EXPECT_EQ(GetLatestFlarmFile(), "");
+    EXPECT_EQ(GetLatestFlarmFile(Refresh()), "");
     const auto messages = test::LogMessages(LogText());
     EXPECT_EQ(std::count(messages.begin(), messages.end(),
                          "No latest FlarmNet file: the FlarmNet page names \"99999999.exe\""),
@@ -67,10 +67,10 @@ TEST_F(FlarmNetCatalogueTest, LinksSplitOverLinesAndFailures) {
     // Lines are joined with line breaks, so a break right after the marker is part of the name.
     EXPECT_EQ(FlarmFileFromPage("<a href=\"\r\n20130601.fln\""), "");
     EXPECT_EQ(FlarmFileFromPage("<a\nhref=\"20130601.fln\""), "");
-    EXPECT_EQ(GetLatestFlarmFile(), ""); // no page at all
+    EXPECT_EQ(GetLatestFlarmFile(Refresh()), ""); // no page at all
     PublishFixture("/files/lxfile.php", "flarmnet_page.html");
     FServer->AddFault("/files/lxfile.php", "status=502");
-    EXPECT_EQ(GetLatestFlarmFile(), "");
+    EXPECT_EQ(GetLatestFlarmFile(Refresh()), "");
 }
 
 } // namespace

@@ -74,7 +74,7 @@ TEST_F(GetLatestVersionsTest, VersionListsOfManyShapes) {
         PublishFixture("/current_versions.tmpl", c.Fixture);
         TPeltoVersions versions{9, 9, 9, 9};
         std::string appVersion = "stale";
-        EXPECT_EQ(GetLatestVersions(versions, appVersion), c.Ok);
+        EXPECT_EQ(GetLatestVersions(Refresh(), versions, appVersion), c.Ok);
         EXPECT_EQ(versions, c.Versions);
         EXPECT_EQ(appVersion, c.AppVersion);
     }
@@ -83,13 +83,13 @@ TEST_F(GetLatestVersionsTest, VersionListsOfManyShapes) {
 TEST_F(GetLatestVersionsTest, AnUnreachableOrOversizedListFails) {
     TPeltoVersions versions{9, 9, 9, 9};
     std::string appVersion = "stale";
-    EXPECT_FALSE(GetLatestVersions(versions, appVersion)); // not published
+    EXPECT_FALSE(GetLatestVersions(Refresh(), versions, appVersion)); // not published
     EXPECT_EQ(versions, (TPeltoVersions{0, 0, 0, 0}));
     EXPECT_EQ(appVersion, "");
 
     Publish("/current_versions.tmpl",
             "current_version_pelto = \"5.12\";\n" + std::string(CatalogueSizeLimit, ' '));
-    EXPECT_FALSE(GetLatestVersions(versions, appVersion));
+    EXPECT_FALSE(GetLatestVersions(Refresh(), versions, appVersion));
     EXPECT_EQ(versions[otRegular], 0);
 }
 

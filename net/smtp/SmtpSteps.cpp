@@ -1,4 +1,4 @@
-#include "report/SmtpSteps.h"
+#include "net/smtp/SmtpSteps.h"
 
 #include "foundation/AsciiCase.h"
 

@@ -1,16 +1,15 @@
-#include "report/SmtpSender.h"
+#include "net/smtp/SmtpSender.h"
 
 #include "foundation/Format.h"
 #include "foundation/PrintableText.h"
 #include "foundation/platform/DebugOutput.h"
-#include "report/RelayAnswerText.h"
-#include "report/SmtpSteps.h"
+#include "net/smtp/RelayAnswerText.h"
+#include "net/smtp/SmtpSteps.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <chrono>
-#include <mutex>
 #include <vector>
 
 namespace pelto {
@@ -19,11 +18,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr long ConnectTimeoutMs = 30000;
-
-void InitCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct TSlist {
     curl_slist* List = nullptr;
@@ -103,29 +97,28 @@ struct TSmtpSender::TExchange {
     }
 };
 
-TSmtpSender::TSmtpSender() {
-    InitCurlOnce();
-    FMulti = curl_multi_init();
-}
-
-TSmtpSender::~TSmtpSender() {
-    if (FMulti)
-        curl_multi_cleanup(static_cast<CURLM*>(FMulti));
-}
+TSmtpSender::TSmtpSender() = default;
+TSmtpSender::~TSmtpSender() = default;
 
 void TSmtpSender::Cancel() {
     FCancelled.store(true);
-    if (FMulti)
-        curl_multi_wakeup(static_cast<CURLM*>(FMulti));
+    FTransfer.Wake();
 }
 
-TSmtpResult TSmtpSender::Send(const TReportChannel& Channel, const TReportMail& Mail,
-                              std::string& Reason) {
-    const auto limit = std::chrono::seconds(std::max(1, Channel.TimeLimit));
+TSmtpOutcome TSmtpSender::Send(const TSmtpRelay& Relay, const TSmtpMail& Mail) {
+    TSmtpOutcome outcome;
+    outcome.Result = Exchange(Relay, Mail, outcome.Reason);
+    outcome.Failure = outcome.Result == smFailed ? FFailure : sfNone;
+    return outcome;
+}
+
+TSmtpResult TSmtpSender::Exchange(const TSmtpRelay& Relay, const TSmtpMail& Mail,
+                                  std::string& Reason) {
+    const auto limit = std::chrono::seconds(std::max(1, Relay.TimeLimit));
     TExchange exchange{TSmtpSteps(Mail.Recipients.size()),
                        this,
                        &Mail.Message,
-                       {Channel.AccountName, Channel.AccountPassword},
+                       {Relay.AccountName, Relay.AccountPassword},
                        Clock::now() + limit};
     struct TOver {
         TExchange& Exchange;
@@ -133,14 +126,13 @@ TSmtpResult TSmtpSender::Send(const TReportChannel& Channel, const TReportMail& 
     } over{exchange};
     Reason.clear();
     // Whatever fails before the exchange (the mail client itself) has no reason of its own.
-    FFailure = rfOther;
+    FFailure = sfOther;
     if (FCancelled.load()) {
-        FFailure = rfNone;
+        FFailure = sfNone;
         return smCancelled;
     }
-    CURLM* multi = static_cast<CURLM*>(FMulti);
     CURL* easy = curl_easy_init();
-    if (!multi || !easy) {
+    if (!FTransfer.Valid() || !easy) {
         curl_easy_cleanup(easy);
         Reason = "the mail client could not be created";
         return smFailed;
@@ -156,7 +148,7 @@ TSmtpResult TSmtpSender::Send(const TReportChannel& Channel, const TReportMail& 
             Reason = "out of memory";
             return smFailed;
         }
-    const std::string url = "smtp://" + Channel.RelayHost + ":" + std::to_string(Channel.RelayPort);
+    const std::string url = "smtp://" + Relay.Host + ":" + std::to_string(Relay.Port);
     const std::string sender = "<" + Mail.Sender + ">";
 
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
@@ -164,13 +156,13 @@ TSmtpResult TSmtpSender::Send(const TReportChannel& Channel, const TReportMail& 
     curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!Channel.CaFile.empty())
-        curl_easy_setopt(easy, CURLOPT_CAINFO, Channel.CaFile.c_str());
+    if (!Relay.CaFile.empty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, Relay.CaFile.c_str());
     // The relay is reached directly; an HTTP proxy of the desktop is not its way.
     curl_easy_setopt(easy, CURLOPT_PROXY, "");
-    if (!Channel.AccountName.empty()) {
-        curl_easy_setopt(easy, CURLOPT_USERNAME, Channel.AccountName.c_str());
-        curl_easy_setopt(easy, CURLOPT_PASSWORD, Channel.AccountPassword.c_str());
+    if (!Relay.AccountName.empty()) {
+        curl_easy_setopt(easy, CURLOPT_USERNAME, Relay.AccountName.c_str());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, Relay.AccountPassword.c_str());
     }
     curl_easy_setopt(easy, CURLOPT_MAIL_FROM, sender.c_str());
     curl_easy_setopt(easy, CURLOPT_MAIL_RCPT, recipients.List);
@@ -198,63 +190,51 @@ TSmtpResult TSmtpSender::Send(const TReportChannel& Channel, const TReportMail& 
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(beforeQuit.count()));
     curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(answerWait.count()));
 
-    if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
-        Reason = "the mail client could not start";
-        return smFailed;
-    }
-    // Removing the handle before the end drops the connection without another word.
-    struct TRemove {
-        CURLM* Multi;
-        CURL* Easy;
-        ~TRemove() { curl_multi_remove_handle(Multi, Easy); }
-    } remove{multi, easy};
-
     const auto timedOut = [&] {
-        FFailure = rfUnreachable;
+        FFailure = sfUnreachable;
         Reason = Format("the relay did not finish within %d seconds", limit.count());
         if (!exchange.LastAnswer.empty())
             Reason += "; its last answer: " + exchange.LastAnswer;
         return smFailed;
     };
-    for (;;) {
-        if (FCancelled.load()) {
-            FFailure = rfNone;
-            return smCancelled;
-        }
-        if (exchange.TimedOut || Clock::now() >= exchange.Deadline)
-            return timedOut();
-        int running = 0;
-        if (curl_multi_perform(multi, &running) != CURLM_OK) {
-            Reason = "the mail client failed";
-            return smFailed;
-        }
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-            if (message->msg != CURLMSG_DONE)
-                continue;
-            const CURLcode result = message->data.result;
-            if (result == CURLE_OK) {
-                FFailure = rfNone;
-                return smSent;
-            }
-            if (result == CURLE_ABORTED_BY_CALLBACK && FCancelled.load()) {
-                FFailure = rfNone;
-                return smCancelled;
-            }
-            if (exchange.TimedOut || result == CURLE_OPERATION_TIMEDOUT)
-                return timedOut();
-            Reason = curl_easy_strerror(result);
-            const char answer = exchange.LastAnswer.empty() ? ' ' : exchange.LastAnswer[0];
-            FFailure = ReportFailureFor(result, answer == '4' || answer == '5');
-            if (!exchange.LastAnswer.empty())
-                Reason += "; the relay's last answer: " + exchange.LastAnswer;
-            return smFailed;
-        }
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(exchange.Deadline - Clock::now());
-        curl_multi_poll(multi, nullptr, 0,
-                        static_cast<int>(std::clamp<int64_t>(left.count() + 1, 1, 1000)), nullptr);
+    TCurlTransfer::THooks hooks;
+    hooks.Stopped = [this] { return FCancelled.load(); };
+    hooks.Until = [&] { return exchange.Deadline; };
+    hooks.Step = [] { return true; };
+    const TTransferEnd end = FTransfer.Run(easy, hooks);
+    switch (end.End) {
+    case ETransferEnd::NotStarted:
+        Reason = "the mail client could not start";
+        return smFailed;
+    case ETransferEnd::Stopped:
+        FFailure = sfNone;
+        return smCancelled;
+    case ETransferEnd::TimedOut:
+        return timedOut();
+    case ETransferEnd::LoopFailed:
+    case ETransferEnd::Refused:
+        Reason = "the mail client failed";
+        return smFailed;
+    case ETransferEnd::Done:
+        break;
     }
+    const auto result = static_cast<CURLcode>(end.Code);
+    if (result == CURLE_OK) {
+        FFailure = sfNone;
+        return smSent;
+    }
+    if (result == CURLE_ABORTED_BY_CALLBACK && FCancelled.load()) {
+        FFailure = sfNone;
+        return smCancelled;
+    }
+    if (exchange.TimedOut || result == CURLE_OPERATION_TIMEDOUT)
+        return timedOut();
+    Reason = curl_easy_strerror(result);
+    const char answer = exchange.LastAnswer.empty() ? ' ' : exchange.LastAnswer[0];
+    FFailure = SmtpFailureFor(result, answer == '4' || answer == '5');
+    if (!exchange.LastAnswer.empty())
+        Reason += "; the relay's last answer: " + exchange.LastAnswer;
+    return smFailed;
 }
 
 } // namespace pelto

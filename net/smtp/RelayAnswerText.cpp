@@ -1,4 +1,4 @@
-#include "report/RelayAnswerText.h"
+#include "net/smtp/RelayAnswerText.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "report/ReportChannel.h"
-#include "report/ReportFailure.h"
-#include "report/ReportMail.h"
+#include "net/CurlTransfer.h"
+#include "net/smtp/SmtpFailure.h"
+#include "net/smtp/SmtpRequest.h"
 
 #include <atomic>
 #include <functional>
@@ -12,9 +12,16 @@ namespace pelto {
 
 enum TSmtpResult { smSent, smFailed, smCancelled };
 
-// Sends one mail through the relay of a report channel with libcurl: STARTTLS required
+// How one mail's exchange ended.
+struct TSmtpOutcome {
+    TSmtpResult Result = smFailed;
+    TSmtpFailure Failure = sfNone; // why it failed; sfNone for a sent or cancelled mail
+    std::string Reason; // why it failed, for the log: never a secret, never the relay's address
+};
+
+// Sends one mail through a relay with libcurl: STARTTLS required
 // (never a plain fallback), the relay's certificate checked against the system's or the
-// channel's authorities and its host name, the login with the mechanism libcurl picks
+// relay's own authorities and its host name, the login with the mechanism libcurl picks
 // from those the relay offers. The exchange, with the login hidden, goes to the debugger
 // output. Send runs on the caller's thread; Cancel may come from any thread, also before
 // Send, and ends the exchange at once. One mail per object.
@@ -29,20 +36,19 @@ class TSmtpSender {
     // thread of Send.
     std::function<void(int Step)> OnProgress;
 
-    // Blocks until the exchange is over. Reason says why it failed, for the log: never a
-    // secret, never the relay's address.
-    TSmtpResult Send(const TReportChannel& Channel, const TReportMail& Mail, std::string& Reason);
+    // Blocks until the exchange is over.
+    [[nodiscard]] TSmtpOutcome Send(const TSmtpRelay& Relay, const TSmtpMail& Mail);
 
     void Cancel();
-    // Why the last Send failed; rfNone after a sent or cancelled mail.
-    TReportFailure Failure() const { return FFailure; }
 
   private:
     struct TExchange;
 
-    void* FMulti = nullptr; // CURLM*
+    TSmtpResult Exchange(const TSmtpRelay& Relay, const TSmtpMail& Mail, std::string& Reason);
+
+    TCurlTransfer FTransfer;
     std::atomic<bool> FCancelled{false};
-    TReportFailure FFailure = rfNone;
+    TSmtpFailure FFailure = sfNone;
 };
 
 } // namespace pelto
