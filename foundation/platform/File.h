@@ -54,8 +54,14 @@ class TFile {
     // False when the medium reported a late write error.
     bool Close() noexcept;
 
+    // Why the last call that failed did, in the system's words; empty while none has.
+    std::string ErrorText() const;
+    // Whether that was the volume (or the user's share of it) having no room left.
+    bool OutOfSpace() const;
+
   private:
     int FHandle = -1;
+    int FError = 0;
 };
 
 // The stamp of the regular file at Path (through a link); none for anything else.

@@ -32,10 +32,6 @@ bool EntryNames(const std::string& Folder, std::vector<std::string>& Names);
 // Whether Name matches the shell-style Mask ("*.cit"), ignoring case.
 bool MaskMatchesNoCase(const std::string& Mask, const std::string& Name);
 
-// Copies a file's content into a new file (0644 before the umask) that must not exist yet;
-// a link in its place is refused. A copy that fails half-way is removed again.
-bool CopyToNewFile(const std::string& Source, const std::string& Destination);
-
 // Creates one folder (not its parents) with the given permissions; false when it could not
 // be made, also when it exists already.
 bool MakeFolder(const std::string& Folder, unsigned Mode);
