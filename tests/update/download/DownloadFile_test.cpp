@@ -40,14 +40,15 @@ class DownloadFileTest : public test::TempDataFolderTest {
         FPercents.clear();
         FEnds.clear();
         return DownloadFile(
-            FHttp, FServer->Url(Path), FLocal,
-            [this](TObject* Sender, uint8_t Percent, double TimeLeft, double Rate) {
-                EXPECT_NE(Sender, nullptr);
-                FPercents.push_back(Percent);
-                FRates.push_back(Rate);
-                FTimesLeft.push_back(TimeLeft);
-            },
-            [this](TObject*, bool Success) { FEnds.push_back(Success); }, Resume);
+                   FHttp, FServer->Url(Path), FLocal,
+                   [this](TObject* Sender, uint8_t Percent, double TimeLeft, double Rate) {
+                       EXPECT_NE(Sender, nullptr);
+                       FPercents.push_back(Percent);
+                       FRates.push_back(Rate);
+                       FTimesLeft.push_back(TimeLeft);
+                   },
+                   [this](TObject*, bool Success) { FEnds.push_back(Success); }, Resume)
+            .Ok();
     }
 
     void WriteLocal(const std::string& Content) { FTemp.WriteFile("local.bin", Content); }
@@ -304,7 +305,7 @@ TEST_F(DownloadFileTest, TheCompletenessTestPassesRequestErrorsOn) {
     WriteLocal(FContent);
     FServer->AddFault("/file.bin", "status=503&method=GET");
     int64_t validSize = -1;
-    EXPECT_THROW(IsFileComplete(FHttp, FServer->Url("/file.bin"), FLocal, validSize, 1),
+    EXPECT_THROW((void)IsFileComplete(FHttp, FServer->Url("/file.bin"), FLocal, validSize, 1),
                  EHttpError);
     // Inside a download the same failure is a plain false.
     EXPECT_FALSE(Download(true));
