@@ -1,6 +1,7 @@
 #include "device/drive/DeviceFileWriter.h"
 #include "foundation/FileUtils.h"
 #include "tests/support/TempDataFolder.h"
+#include "tests/support/WriteInAnotherProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,24 @@ TEST_F(DeviceFileWriterTest, AWriteInProgressIsNotTakenForALeftover) {
     EXPECT_TRUE(innerOk);
     EXPECT_TRUE(ok);
     EXPECT_EQ(test::ReadFile(OnDrive("UpdatePelto.exe")), "installer");
+}
+
+// Another program (a second pelto-cli, the window) writing into the same folder holds its
+// temporary file: the sweep takes it for no leftover, and that write ends well.
+TEST_F(DeviceFileWriterTest, AnotherProgramsWriteInProgressIsNotTakenForALeftover) {
+    FDrive.WriteFile("Maps/Africa.cit.pelto-part", "killed half-way");
+    const std::string map(256 << 10, 'e');
+    test::WriteInAnotherProcess other(OnDrive("Maps/Europe.cit"), map);
+    ASSERT_TRUE(other.Writing());
+    EXPECT_TRUE(WriteDeviceFile(OnDrive("Maps/Asia.cit"), [](const std::string& Temporary) {
+        return Written(static_cast<bool>(std::ofstream(Temporary) << "asia"));
+    }));
+    RemovePartialFiles(OnDrive("Maps"));
+    EXPECT_TRUE(FileExists(OnDrive("Maps/Europe.cit.pelto-part")));
+    EXPECT_FALSE(FileExists(OnDrive("Maps/Africa.cit.pelto-part")));
+    EXPECT_TRUE(other.Finish());
+    EXPECT_EQ(test::ReadFile(OnDrive("Maps/Europe.cit")), map);
+    EXPECT_EQ(ListFiles(OnDrive("Maps"), "*.pelto-part"), std::vector<std::string>{});
 }
 
 TEST_F(DeviceFileWriterTest, AFolderThatIsGoneFailsWithoutCreatingIt) {
