@@ -53,6 +53,6 @@ bool FileExists(const std::string& FileName);
 bool DirectoryExists(const std::string& Folder);
 
 // Creates Folder with every missing parent; true when it exists afterwards.
-bool ForceDirectories(const std::string& Folder);
+[[nodiscard]] bool ForceDirectories(const std::string& Folder);
 
 } // namespace pelto

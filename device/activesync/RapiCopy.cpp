@@ -32,8 +32,8 @@ void CopyBlocks(platform::TFile& Source, TRapiFile& Destination, TCopyProgressSt
         }
         Progress.Position += static_cast<int64_t>(read);
         uint32_t written = 0;
-        Destination.Write(buffer.data(), static_cast<uint32_t>(read), written);
-        if (written < read)
+        if (!Destination.Write(buffer.data(), static_cast<uint32_t>(read), written) ||
+            written < read)
             break;
         HandOverCopyProgress(Progress);
         if (TerminatedQuery)

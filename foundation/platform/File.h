@@ -47,10 +47,10 @@ class TFile {
     size_t Write(const char* Buffer, size_t Size);
     size_t WriteAt(const char* Buffer, size_t Size, int64_t Offset);
     // Cuts or extends the file to Length bytes.
-    bool Truncate(int64_t Length);
+    [[nodiscard]] bool Truncate(int64_t Length);
     std::optional<TFileStamp> Stamp() const;
     // Pushes what was written to the medium; false when it refuses.
-    bool Sync();
+    [[nodiscard]] bool Sync();
     // False when the medium reported a late write error.
     bool Close() noexcept;
 
