@@ -15,7 +15,7 @@ using platform::TEntryKind;
 namespace {
 
 // Bytes per read and write of a plain copy.
-constexpr size_t CopyBufferSize = 64 * 1024;
+constexpr size_t CopyBufferSize = size_t{64} << 10;
 
 std::string WithForwardSlashes(std::string_view path) {
     std::string out(path);
