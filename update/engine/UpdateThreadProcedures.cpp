@@ -93,12 +93,10 @@ TStatus TUpdateThread::UpdateVersion() {
     if (FUpt->UpdateFiles.empty())
         return Fail(EFailure::LocalFile, "The installer has not been downloaded");
     const std::string& source = FUpt->UpdateFiles.front();
-    if (TStatus fits = Storage().Fits(
-            "",
-            [&] {
-                return std::vector<TDeviceWrite>{{source, std::string(InstallerName), {}}};
-            });
-        !fits)
+    const auto plan = [&] {
+        return std::vector<TDeviceWrite>{{source, std::string(InstallerName), {}}};
+    };
+    if (TStatus fits = Storage().Fits("", plan); !fits)
         return fits;
     TStatus copied =
         UpdateCopyFileWithProgress(source, std::string(InstallerName),
@@ -117,7 +115,8 @@ TStatus TUpdateThread::UpdateAirspace() {
     TStatus fetched;
     for (size_t i = 0; i < count; ++i) {
         if (Terminated()) {
-            fetched = Stopped();
+            if (fetched)
+                fetched = Stopped();
             break;
         }
         // A catalogue name that is not a plain file name would leave the folder.
