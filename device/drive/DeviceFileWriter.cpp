@@ -8,8 +8,12 @@
 #include "foundation/platform/FileHold.h"
 #include "foundation/platform/FileSystem.h"
 
+#include <thread>
+
 namespace pelto {
 namespace {
+
+constexpr int HoldAttempts = 16;
 
 std::string FolderOf(const std::string& FileName) {
     const size_t slash = FileName.find_last_of('/');
@@ -41,11 +45,19 @@ TStatus MakeHeld(const std::string& Temporary, platform::TFileHold& Hold) {
         WriteLog(text);
         return Fail(made.OutOfSpace() ? EFailure::DeviceFull : EFailure::DeviceWrite, text);
     }
-    if (!made.Close() || !Hold.TryTake(Temporary)) {
+    if (!made.Close()) {
         RemoveQuietly(Temporary);
-        return WriteFailure(Format("Cannot hold %s; not written", Temporary));
+        return WriteFailure(Format("Cannot make %s: %s", Temporary, made.ErrorText()));
     }
-    return {};
+    // A sweep holds each file it looks at for a moment, so the hold is asked for again.
+    for (int attempt = 0; attempt < HoldAttempts; ++attempt) {
+        if (Hold.TryTake(Temporary))
+            return {};
+        std::this_thread::yield();
+    }
+    // Not removed: another writer may have made the name anew meanwhile, and holds it. A
+    // file of ours that nobody holds goes with the next sweep.
+    return WriteFailure(Format("Cannot hold %s; not written", Temporary));
 }
 
 } // namespace
