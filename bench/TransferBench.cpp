@@ -137,7 +137,8 @@ void BenchResume(const test::TempFolder& Temp) {
         const int64_t cut = std::uniform_int_distribution<int64_t>(40000, bytes - 40000)(random);
         server.Clear();
         server.AddFault("/file.bin", "cut=" + std::to_string(cut) + "&times=1");
-        DownloadFile(http, server.Url("/file.bin"), target, nullptr, nullptr, false);
+        // Meant to fail: the cut leaves a partial file.
+        (void)DownloadFile(http, server.Url("/file.bin"), target, nullptr, nullptr, false);
         // What the cut left for a resume, beside the file.
         const std::string partial = PartialDownloadOf(target);
         int64_t had = SizeOf(partial);
@@ -150,7 +151,8 @@ void BenchResume(const test::TempFolder& Temp) {
             file.seekp(had - damaged);
             file.write(zeros.data(), damaged);
         }
-        const bool ok = DownloadFile(http, server.Url("/file.bin"), target, nullptr, nullptr, true);
+        const bool ok =
+            DownloadFile(http, server.Url("/file.bin"), target, nullptr, nullptr, true).Ok();
         const std::string last = server.Requests().back(); // "GET /file.bin bytes=S-..."
         const size_t eq = last.find("bytes=");
         const int64_t start = eq == std::string::npos ? 0 : std::atoll(last.c_str() + eq + 6);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/PeltoTypes.h"
+#include "foundation/Result.h"
 #include "foundation/TransferEvents.h"
 
 #include <cstdint>
@@ -42,30 +43,33 @@ class TDeviceStorage {
     // below the root is a symbolic link.
     virtual std::string PathOf(std::string_view Relative) = 0;
     // Whether the file is there.
-    virtual bool Exists(std::string_view Relative) = 0;
+    [[nodiscard]] virtual bool Exists(std::string_view Relative) = 0;
     // The entries of Folder whose names match Mask, sub-folders included; empty when the
     // folder is missing.
     virtual std::vector<std::string> List(std::string_view Folder, const std::string& Mask) = 0;
     // Makes the folder with its parents when it is missing; true when it is there. A drive
     // whose root is gone gets nothing.
-    virtual bool MakeFolder(std::string_view Folder) = 0;
+    [[nodiscard]] virtual bool MakeFolder(std::string_view Folder) = 0;
     // Deletes a file; on a drive only a file itself, never a link.
     virtual bool Delete(const std::string& Entry) = 0;
     // Copies a local file to Destination block by block, with progress on the user-interface
     // thread and TerminatedQuery asked between blocks (either may be unassigned). A copy
     // that fails leaves nothing under Destination; on a drive the file appears under its
-    // name only when complete.
-    virtual bool CopyFrom(const std::string& Source, std::string_view Destination,
-                          const TOnProgressEvent& ProgressEvent,
-                          const TTerminatedQueryEvent& TerminatedQuery) = 0;
+    // name only when complete. A failure says why: Cancelled when stopped, DeviceFull when
+    // the device had no room, DeviceGone when it no longer answers, DeviceWrite for its other
+    // refusals, LocalFile for the source.
+    virtual TStatus CopyFrom(const std::string& Source, std::string_view Destination,
+                             const TOnProgressEvent& ProgressEvent,
+                             const TTerminatedQueryEvent& TerminatedQuery) = 0;
     // The same in one go without reports, where the storage can (a drive).
-    virtual bool CopyFromPlain(const std::string& Source, std::string_view Destination) = 0;
-    // Whether the writes, in their order, fit the space of the volume that holds Folder;
-    // Plan is asked only by a storage that can tell (a drive, not the Remote API).
-    virtual bool Fits(std::string_view Folder,
-                      const std::function<std::vector<TDeviceWrite>()>& Plan) = 0;
+    virtual TStatus CopyFromPlain(const std::string& Source, std::string_view Destination) = 0;
+    // Whether the writes, in their order, fit the space of the volume that holds Folder
+    // (DeviceFull when not); Plan is asked only by a storage that can tell (a drive, not the
+    // Remote API).
+    virtual TStatus Fits(std::string_view Folder,
+                         const std::function<std::vector<TDeviceWrite>()>& Plan) = 0;
     // Kind and version from the device executable's version resource.
-    virtual bool ReadExecutableVersion(double& Version, TPeltoType& Kind) = 0;
+    [[nodiscard]] virtual bool ReadExecutableVersion(double& Version, TPeltoType& Kind) = 0;
     // Bytes of the volume; -1 when unreadable; 0 where the storage cannot tell.
     virtual int64_t TotalSize() = 0;
 };

@@ -5,6 +5,7 @@
 #include "foundation/platform/FileSystem.h"
 
 #include <filesystem>
+#include <vector>
 
 namespace pelto {
 namespace fs = std::filesystem;
@@ -12,6 +13,9 @@ using platform::EntryAt;
 using platform::TEntryKind;
 
 namespace {
+
+// Bytes per read and write of a plain copy.
+constexpr size_t CopyBufferSize = size_t{64} << 10;
 
 std::string WithForwardSlashes(std::string_view path) {
     std::string out(path);
@@ -91,8 +95,45 @@ int64_t FileSizeOf(const std::string& FileName) {
 }
 
 bool CopyFilePlain(const std::string& Source, const std::string& Destination) {
-    return EntryAt(Source, true).Kind == TEntryKind::File &&
-           platform::CopyToNewFile(Source, Destination);
+    return CopyFileInto(Source, Destination, platform::TFileAccess::CreateNew).Ok();
+}
+
+TStatus CopyFileInto(const std::string& Source, const std::string& Destination,
+                     platform::TFileAccess Access) {
+    const auto written = [&](const platform::TFile& File, const char* What) {
+        return Fail(File.OutOfSpace() ? EFailure::DeviceFull : EFailure::DeviceWrite,
+                    std::string("Cannot ") + What + " " + Destination + ": " + File.ErrorText());
+    };
+    platform::TFile source;
+    if (EntryAt(Source, true).Kind != TEntryKind::File)
+        return Fail(EFailure::LocalFile, "Cannot read " + Source + ": no file");
+    if (!source.Open(Source, platform::TFileAccess::Read))
+        return Fail(EFailure::LocalFile, "Cannot read " + Source + ": " + source.ErrorText());
+    platform::TFile destination;
+    if (!destination.Open(Destination, Access))
+        return written(destination, "make");
+    std::vector<char> buffer(CopyBufferSize);
+    TStatus status;
+    for (;;) {
+        const size_t got = source.Read(buffer.data(), buffer.size());
+        if (got == 0) {
+            if (!source.ErrorText().empty())
+                status =
+                    Fail(EFailure::LocalFile, "Cannot read " + Source + ": " + source.ErrorText());
+            break;
+        }
+        if (destination.Write(buffer.data(), got) != got) {
+            status = written(destination, "write");
+            break;
+        }
+    }
+    // A failed close may mean data that never reached the medium.
+    if (!destination.Close() && status)
+        status = written(destination, "write");
+    // A copy that failed half-way must not leave a truncated file behind.
+    if (!status)
+        platform::RemoveFile(Destination);
+    return status;
 }
 
 std::string ResolvePathNoCase(const std::string& Root, std::string_view RelativePath) {

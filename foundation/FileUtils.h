@@ -1,5 +1,8 @@
 #pragma once
 
+#include "foundation/Result.h"
+#include "foundation/platform/File.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -22,7 +25,14 @@ int64_t FileSizeOf(const std::string& FileName);
 // Copies a file's content; fails when Destination exists. Leaves no partial destination
 // behind. The new file gets the usual permissions, not the source's: FAT and exFAT media
 // refuse a change of them.
-bool CopyFilePlain(const std::string& Source, const std::string& Destination);
+[[nodiscard]] bool CopyFilePlain(const std::string& Source, const std::string& Destination);
+
+// The same into Destination opened with Access: CreateNew as above, or TruncateNoLink for a
+// file that the caller made and holds. A failed copy removes the destination it opened. The
+// source's failures are LocalFile; the destination's DeviceFull when its volume has no room
+// left, DeviceWrite otherwise (what needs the difference writes to a device).
+TStatus CopyFileInto(const std::string& Source, const std::string& Destination,
+                     platform::TFileAccess Access);
 
 // Resolves RelativePath (either separator) below Root, matching each component without
 // regard to case, as on a FAT medium. Gives the existing path, or the path as written
@@ -43,6 +53,6 @@ bool FileExists(const std::string& FileName);
 bool DirectoryExists(const std::string& Folder);
 
 // Creates Folder with every missing parent; true when it exists afterwards.
-bool ForceDirectories(const std::string& Folder);
+[[nodiscard]] bool ForceDirectories(const std::string& Folder);
 
 } // namespace pelto

@@ -34,7 +34,8 @@ void AppendToFile(const std::string& Path, std::string_view Text) {
         static_cast<uint64_t>(stamp->Size) + Text.size() > MaxLogFileSize &&
         StillNamed(*stamp, Path)) {
         file.Close();
-        platform::RenameFile(Path, Path + OlderLogSuffix);
+        // One that cannot be renamed grows on: there is no other place to say so.
+        (void)platform::RenameFile(Path, Path + OlderLogSuffix);
         if (!file.Open(Path, platform::TFileAccess::Append))
             return;
     }

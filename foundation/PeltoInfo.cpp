@@ -112,7 +112,8 @@ std::string TPeltoInfo::GetDownloadFolder(TUpdateType UpdateType) const {
         folder = base;
         break;
     }
-    ForceDirectories(folder);
+    // Made when it can be; whoever stores a file there finds out when it cannot.
+    (void)ForceDirectories(folder);
     return folder;
 }
 

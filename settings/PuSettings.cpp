@@ -41,8 +41,9 @@ void TPuSettings::Load() {
 
 bool TPuSettings::Save() {
     SetString(SettingLastVersion, AppVersionText, true);
-    // Nothing else may have made the folder yet on a fresh machine.
-    ForceDirectories(GetConfigFolder());
+    // Nothing else may have made the folder yet on a fresh machine; the save says whether it
+    // could be.
+    (void)ForceDirectories(GetConfigFolder());
     return SaveToFile(FileName());
 }
 

@@ -41,12 +41,12 @@ class TActiveSyncStorage : public TDeviceStorage {
 
     bool Delete(const std::string& Entry) override { return RapiDeleteFile(Entry, false); }
 
-    bool CopyFrom(const std::string& Source, std::string_view Destination,
-                  const TOnProgressEvent& ProgressEvent,
-                  const TTerminatedQueryEvent& TerminatedQuery) override {
+    TStatus CopyFrom(const std::string& Source, std::string_view Destination,
+                     const TOnProgressEvent& ProgressEvent,
+                     const TTerminatedQueryEvent& TerminatedQuery) override {
         const std::string destination(Destination);
-        const bool ok = CopyFileWithProgressViaActiveSync(Source, destination, false, ProgressEvent,
-                                                          TerminatedQuery);
+        TStatus ok = CopyFileWithProgressViaActiveSync(Source, destination, false, ProgressEvent,
+                                                       TerminatedQuery);
         // A copy that fails leaves what it wrote: a truncated file must not stay on the
         // device under its final name. (A source that cannot be read touches nothing.)
         if (!ok && FileExists(Source))
@@ -55,13 +55,13 @@ class TActiveSyncStorage : public TDeviceStorage {
     }
 
     // The Remote API copy has no quiet form.
-    bool CopyFromPlain(const std::string& Source, std::string_view Destination) override {
+    TStatus CopyFromPlain(const std::string& Source, std::string_view Destination) override {
         return CopyFrom(Source, Destination, {}, {});
     }
 
     // The Remote API tells no free space: the plan is not even made.
-    bool Fits(std::string_view, const std::function<std::vector<TDeviceWrite>()>&) override {
-        return true;
+    TStatus Fits(std::string_view, const std::function<std::vector<TDeviceWrite>()>&) override {
+        return {};
     }
 
     bool ReadExecutableVersion(double& Version, TPeltoType& Kind) override {

@@ -80,7 +80,8 @@ bool ReadDeviceVersionInfoByCopy(double& Version, TPeltoType& Kind) {
     const std::string folder = GetAppDataFolder();
     const std::string localCopy = folder + "/" + std::string(ExecutableName);
     try {
-        ForceDirectories(folder);
+        if (!ForceDirectories(folder))
+            return false;
         std::filesystem::remove(PathFromUtf8(localCopy), error);
         bool result = false;
         if (CopyDeviceExecutable(localCopy))

@@ -32,8 +32,8 @@ void CopyBlocks(platform::TFile& Source, TRapiFile& Destination, TCopyProgressSt
         }
         Progress.Position += static_cast<int64_t>(read);
         uint32_t written = 0;
-        Destination.Write(buffer.data(), static_cast<uint32_t>(read), written);
-        if (written < read)
+        if (!Destination.Write(buffer.data(), static_cast<uint32_t>(read), written) ||
+            written < read)
             break;
         HandOverCopyProgress(Progress);
         if (TerminatedQuery)
@@ -43,16 +43,16 @@ void CopyBlocks(platform::TFile& Source, TRapiFile& Destination, TCopyProgressSt
 
 } // namespace
 
-bool CopyFileWithProgressViaActiveSync(const std::string& Source, const std::string& Destination,
-                                       bool Connect, const TOnProgressEvent& ProgressEvent,
-                                       const TTerminatedQueryEvent& TerminatedQuery,
-                                       const IClock& Clock) {
-    bool success = false;
+TStatus CopyFileWithProgressViaActiveSync(const std::string& Source, const std::string& Destination,
+                                          bool Connect, const TOnProgressEvent& ProgressEvent,
+                                          const TTerminatedQueryEvent& TerminatedQuery,
+                                          const IClock& Clock) {
+    TStatus outcome;
     bool terminated = false;
     try {
         TRapiConnectScope session(Connect);
         if (!session.Ok())
-            return false;
+            return Fail(EFailure::DeviceGone, "The device on ActiveSync does not answer");
         const std::string destination = ActiveSyncPath(Destination);
         {
             platform::TFile source;
@@ -60,8 +60,11 @@ bool CopyFileWithProgressViaActiveSync(const std::string& Source, const std::str
             std::error_code error;
             const auto sourceSize = std::filesystem::file_size(PathFromUtf8(Source), error);
             TRapiFile target;
-            if (source.IsOpen() && !error &&
-                target.Open(destination, RAPI_GENERIC_WRITE, 0, RAPI_CREATE_ALWAYS)) {
+            if (!source.IsOpen() || error) {
+                outcome = Fail(EFailure::LocalFile, Format("Cannot read %s", Source));
+            } else if (!target.Open(destination, RAPI_GENERIC_WRITE, 0, RAPI_CREATE_ALWAYS)) {
+                outcome = Fail(EFailure::DeviceWrite, Format("Cannot make %s", destination));
+            } else {
                 TCopyProgressState progress;
                 progress.ProgressEvent = ProgressEvent;
                 progress.Clock = &Clock;
@@ -69,19 +72,24 @@ bool CopyFileWithProgressViaActiveSync(const std::string& Source, const std::str
                 progress.dtStart = Clock.Now();
                 CopyBlocks(source, target, progress, TerminatedQuery, terminated);
                 uint64_t targetSize = 0;
-                success = target.Size(targetSize) && targetSize == sourceSize;
+                if (!target.Size(targetSize) || targetSize != sourceSize)
+                    outcome = Fail(EFailure::DeviceWrite,
+                                   Format("%s does not hold the %d bytes of %s", destination,
+                                          static_cast<int64_t>(sourceSize), Source));
             }
         }
         if (terminated) {
             if (const auto deleteFile = RapiFunctions().CeDeleteFile)
                 deleteFile(Utf8ToUtf16(destination).c_str());
+            outcome = Fail(EFailure::Cancelled, Format("Copy to %s stopped", destination));
         }
     } catch (...) {
-        WriteLog(Format("Copy to %s through ActiveSync failed: %s", Destination,
-                        ExceptionMessage(std::current_exception())));
-        success = false;
+        const std::string reason = Format("Copy to %s through ActiveSync failed: %s", Destination,
+                                          ExceptionMessage(std::current_exception()));
+        WriteLog(reason);
+        outcome = Fail(EFailure::DeviceWrite, reason);
     }
-    return success && !terminated;
+    return outcome;
 }
 
 } // namespace pelto

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Clock.h"
+#include "foundation/Result.h"
 #include "foundation/TransferEvents.h"
 
 #include <string>
@@ -12,10 +13,11 @@ namespace pelto {
 // TerminatedQuery on the calling thread after every block; either may be unassigned. A stopped copy
 // removes its destination; a copy that fails otherwise leaves what it wrote on the device.
 // Destination is device-relative or a device path. Clock measures the intervals, the rate
-// and the time left.
-bool CopyFileWithProgressViaActiveSync(const std::string& Source, const std::string& Destination,
-                                       bool Connect, const TOnProgressEvent& ProgressEvent,
-                                       const TTerminatedQueryEvent& TerminatedQuery,
-                                       const IClock& Clock = SteadyClock());
+// and the time left. A failure says why: Cancelled when stopped, DeviceGone without a
+// session, LocalFile for the source, DeviceWrite for what the device refused.
+TStatus CopyFileWithProgressViaActiveSync(const std::string& Source, const std::string& Destination,
+                                          bool Connect, const TOnProgressEvent& ProgressEvent,
+                                          const TTerminatedQueryEvent& TerminatedQuery,
+                                          const IClock& Clock = SteadyClock());
 
 } // namespace pelto

@@ -25,10 +25,10 @@ class TRapiFile {
 
     // Up to Length bytes at the file position; false when the call fails.
     bool Read(void* Buffer, uint32_t Length, uint32_t& BytesRead);
-    bool Write(const void* Buffer, uint32_t Length, uint32_t& BytesWritten);
+    [[nodiscard]] bool Write(const void* Buffer, uint32_t Length, uint32_t& BytesWritten);
     // Moves to Offset from the start; offsets past 2 GiB cannot be reached.
-    bool Seek(uint64_t Offset);
-    bool Size(uint64_t& FileSize);
+    [[nodiscard]] bool Seek(uint64_t Offset);
+    [[nodiscard]] bool Size(uint64_t& FileSize);
 
   private:
     RAPI_HANDLE FHandle = RAPI_INVALID_HANDLE;

@@ -23,7 +23,7 @@ bool RapiFileExists(std::string_view Path, bool Connect);
 bool RapiPathExists(std::string_view Path, bool Connect);
 bool RapiDeleteFile(std::string_view Path, bool Connect);
 // Creates every missing folder of the path, parents first.
-bool RapiForceDirectories(std::string_view Path, bool Connect);
+[[nodiscard]] bool RapiForceDirectories(std::string_view Path, bool Connect);
 // Device paths of the entries of Folder whose names match Mask, sub-folders included, in
 // the order the device gives them; empty when the folder does not exist.
 std::vector<std::string> RapiListFiles(std::string_view Folder, std::string_view Mask,

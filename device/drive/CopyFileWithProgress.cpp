@@ -52,6 +52,8 @@ class TCopyFile {
         return TFileState{stamp->Size, stamp->ModifiedNs, stamp->ChangedNs};
     }
     bool Close() { return FFile.Close(); }
+    std::string ErrorText() const { return FFile.ErrorText(); }
+    bool OutOfSpace() const { return FFile.OutOfSpace(); }
 
   private:
     platform::TFile FFile;
@@ -84,16 +86,27 @@ bool SourceUnchanged(TCopyFile& Source, const std::optional<TFileState>& Opened,
     return offset == Length && SameDigest(Digest.Final(), again.Final());
 }
 
-// Steps 2 to 7: the copy itself. Terminated and Success are set as the copy goes.
+// Why a write to the destination failed: its volume's room, or anything else.
+TFailure DestinationFailure(const TCopyFile& Destination, const std::string& Name,
+                            const char* What) {
+    return Fail(Destination.OutOfSpace() ? EFailure::DeviceFull : EFailure::DeviceWrite,
+                Format("Cannot %s %s: %s", What, Name, Destination.ErrorText()));
+}
+
+// Steps 2 to 7: the copy itself. Terminated and Outcome are set as the copy goes.
 void CopyBlocks(const std::string& Source, const std::string& Destination,
                 const TOnProgressEvent& ProgressEvent, const TTerminatedQueryEvent& TerminatedQuery,
-                const IClock& Clock, bool& Terminated, bool& Success) {
+                const IClock& Clock, bool& Terminated, TStatus& Outcome) {
     TCopyFile source(Source, false);
-    if (!source.Valid())
+    if (!source.Valid()) {
+        Outcome =
+            Fail(EFailure::LocalFile, Format("Cannot read %s: %s", Source, source.ErrorText()));
         return;
+    }
     WriteLog("Src handle created");
     TCopyFile destination(Destination, true);
     if (!destination.Valid()) {
+        Outcome = DestinationFailure(destination, Destination, "make");
         source.Close();
         WriteLog("Src handle closed");
         return;
@@ -109,6 +122,7 @@ void CopyBlocks(const std::string& Source, const std::string& Destination,
     const std::unique_ptr<char[]> buffer(new char[CopyBlockSize]);
     TCopyDigest digest;
     bool readAll = false;
+    std::optional<TFailure> failure;
     while (!Terminated) {
         const size_t got = source.Read(buffer.get(), CopyBlockSize);
         if (got == 0) {
@@ -124,25 +138,35 @@ void CopyBlocks(const std::string& Source, const std::string& Destination,
         digest.Wait();
         if (!written) {
             WriteLog("Write block failed");
+            failure = DestinationFailure(destination, Destination, "write");
             break;
         }
         HandOverCopyProgress(state);
         if (TerminatedQuery)
             TerminatedQuery(nullptr, Terminated);
     }
-    Success = destination.Size() == state.FileLengthSrc && state.Position == state.FileLengthSrc;
     if (readAll &&
         !SourceUnchanged(source, opened, openedAt, state.Position, digest, buffer.get())) {
         WriteLog(Format("%s changed while it was copied", Source));
-        Success = false;
+        if (!failure)
+            failure = Fail(EFailure::LocalFile, Format("%s changed while it was copied", Source));
     }
-    WriteLog(Format("Success=%d", Success ? 1 : 0));
+    if (!failure && state.Position != state.FileLengthSrc)
+        failure = Fail(EFailure::LocalFile,
+                       Format("Cannot read %s: %d of %d bytes read (%s)", Source, state.Position,
+                              state.FileLengthSrc, source.ErrorText()));
+    if (!failure && destination.Size() != state.FileLengthSrc)
+        failure = Fail(EFailure::DeviceWrite, Format("%s does not hold the %d bytes written",
+                                                     Destination, state.Position));
+    WriteLog(Format("Success=%d", failure ? 0 : 1));
     // A failed close may mean lost data.
-    if (!destination.Close())
-        Success = false;
+    if (!destination.Close() && !failure)
+        failure = DestinationFailure(destination, Destination, "write");
     WriteLog("Dest handle closed");
     source.Close();
     WriteLog("Src handle closed");
+    if (failure)
+        Outcome = *failure;
 }
 
 // Only a file is removed; a link, a device node or a folder named as destination stays.
@@ -153,25 +177,28 @@ void RemoveDestination(const std::string& Destination) {
 
 } // namespace
 
-bool CopyFileWithProgress(const std::string& Source, const std::string& Destination,
-                          const TOnProgressEvent& ProgressEvent,
-                          const TTerminatedQueryEvent& TerminatedQuery, const IClock& Clock) {
+TStatus CopyFileWithProgress(const std::string& Source, const std::string& Destination,
+                             const TOnProgressEvent& ProgressEvent,
+                             const TTerminatedQueryEvent& TerminatedQuery, const IClock& Clock) {
     WriteLog(Format("Copy (%s) to (%s) started", Source, Destination));
-    bool success = false;
+    TStatus outcome;
     bool terminated = false;
     try {
-        CopyBlocks(Source, Destination, ProgressEvent, TerminatedQuery, Clock, terminated, success);
+        CopyBlocks(Source, Destination, ProgressEvent, TerminatedQuery, Clock, terminated, outcome);
     } catch (const std::exception& error) {
         WriteLog(Format("Copy failed: %s", error.what()));
-        success = false;
+        outcome = Fail(EFailure::DeviceWrite, Format("Copy failed: %s", error.what()));
     } catch (...) {
-        success = false;
+        outcome = Fail(EFailure::DeviceWrite, "Copy failed");
     }
-    if (terminated || !success) {
-        WriteLog(Format("Delete (Terminated=%d,Result=%d)", terminated ? 1 : 0, success ? 1 : 0));
+    const bool copied = outcome.Ok();
+    if (terminated)
+        outcome = Fail(EFailure::Cancelled, Format("Copy to %s stopped", Destination));
+    if (!outcome) {
+        WriteLog(Format("Delete (Terminated=%d,Result=%d)", terminated ? 1 : 0, copied ? 1 : 0));
         RemoveDestination(Destination);
     }
-    return success && !terminated;
+    return outcome;
 }
 
 } // namespace pelto

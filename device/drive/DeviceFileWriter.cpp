@@ -3,44 +3,17 @@
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
-#include "foundation/Utf8Path.h"
 #include "foundation/platform/DurableFile.h"
+#include "foundation/platform/File.h"
+#include "foundation/platform/FileHold.h"
+#include "foundation/platform/FileSystem.h"
 
-#include <filesystem>
-#include <mutex>
-#include <set>
-#include <system_error>
-
-namespace fs = std::filesystem;
+#include <thread>
 
 namespace pelto {
 namespace {
 
-// Temporary files being written right now, by any thread of this process.
-std::mutex activeLock;
-std::set<std::string> active;
-
-class TActiveWrite {
-  public:
-    explicit TActiveWrite(std::string Path) : FPath(std::move(Path)) {
-        std::lock_guard guard(activeLock);
-        active.insert(FPath);
-    }
-    ~TActiveWrite() {
-        std::lock_guard guard(activeLock);
-        active.erase(FPath);
-    }
-    TActiveWrite(const TActiveWrite&) = delete;
-    TActiveWrite& operator=(const TActiveWrite&) = delete;
-
-  private:
-    std::string FPath;
-};
-
-bool IsActive(const std::string& Path) {
-    std::lock_guard guard(activeLock);
-    return active.count(Path) != 0;
-}
+constexpr int HoldAttempts = 16;
 
 std::string FolderOf(const std::string& FileName) {
     const size_t slash = FileName.find_last_of('/');
@@ -49,49 +22,78 @@ std::string FolderOf(const std::string& FileName) {
 
 // Only a file of ours: a link or a folder under that name is left alone.
 void RemoveQuietly(const std::string& FileName) {
-    std::error_code error;
     if (IsPlainFile(FileName))
-        fs::remove(PathFromUtf8(FileName), error);
+        platform::RemoveFile(FileName);
 }
 
 bool Exists(const std::string& Path) {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(PathFromUtf8(Path), error));
+    return platform::EntryAt(Path, false).Kind != platform::TEntryKind::Missing;
+}
+
+TFailure WriteFailure(const std::string& Text) {
+    WriteLog(Text);
+    return Fail(EFailure::DeviceWrite, Text);
+}
+
+// Makes the temporary file and takes the hold on it. Made first on its own, so that a card
+// without room says so; a sweep of another writer may remove it before the hold is taken,
+// and the hold then makes it anew.
+TStatus MakeHeld(const std::string& Temporary, platform::TFileHold& Hold) {
+    platform::TFile made;
+    if (!made.Open(Temporary, platform::TFileAccess::CreateNew)) {
+        const std::string text = Format("Cannot make %s: %s", Temporary, made.ErrorText());
+        WriteLog(text);
+        return Fail(made.OutOfSpace() ? EFailure::DeviceFull : EFailure::DeviceWrite, text);
+    }
+    if (!made.Close()) {
+        RemoveQuietly(Temporary);
+        return WriteFailure(Format("Cannot make %s: %s", Temporary, made.ErrorText()));
+    }
+    // A sweep holds each file it looks at for a moment, so the hold is asked for again.
+    for (int attempt = 0; attempt < HoldAttempts; ++attempt) {
+        if (Hold.TryTake(Temporary))
+            return {};
+        std::this_thread::yield();
+    }
+    // Not removed: another writer may have made the name anew meanwhile, and holds it. A
+    // file of ours that nobody holds goes with the next sweep.
+    return WriteFailure(Format("Cannot hold %s; not written", Temporary));
 }
 
 } // namespace
 
 void RemovePartialFiles(const std::string& Folder) {
-    for (const std::string& file : ListFiles(Folder, std::string("*") + PartialFileSuffix))
-        if (!IsActive(file))
+    for (const std::string& file : ListFiles(Folder, std::string("*") + PartialFileSuffix)) {
+        // A write in progress holds its file; the hold also refuses a link or a folder.
+        platform::TFileHold hold;
+        if (IsPlainFile(file) && hold.TryTake(file))
             RemoveQuietly(file);
+    }
 }
 
-bool WriteDeviceFile(const std::string& Destination,
-                     const std::function<bool(const std::string& Temporary)>& Copy) {
+TStatus WriteDeviceFile(const std::string& Destination,
+                        const std::function<TStatus(const std::string& Temporary)>& Copy) {
     RemovePartialFiles(FolderOf(Destination));
     const std::string temporary = Destination + PartialFileSuffix;
     // A link (or anything else) under the temporary name would be written through.
-    if (Exists(temporary)) {
-        WriteLog(Format("%s is in the way; not written", temporary));
-        return false;
-    }
-    const TActiveWrite registration(temporary);
-    if (!Copy(temporary)) {
+    if (Exists(temporary))
+        return WriteFailure(Format("%s is in the way; not written", temporary));
+    platform::TFileHold hold;
+    if (TStatus made = MakeHeld(temporary, hold); !made)
+        return made;
+    if (TStatus copied = Copy(temporary); !copied) {
         RemoveQuietly(temporary);
-        return false;
+        return copied;
     }
     if (!platform::FlushFileToMedium(temporary)) {
-        WriteLog(Format("Flush (%s) failed", temporary));
         RemoveQuietly(temporary);
-        return false;
+        return WriteFailure(Format("Flush (%s) failed", temporary));
     }
     if (!platform::ReplaceFileDurably(temporary, Destination)) {
-        WriteLog(Format("Rename (%s) to (%s) failed", temporary, Destination));
         RemoveQuietly(temporary);
-        return false;
+        return WriteFailure(Format("Rename (%s) to (%s) failed", temporary, Destination));
     }
-    return true;
+    return {};
 }
 
 } // namespace pelto

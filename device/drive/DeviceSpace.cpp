@@ -19,20 +19,22 @@ int64_t Allocated(int64_t Size, int64_t BlockSize) {
 
 } // namespace
 
-bool WritesFit(const std::string& Folder, const std::vector<TPlannedWrite>& Writes) {
+TStatus WritesFit(const std::string& Folder, const std::vector<TPlannedWrite>& Writes) {
+    const auto full = [](const std::string& Text) {
+        WriteLog(Text);
+        return Fail(EFailure::DeviceFull, Text);
+    };
     const std::optional<platform::TVolumeSpace> space = platform::QueryVolumeSpace(Folder);
     if (!space)
-        return true;
+        return {};
     for (const TPlannedWrite& write : Writes) {
-        if (space->MaxFileSize > 0 && write.Size > space->MaxFileSize) {
-            WriteLog(Format("%s is too large for %s: %d bytes, and a %s file system holds "
-                            "files of at most %d bytes",
-                            write.Name, Folder, write.Size, space->Kind, space->MaxFileSize));
-            return false;
-        }
+        if (space->MaxFileSize > 0 && write.Size > space->MaxFileSize)
+            return full(Format("%s is too large for %s: %d bytes, and a %s file system holds "
+                               "files of at most %d bytes",
+                               write.Name, Folder, write.Size, space->Kind, space->MaxFileSize));
     }
     if (!space->Free)
-        return true;
+        return {};
     const int64_t block = space->BlockSize;
     int64_t used = 0;
     int64_t needed = 0;
@@ -42,10 +44,9 @@ bool WritesFit(const std::string& Folder, const std::vector<TPlannedWrite>& Writ
                 Allocated(write.Released, block);
     }
     if (needed <= *space->Free)
-        return true;
-    WriteLog(Format("Not enough space on %s: %d bytes needed, %d bytes free", Folder, needed,
-                    *space->Free));
-    return false;
+        return {};
+    return full(Format("Not enough space on %s: %d bytes needed, %d bytes free", Folder, needed,
+                       *space->Free));
 }
 
 int64_t PlainFileSize(const std::string& FileName) {

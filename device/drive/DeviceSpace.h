@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Result.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,12 +19,12 @@ struct TPlannedWrite {
 // Whether the writes, in their order, fit the volume that holds Folder: each file within the
 // largest its file system can hold (4 GiB less a byte on FAT), and all of them within the
 // free space. A new file is written beside the one it replaces, and older files go only
-// after it, so what a write needs is counted before what it frees. When they do not fit, a
-// log line says why. True when the volume does not answer or does not tell its space: the
-// writes themselves then fail cleanly.
-bool WritesFit(const std::string& Folder, const std::vector<TPlannedWrite>& Writes);
+// after it, so what a write needs is counted before what it frees. When they do not fit, the
+// failure (DeviceFull) and a log line say why. Ok when the volume does not answer or does not
+// tell its space: the writes themselves then fail cleanly.
+TStatus WritesFit(const std::string& Folder, const std::vector<TPlannedWrite>& Writes);
 
 // The size of a file itself; 0 for a link, a folder or nothing, which free no space.
-int64_t PlainFileSize(const std::string& FileName);
+[[nodiscard]] int64_t PlainFileSize(const std::string& FileName);
 
 } // namespace pelto

@@ -48,22 +48,23 @@ class TDriveStorage : public TDeviceStorage {
         return IsPlainFile(Entry) && fs::remove(PathFromUtf8(Entry), error) && !error;
     }
 
-    bool CopyFrom(const std::string& Source, std::string_view Destination,
-                  const TOnProgressEvent& ProgressEvent,
-                  const TTerminatedQueryEvent& TerminatedQuery) override {
+    TStatus CopyFrom(const std::string& Source, std::string_view Destination,
+                     const TOnProgressEvent& ProgressEvent,
+                     const TTerminatedQueryEvent& TerminatedQuery) override {
         return WriteDeviceFile(PathOf(Destination), [&](const std::string& Temporary) {
             return CopyFileWithProgress(Source, Temporary, ProgressEvent, TerminatedQuery);
         });
     }
 
-    bool CopyFromPlain(const std::string& Source, std::string_view Destination) override {
+    // Into the temporary file that the writer made and holds.
+    TStatus CopyFromPlain(const std::string& Source, std::string_view Destination) override {
         return WriteDeviceFile(PathOf(Destination), [&](const std::string& Temporary) {
-            return CopyFilePlain(Source, Temporary);
+            return CopyFileInto(Source, Temporary, platform::TFileAccess::TruncateNoLink);
         });
     }
 
-    bool Fits(std::string_view Folder,
-              const std::function<std::vector<TDeviceWrite>()>& Plan) override {
+    TStatus Fits(std::string_view Folder,
+                 const std::function<std::vector<TDeviceWrite>()>& Plan) override {
         RemoveLeftovers();
         std::vector<TPlannedWrite> writes;
         for (const TDeviceWrite& write : Plan()) {

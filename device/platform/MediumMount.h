@@ -26,6 +26,6 @@ std::optional<TMountedMedium> MountMedium(const TUnmountedDevice& Device, const 
 // (one that is no longer listed counts as unmounted). A medium Pulled out is let go at
 // once, its files still open or not (udisks2 lets go of its own). False with the reason in
 // Error (a busy medium stays mounted: try again later).
-bool UnmountMedium(const TMountedMedium& Medium, bool Pulled, std::string& Error);
+[[nodiscard]] bool UnmountMedium(const TMountedMedium& Medium, bool Pulled, std::string& Error);
 
 } // namespace pelto::platform

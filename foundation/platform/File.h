@@ -47,15 +47,21 @@ class TFile {
     size_t Write(const char* Buffer, size_t Size);
     size_t WriteAt(const char* Buffer, size_t Size, int64_t Offset);
     // Cuts or extends the file to Length bytes.
-    bool Truncate(int64_t Length);
+    [[nodiscard]] bool Truncate(int64_t Length);
     std::optional<TFileStamp> Stamp() const;
     // Pushes what was written to the medium; false when it refuses.
-    bool Sync();
+    [[nodiscard]] bool Sync();
     // False when the medium reported a late write error.
     bool Close() noexcept;
 
+    // Why the last call that failed did, in the system's words; empty while none has.
+    std::string ErrorText() const;
+    // Whether that was the volume (or the user's share of it) having no room left.
+    bool OutOfSpace() const;
+
   private:
     int FHandle = -1;
+    int FError = 0;
 };
 
 // The stamp of the regular file at Path (through a link); none for anything else.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace pelto::platform {
@@ -36,13 +37,16 @@ TFileStamp StampOf(const struct stat& Status) {
             static_cast<uint64_t>(Status.st_dev)};
 }
 
-// Runs one read or write call until Size bytes are done, the file ends or it fails.
-template <typename Call> size_t Repeat(size_t Size, Call&& OneCall) {
+// Runs one read or write call until Size bytes are done, the file ends or it fails; Error
+// gets the failure's errno.
+template <typename Call> size_t Repeat(size_t Size, int& Error, Call&& OneCall) {
     size_t done = 0;
     while (done < Size) {
         const ssize_t moved = OneCall(done);
         if (moved < 0 && errno == EINTR)
             continue;
+        if (moved < 0)
+            Error = errno;
         if (moved <= 0)
             break;
         done += static_cast<size_t>(moved);
@@ -50,38 +54,49 @@ template <typename Call> size_t Repeat(size_t Size, Call&& OneCall) {
     return done;
 }
 
+// The errno of a call that answered Ok, kept in Error when it failed.
+bool Kept(bool Ok, int& Error) {
+    if (!Ok)
+        Error = errno;
+    return Ok;
+}
+
 } // namespace
 
 bool TFile::Open(const std::string& Path, TFileAccess Access) {
     Close();
-    FHandle = ::open(Path.c_str(), Flags(Access), 0644);
-    return FHandle >= 0;
+    do {
+        FHandle = ::open(Path.c_str(), Flags(Access), 0644);
+    } while (FHandle < 0 && errno == EINTR);
+    return Kept(FHandle >= 0, FError);
 }
 
 size_t TFile::Read(char* Buffer, size_t Size) {
-    return Repeat(Size, [&](size_t done) { return ::read(FHandle, Buffer + done, Size - done); });
+    return Repeat(Size, FError,
+                  [&](size_t done) { return ::read(FHandle, Buffer + done, Size - done); });
 }
 
 size_t TFile::ReadAt(char* Buffer, size_t Size, int64_t Offset) {
-    return Repeat(Size, [&](size_t done) {
+    return Repeat(Size, FError, [&](size_t done) {
         return ::pread(FHandle, Buffer + done, Size - done,
                        static_cast<off_t>(Offset) + static_cast<off_t>(done));
     });
 }
 
 size_t TFile::Write(const char* Buffer, size_t Size) {
-    return Repeat(Size, [&](size_t done) { return ::write(FHandle, Buffer + done, Size - done); });
+    return Repeat(Size, FError,
+                  [&](size_t done) { return ::write(FHandle, Buffer + done, Size - done); });
 }
 
 size_t TFile::WriteAt(const char* Buffer, size_t Size, int64_t Offset) {
-    return Repeat(Size, [&](size_t done) {
+    return Repeat(Size, FError, [&](size_t done) {
         return ::pwrite(FHandle, Buffer + done, Size - done,
                         static_cast<off_t>(Offset) + static_cast<off_t>(done));
     });
 }
 
 bool TFile::Truncate(int64_t Length) {
-    return FHandle >= 0 && ::ftruncate(FHandle, static_cast<off_t>(Length)) == 0;
+    return FHandle >= 0 && Kept(::ftruncate(FHandle, static_cast<off_t>(Length)) == 0, FError);
 }
 
 std::optional<TFileStamp> TFile::Stamp() const {
@@ -92,15 +107,23 @@ std::optional<TFileStamp> TFile::Stamp() const {
 }
 
 bool TFile::Sync() {
-    return FHandle >= 0 && ::fsync(FHandle) == 0;
+    return FHandle >= 0 && Kept(::fsync(FHandle) == 0, FError);
 }
 
 bool TFile::Close() noexcept {
     if (FHandle < 0)
         return true;
-    const bool ok = ::close(FHandle) == 0;
+    const bool ok = Kept(::close(FHandle) == 0, FError);
     FHandle = -1;
     return ok;
+}
+
+std::string TFile::ErrorText() const {
+    return FError == 0 ? std::string() : std::error_code(FError, std::generic_category()).message();
+}
+
+bool TFile::OutOfSpace() const {
+    return FError == ENOSPC || FError == EDQUOT || FError == EFBIG;
 }
 
 std::optional<TFileStamp> FileStampAt(const std::string& Path) {

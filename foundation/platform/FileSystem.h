@@ -32,23 +32,19 @@ bool EntryNames(const std::string& Folder, std::vector<std::string>& Names);
 // Whether Name matches the shell-style Mask ("*.cit"), ignoring case.
 bool MaskMatchesNoCase(const std::string& Mask, const std::string& Name);
 
-// Copies a file's content into a new file (0644 before the umask) that must not exist yet;
-// a link in its place is refused. A copy that fails half-way is removed again.
-bool CopyToNewFile(const std::string& Source, const std::string& Destination);
-
 // Creates one folder (not its parents) with the given permissions; false when it could not
 // be made, also when it exists already.
-bool MakeFolder(const std::string& Folder, unsigned Mode);
+[[nodiscard]] bool MakeFolder(const std::string& Folder, unsigned Mode);
 
 // Removes the file (or the link) at Path; false when nothing was removed.
 bool RemoveFile(const std::string& Path);
 
 // Renames From to To, replacing a file at To in one step.
-bool RenameFile(const std::string& From, const std::string& To);
+[[nodiscard]] bool RenameFile(const std::string& From, const std::string& To);
 
 // Gives the file at Existing a second name, NewName, which must not exist yet (a hard link).
 // False where the file system has no such links or the two lie on different ones.
-bool LinkFile(const std::string& Existing, const std::string& NewName);
+[[nodiscard]] bool LinkFile(const std::string& Existing, const std::string& NewName);
 
 // Whether users other than the owner may read the file at Path; also true when it cannot
 // be examined.

@@ -44,37 +44,6 @@ bool MaskMatchesNoCase(const std::string& Mask, const std::string& Name) {
     return ::fnmatch(Mask.c_str(), Name.c_str(), FNM_CASEFOLD) == 0;
 }
 
-bool CopyToNewFile(const std::string& Source, const std::string& Destination) {
-    const int source = ::open(Source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (source < 0)
-        return false;
-    // A destination that existed before is never touched.
-    const int destination =
-        ::open(Destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (destination < 0) {
-        ::close(source);
-        return false;
-    }
-    bool ok = true;
-    char buffer[64 * 1024];
-    for (ssize_t got; ok && (got = ::read(source, buffer, sizeof buffer)) != 0;) {
-        ok = got > 0;
-        for (ssize_t done = 0; ok && done < got;) {
-            const ssize_t wrote =
-                ::write(destination, buffer + done, static_cast<size_t>(got - done));
-            ok = wrote > 0;
-            done += wrote;
-        }
-    }
-    ::close(source);
-    // A failed close may mean data that never reached the medium.
-    ok = ::close(destination) == 0 && ok;
-    // A copy that failed half-way must not leave a truncated file behind.
-    if (!ok)
-        ::unlink(Destination.c_str());
-    return ok;
-}
-
 bool MakeFolder(const std::string& Folder, unsigned Mode) {
     return ::mkdir(Folder.c_str(), static_cast<mode_t>(Mode)) == 0;
 }

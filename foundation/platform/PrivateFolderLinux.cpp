@@ -13,7 +13,7 @@ TPrivateFolderResult MakePrivateFolder(const std::string& Folder, bool Create) {
     if (Create) {
         const auto slash = Folder.find_last_of('/');
         if (slash != std::string::npos && slash > 0)
-            ForceDirectories(Folder.substr(0, slash));
+            (void)ForceDirectories(Folder.substr(0, slash)); // what follows tells the outcome
         ::mkdir(Folder.c_str(), 0700);
     }
     struct stat folder {};

@@ -9,8 +9,10 @@ ScopedMount ScopedMount::Bind(const std::string& Source, const std::string& Targ
     return {Target, ::mount(Source.c_str(), Target.c_str(), nullptr, MS_BIND, nullptr) == 0};
 }
 
-ScopedMount ScopedMount::Tmpfs(const std::string& Target, long long SizeBytes) {
-    const std::string options = "size=" + std::to_string(SizeBytes) + ",mode=0755";
+ScopedMount ScopedMount::Tmpfs(const std::string& Target, long long SizeBytes, long long Entries) {
+    std::string options = "size=" + std::to_string(SizeBytes) + ",mode=0755";
+    if (Entries > 0)
+        options += ",nr_inodes=" + std::to_string(Entries);
     return {Target, ::mount("pelto-test", Target.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
                             options.c_str()) == 0};
 }

@@ -12,8 +12,9 @@ class ScopedMount {
     // A folder's content made visible at Target (a bind mount): the medium is complete the
     // moment it appears.
     static ScopedMount Bind(const std::string& Source, const std::string& Target);
-    // A fresh tmpfs of SizeBytes at Target.
-    static ScopedMount Tmpfs(const std::string& Target, long long SizeBytes);
+    // A fresh tmpfs of SizeBytes at Target; with Entries, it holds at most so many files and
+    // folders (its root included).
+    static ScopedMount Tmpfs(const std::string& Target, long long SizeBytes, long long Entries = 0);
 
     ScopedMount(ScopedMount&& Other) noexcept;
     ~ScopedMount();

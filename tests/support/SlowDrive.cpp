@@ -6,9 +6,11 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <string>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace pelto::test {
 namespace {
@@ -21,10 +23,12 @@ std::string ScriptPath() {
 
 } // namespace
 
-SlowDrive::SlowDrive(std::chrono::milliseconds WriteDelay) {
-    StartedServer server = StartServer({"/usr/bin/python3", ScriptPath(), FBacking.Path(), Path(),
-                                        std::to_string(WriteDelay.count())},
-                                       1, 30s);
+SlowDrive::SlowDrive(std::chrono::milliseconds WriteDelay, int InterruptEvery) {
+    std::vector<std::string> command = {"/usr/bin/python3", ScriptPath(), FBacking.Path(), Path(),
+                                        std::to_string(WriteDelay.count())};
+    if (InterruptEvery > 0)
+        command.push_back(std::to_string(InterruptEvery));
+    StartedServer server = StartServer(command, 1, 30s);
     if (!server.Lines.empty() && server.Lines.front() == "mounted") {
         FPid = server.Pid;
     } else if (server.Pid > 0) {

@@ -14,7 +14,9 @@ namespace pelto::test {
 // before the folder goes.
 class SlowDrive : public PeltoDriveFolder {
   public:
-    explicit SlowDrive(std::chrono::milliseconds WriteDelay);
+    // With InterruptEvery, every so many writes fail with EINTR and write nothing, as a write
+    // that a signal interrupts does on a medium served by a program (FUSE).
+    explicit SlowDrive(std::chrono::milliseconds WriteDelay, int InterruptEvery = 0);
     ~SlowDrive();
     SlowDrive(const SlowDrive&) = delete;
     SlowDrive& operator=(const SlowDrive&) = delete;

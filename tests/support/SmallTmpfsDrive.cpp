@@ -5,12 +5,27 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <stdexcept>
+#include <string>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace pelto::test {
 
-SmallTmpfsDrive::SmallTmpfsDrive(int64_t Size) : FMount(ScopedMount::Tmpfs(Path(), Size)) {}
+SmallTmpfsDrive::SmallTmpfsDrive(int64_t Size, int64_t Entries)
+    : FMount(ScopedMount::Tmpfs(Path(), Size, Entries)) {}
+
+void SmallTmpfsDrive::LeaveNoFreeEntries() const {
+    struct statvfs info {};
+    for (int i = 0; ::statvfs(Path().c_str(), &info) == 0 && info.f_ffree > 0; ++i) {
+        const std::string filler = Path() + "/filler-" + std::to_string(i);
+        const int handle = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (handle < 0)
+            throw std::runtime_error("cannot create " + filler);
+        ::close(handle);
+    }
+    if (info.f_ffree != 0)
+        throw std::runtime_error("the drive's entries did not fill");
+}
 
 std::string SmallTmpfsDrive::SkipReason() const {
     return "mounting a small tmpfs needs root";

@@ -3,7 +3,9 @@
 folder and waits a while before each write, so that a copy onto it lasts long enough for a
 test to meet it (a click, a signal, a pulled card).
 
-Usage: slow_fs.py BACKING MOUNTPOINT WRITE_DELAY_MS
+Usage: slow_fs.py BACKING MOUNTPOINT WRITE_DELAY_MS [INTERRUPT_EVERY]
+With INTERRUPT_EVERY, every so many writes are answered EINTR without writing anything, as a
+write interrupted by a signal is: a writer must repeat them.
 Prints "mounted" once the file system answers; runs until it is unmounted."""
 
 import errno
@@ -16,10 +18,13 @@ from fusepy import FUSE, FuseOSError, Operations
 
 
 class SlowPassthrough(Operations):
-    def __init__(self, backing, mountpoint, delay):
+    def __init__(self, backing, mountpoint, delay, interrupt_every):
         self.backing = os.path.realpath(backing)
         self.mountpoint = mountpoint
         self.delay = delay
+        self.interrupt_every = interrupt_every
+        self.writes = 0
+        self.counting = threading.Lock()
 
     def _path(self, path):
         return os.path.join(self.backing, path.lstrip("/"))
@@ -94,6 +99,11 @@ class SlowPassthrough(Operations):
 
     def write(self, path, data, offset, fh):
         time.sleep(self.delay)
+        with self.counting:
+            self.writes += 1
+            interrupted = self.interrupt_every and self.writes % self.interrupt_every == 0
+        if interrupted:
+            raise FuseOSError(errno.EINTR)
         return os.pwrite(fh, data, offset)
 
     def flush(self, path, fh):
@@ -107,10 +117,11 @@ class SlowPassthrough(Operations):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) not in (4, 5):
         sys.exit(__doc__)
     backing, mountpoint, delay_ms = sys.argv[1], sys.argv[2], int(sys.argv[3])
-    FUSE(SlowPassthrough(backing, mountpoint, delay_ms / 1000.0), mountpoint,
+    interrupt_every = int(sys.argv[4]) if len(sys.argv) == 5 else 0
+    FUSE(SlowPassthrough(backing, mountpoint, delay_ms / 1000.0, interrupt_every), mountpoint,
          foreground=True, nothreads=False, big_writes=True, max_write=131072)
 
 

@@ -4,15 +4,16 @@
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/Utf8Path.h"
+#include "foundation/platform/FileHold.h"
 #include "net/ConnectionSettings.h"
 #include "net/http/HttpClient.h"
 #include "net/http/ResponseHeader.h"
 #include "net/http/Url.h"
 #include "update/download/DownloadAnswer.h"
 #include "update/download/DownloadDummy.h"
+#include "update/download/DownloadFailure.h"
 #include "update/download/IsFileComplete.h"
 #include "update/download/PartialDownload.h"
-#include "update/platform/FileHold.h"
 
 #include <filesystem>
 #include <functional>
@@ -79,19 +80,22 @@ void GetInto(THttpClient& Http, TFileStream& File, TDownloadDummy& Tracker,
 // Where a resumed download goes on, in Partial (held by this call): its own bytes when their
 // tail matches the resource, else those of LocalFile (an older version of this program wrote
 // downloads in place; an earlier, shorter edition of the file also continues), copied. True
-// when the file under either name is whole already; Whole then names it.
+// when the file under either name is whole already; Whole then names it. One HEAD tells the
+// resource's length (Online) for both names and for the range that continues the file.
 bool FindResumePoint(THttpClient& Http, const std::string& URL, const std::string& LocalFile,
-                     const std::string& Partial, int64_t& ValidSize, std::string& Whole) {
+                     const std::string& Partial, int64_t& ValidSize, int64_t& Online,
+                     std::string& Whole) {
     ValidSize = 0;
+    Online = ResourceLength(Http, URL);
     if (FileSizeOf(Partial) > 0 &&
-        IsFileComplete(Http, URL, Partial, ValidSize, ResumeBlockCount)) {
+        IsFileCompleteAt(Http, Online, Partial, ValidSize, ResumeBlockCount)) {
         Whole = Partial;
         return true;
     }
     if (ValidSize != 0)
         return false;
     int64_t localValid = 0;
-    if (IsFileComplete(Http, URL, LocalFile, localValid, ResumeBlockCount)) {
+    if (IsFileCompleteAt(Http, Online, LocalFile, localValid, ResumeBlockCount)) {
         Whole = LocalFile;
         return true;
     }
@@ -117,9 +121,10 @@ void PlaceDownload(const std::string& Partial, const std::string& LocalFile) {
 
 } // namespace
 
-bool DownloadFileWithLists(THttpClient& Http, const std::string& URL, const std::string& LocalFile,
-                           std::vector<TOnProgressEvent>* ProgressList,
-                           std::vector<TOnEndEvent>* EndList, bool Resume) {
+TStatus DownloadFileWithLists(THttpClient& Http, const std::string& URL,
+                              const std::string& LocalFile,
+                              std::vector<TOnProgressEvent>* ProgressList,
+                              std::vector<TOnEndEvent>* EndList, bool Resume) {
     TDownloadDummy tracker;
     tracker.OnProgressList = ProgressList;
     tracker.OnEndList = EndList;
@@ -143,13 +148,10 @@ bool DownloadFileWithLists(THttpClient& Http, const std::string& URL, const std:
         std::string whole;
         int64_t validSize = 0;
         if (Resume) {
-            if (!FindResumePoint(Http, URL, LocalFile, partial, validSize, whole)) {
-                Http.OnHeaderEnd = [&tracker](TObject* Sender) { tracker.DownloadStart(Sender); };
-                Http.ContentRangeBegin.clear();
-                Http.ContentRangeEnd.clear();
+            int64_t online = 0;
+            if (!FindResumePoint(Http, URL, LocalFile, partial, validSize, online, whole)) {
+                tracker.FBytesTotal = online;
                 Http.RcvdStream = nullptr;
-                Http.Head();
-                CheckFileHead(Http);
                 // Only a validator that the server gave for the partial file's first bytes:
                 // without one, the tail's check is all there is.
                 if (validSize != 0)
@@ -200,21 +202,27 @@ bool DownloadFileWithLists(THttpClient& Http, const std::string& URL, const std:
     Http.RcvdStream = nullptr;
     Http.OnHeaderEnd = nullptr;
     Http.OnDocData = nullptr;
-    if (!failure)
-        return tracker.FResult;
+    if (!failure) {
+        if (tracker.FResult)
+            return {};
+        return Fail(EFailure::LocalFile,
+                    Format("Download of %s left no %s", UrlWithoutLogin(URL), LocalFile));
+    }
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {
-        WriteLog(Format("Download of %s failed: %s", UrlWithoutLogin(URL), error.what()));
+        TFailure why = DownloadFailure(Http, URL, error);
+        WriteLog(why.Reason);
         tracker.DownloadException(&Http, error);
+        return why;
     } catch (...) {
         WriteLog(Format("Download of %s failed", UrlWithoutLogin(URL)));
     }
-    return false;
+    return Fail(EFailure::LocalFile, Format("Download of %s failed", UrlWithoutLogin(URL)));
 }
 
-bool DownloadFile(THttpClient& Http, const std::string& URL, const std::string& LocalFile,
-                  const TOnProgressEvent& OnProgress, const TOnEndEvent& OnEnd, bool Resume) {
+TStatus DownloadFile(THttpClient& Http, const std::string& URL, const std::string& LocalFile,
+                     const TOnProgressEvent& OnProgress, const TOnEndEvent& OnEnd, bool Resume) {
     std::vector<TOnProgressEvent> progressList;
     std::vector<TOnEndEvent> endList;
     if (OnProgress)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Result.h"
 #include "foundation/TransferEvents.h"
 
 #include <string>
@@ -17,15 +18,17 @@ constexpr int ResumeBlockCount = 4;
 // written in place. With Resume, a local file whose tail matches the resource is left alone
 // when complete, and a partial one is continued, asking If-Range with the validator its
 // first bytes came with; otherwise the download starts from the first byte. Listeners are
-// called on this thread; either list may be null. True when the local file exists
-// afterwards and came from a 200, or from a 206 that continues it, with the length the answer
-// announced. A failure keeps the partial file's bytes for a resume, and nothing else.
-bool DownloadFileWithLists(THttpClient& Http, const std::string& URL, const std::string& LocalFile,
-                           std::vector<TOnProgressEvent>* ProgressList,
-                           std::vector<TOnEndEvent>* EndList, bool Resume);
+// called on this thread; either list may be null. Ok when the local file exists afterwards
+// and came from a 200, or from a 206 that continues it, with the length the answer announced;
+// otherwise the failure says why (DownloadFailure.h), also in the log. A failure keeps the
+// partial file's bytes for a resume, and nothing else.
+TStatus DownloadFileWithLists(THttpClient& Http, const std::string& URL,
+                              const std::string& LocalFile,
+                              std::vector<TOnProgressEvent>* ProgressList,
+                              std::vector<TOnEndEvent>* EndList, bool Resume);
 
 // DownloadFileWithLists with one listener of each kind (an unassigned event: none).
-bool DownloadFile(THttpClient& Http, const std::string& URL, const std::string& LocalFile,
-                  const TOnProgressEvent& OnProgress, const TOnEndEvent& OnEnd, bool Resume);
+TStatus DownloadFile(THttpClient& Http, const std::string& URL, const std::string& LocalFile,
+                     const TOnProgressEvent& OnProgress, const TOnEndEvent& OnEnd, bool Resume);
 
 } // namespace pelto

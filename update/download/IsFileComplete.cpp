@@ -64,8 +64,7 @@ std::string ReadLocalBlock(std::ifstream& File, int64_t First) {
 
 } // namespace
 
-bool IsFileComplete(THttpClient& Http, const std::string& URL, const std::string& LocalFile,
-                    int64_t& ValidSize, int BlockCount) {
+int64_t ResourceLength(THttpClient& Http, const std::string& URL) {
     TDownloadDummy tracker;
     TClientHandlersReset reset{Http};
     ApplyConnectionSettings(Http);
@@ -79,10 +78,20 @@ bool IsFileComplete(THttpClient& Http, const std::string& URL, const std::string
     CheckFileHead(Http);
     if (!tracker.FNewURL.empty())
         Http.URL = tracker.FNewURL;
+    return tracker.FBytesTotal;
+}
 
+bool IsFileComplete(THttpClient& Http, const std::string& URL, const std::string& LocalFile,
+                    int64_t& ValidSize, int BlockCount) {
+    return IsFileCompleteAt(Http, ResourceLength(Http, URL), LocalFile, ValidSize, BlockCount);
+}
+
+bool IsFileCompleteAt(THttpClient& Http, int64_t Online, const std::string& LocalFile,
+                      int64_t& ValidSize, int BlockCount) {
+    TClientHandlersReset reset{Http};
     ValidSize = 0;
     const int64_t offline = FileSizeOf(LocalFile);
-    const int64_t online = tracker.FBytesTotal;
+    const int64_t online = Online;
     WriteLog(Format("File %s", LocalFile));
     WriteLog(Format("Online size %d", online));
     WriteLog(Format("Offline size %d", offline));

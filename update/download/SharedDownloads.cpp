@@ -57,25 +57,28 @@ bool Fresh(const TEntry& Entry) {
 
 // Local becomes the same file as Source: a hard link where the file system allows it,
 // a copy otherwise. Whatever Local held goes first.
-bool PlaceAt(const std::string& Source, const std::string& Local) {
+TStatus PlaceAt(const std::string& Source, const std::string& Local) {
     if (Source == Local)
-        return true;
+        return {};
     if (IsPlainFile(Local))
         platform::RemoveFile(Local);
     if (platform::LinkFile(Source, Local))
-        return true;
-    return CopyFilePlain(Source, Local);
+        return {};
+    if (TStatus copied = CopyFileInto(Source, Local, platform::TFileAccess::CreateNew); !copied)
+        return Fail(EFailure::LocalFile, copied.Reason());
+    return {};
 }
 
 } // namespace
 
-bool TSharedDownloads::Download(THttpClient& Http, const std::string& Url, const std::string& Local,
-                                const TOnProgressEvent& OnProgress, const TOnEndEvent& OnEnd,
-                                bool Resume, const std::function<bool()>& Terminated) {
-    const auto finish = [&](bool Success) {
+TStatus TSharedDownloads::Download(THttpClient& Http, const std::string& Url,
+                                   const std::string& Local, const TOnProgressEvent& OnProgress,
+                                   const TOnEndEvent& OnEnd, bool Resume,
+                                   const std::function<bool()>& Terminated) {
+    const auto finish = [&](TStatus Outcome) {
         if (OnEnd)
-            OnEnd(nullptr, Success);
-        return Success;
+            OnEnd(nullptr, Outcome.Ok());
+        return Outcome;
     };
     std::shared_ptr<TEntry> entry;
     {
@@ -98,7 +101,9 @@ bool TSharedDownloads::Download(THttpClient& Http, const std::string& Url, const
             }
             while (other->Running) {
                 if (Terminated && Terminated())
-                    return finish(false);
+                    return finish(
+                        Fail(EFailure::Cancelled,
+                             Format("Stopped while waiting for the download of %s", Url)));
                 GDone.wait_for(guard, StopPoll);
             }
             // A failed download is not kept: the next round fetches it anew.
@@ -107,7 +112,8 @@ bool TSharedDownloads::Download(THttpClient& Http, const std::string& Url, const
 
     // The download renames its file into place: a file that is also another device's (a
     // hard link) is replaced, not written through.
-    const bool ok = DownloadFile(Http, Url, Local, OnProgress, OnEnd, Resume);
+    TStatus outcome = DownloadFile(Http, Url, Local, OnProgress, OnEnd, Resume);
+    const bool ok = outcome.Ok();
     {
         std::lock_guard guard(GLock);
         entry->Running = false;
@@ -119,7 +125,7 @@ bool TSharedDownloads::Download(THttpClient& Http, const std::string& Url, const
             GEntries.erase(Url);
     }
     GDone.notify_all();
-    return ok;
+    return outcome;
 }
 
 void TSharedDownloads::Forget() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/Result.h"
 #include "foundation/TransferEvents.h"
 
 #include <functional>
@@ -20,10 +21,11 @@ class TSharedDownloads {
 
     // DownloadFile (no resume unless told) of Url into Local, shared as above. OnEnd hears
     // the outcome on the calling thread. Terminated is asked while this thread waits for
-    // another's download; when it answers true the wait ends with false.
-    static bool Download(THttpClient& Http, const std::string& Url, const std::string& Local,
-                         const TOnProgressEvent& OnProgress, const TOnEndEvent& OnEnd, bool Resume,
-                         const std::function<bool()>& Terminated);
+    // another's download; when it answers true the wait ends as Cancelled. A failure says why
+    // (DownloadFile.h; LocalFile when the shared file could not be placed at Local).
+    static TStatus Download(THttpClient& Http, const std::string& Url, const std::string& Local,
+                            const TOnProgressEvent& OnProgress, const TOnEndEvent& OnEnd,
+                            bool Resume, const std::function<bool()>& Terminated);
 
     // Forgets every finished download (tests start afresh).
     static void Forget();

@@ -304,7 +304,7 @@ bool TConnectThread::DownloadKind(TPeltoType Kind, const std::shared_ptr<TPeltoU
         const std::string url = GetUpdaterUrl(Kind);
         std::vector<TOnProgressEvent> progress = GetVersionProgressHandlers(Devices);
         success = !url.empty() &&
-                  DownloadFileWithLists(*FHttp, url, installer, &progress, nullptr, false);
+                  DownloadFileWithLists(*FHttp, url, installer, &progress, nullptr, false).Ok();
         // Fetched without resume, so what a failed download left has no use; kept, a repair
         // would take it for the installer.
         std::error_code error;

@@ -33,7 +33,7 @@ void WriteStagingFile(const std::string& FileName, std::string_view Content) {
 bool TUpdateThread::CheckForRepair(TPeltoType Kind, bool& NeedMarker, bool& NeedExecutable) {
     TDeviceStorage& storage = Storage();
     // A drive whose medium was pulled gets no folders: the software folder then fails.
-    storage.MakeFolder(SettingsFolder);
+    (void)storage.MakeFolder(SettingsFolder);
     if (!storage.MakeFolder(SoftwareFolder))
         return false;
     if (!storage.Exists(ExecutablePath)) {
@@ -48,19 +48,22 @@ bool TUpdateThread::CheckForRepair(TPeltoType Kind, bool& NeedMarker, bool& Need
     return true;
 }
 
-bool TUpdateThread::Repair() {
+TStatus TUpdateThread::Repair() {
     try {
         const TPeltoType kind = FUpt->SoftwareType;
         // Without a placeholder of the chosen kind, the software on the device must not be
         // judged (and deleted) at all.
         const std::string_view placeholder = GetPlaceholderExecutable(kind);
         if (placeholder.empty())
-            return false;
+            return Fail(EFailure::BadData, "No placeholder of that kind");
 
         bool needMarker = false;
         bool needExecutable = false;
-        if (!CheckForRepair(kind, needMarker, needExecutable) || (!needMarker && !needExecutable))
-            return false;
+        if (!CheckForRepair(kind, needMarker, needExecutable))
+            return Fail(EFailure::DeviceWrite,
+                        Format("The software folder of %s cannot be made", FDev->GetName()));
+        if (!needMarker && !needExecutable)
+            return Fail(EFailure::NotFound, "Nothing needs repair");
 
         // The window reads the device and its record at any time.
         Synchronize([&] {
@@ -70,18 +73,21 @@ bool TUpdateThread::Repair() {
             FUpt->UpdateVersion = RepairUpdateVersion;
         });
 
-        bool result = true;
+        // Both are tried: the first failure is the repair's.
+        TStatus result;
         const std::string staging = FDev->GetDownloadFolder(utVersion);
         if (needMarker) {
             const std::string marker = staging + "/" + std::string(MarkerName);
             WriteStagingFile(marker, {});
-            result = UpdateCopyFileWithProgress(marker, std::string(MarkerName), {}, {}) && result;
+            result = UpdateCopyFileWithProgress(marker, std::string(MarkerName), {}, {});
         }
         if (needExecutable) {
             const std::string executable = staging + "/" + std::string(ExecutableName);
             WriteStagingFile(executable, placeholder);
-            result = UpdateCopyFileWithProgress(executable, std::string(ExecutablePath), {}, {}) &&
-                     result;
+            TStatus copied =
+                UpdateCopyFileWithProgress(executable, std::string(ExecutablePath), {}, {});
+            if (result)
+                result = std::move(copied);
         }
         if (result) {
             if (FParent)
@@ -90,9 +96,10 @@ bool TUpdateThread::Repair() {
         }
         return result;
     } catch (...) {
-        WriteLog(Format("Repair of %s failed: %s", FDev->GetName(),
-                        ExceptionMessage(std::current_exception())));
-        return false;
+        const std::string reason = Format("Repair of %s failed: %s", FDev->GetName(),
+                                          ExceptionMessage(std::current_exception()));
+        WriteLog(reason);
+        return Fail(EFailure::LocalFile, reason);
     }
 }
 

@@ -115,15 +115,20 @@ void TUpdateThread::Execute() {
     const bool ok = !activeSync || RapiConnect(SessionTimeoutMs);
     bool result = false;
     if (ok) {
-        // An error escaping a procedure (a folder that cannot be made, a device gone) is a
-        // failed update: the row offers it again.
+        // An error escaping a procedure (a folder that cannot be made) is a failed update:
+        // the row offers it again.
+        std::string reason;
         try {
-            result = RunProcedure();
+            const TStatus outcome = RunProcedure();
+            result = outcome.Ok();
+            if (!outcome)
+                reason = Format("%s (%s)", outcome.Reason(), FailureName(outcome.Code()));
         } catch (...) {
-            WriteLog(Format("Update of %s failed for %s: %s", UpdateTypeLogName(FUpt->UpdateType),
-                            FDev->GetName(), ExceptionMessage(std::current_exception())));
-            result = false;
+            reason = ExceptionMessage(std::current_exception());
         }
+        if (!result)
+            WriteLog(Format("Update of %s failed for %s: %s", UpdateTypeLogName(FUpt->UpdateType),
+                            FDev->GetName(), reason));
     }
     if (activeSync && ok)
         RapiDisconnect();
@@ -141,7 +146,7 @@ void TUpdateThread::Execute() {
     Terminate();
 }
 
-bool TUpdateThread::RunProcedure() {
+TStatus TUpdateThread::RunProcedure() {
     switch (FUpt->UpdateType) {
     case utVersion:
         return UpdateVersion();
@@ -154,16 +159,22 @@ bool TUpdateThread::RunProcedure() {
     case utRepair:
         return Repair();
     default:
-        return false;
+        return Fail(EFailure::BadData, "No such update");
     }
 }
 
-bool TUpdateThread::UpdateCopyFileWithProgress(const std::string& Source,
-                                               const std::string& Destination,
-                                               const TOnProgressEvent& ProgressEvent,
-                                               const TTerminatedQueryEvent& TerminatedQuery) {
-    CheckMediumPresent();
-    return Storage().CopyFrom(Source, Destination, ProgressEvent, TerminatedQuery);
+TStatus TUpdateThread::UpdateCopyFileWithProgress(const std::string& Source,
+                                                  const std::string& Destination,
+                                                  const TOnProgressEvent& ProgressEvent,
+                                                  const TTerminatedQueryEvent& TerminatedQuery) {
+    if (TStatus present = MediumPresent(); !present)
+        return present;
+    TStatus copied = Storage().CopyFrom(Source, Destination, ProgressEvent, TerminatedQuery);
+    // A write that fails because the card went says so, whatever the file system answered.
+    if (!copied && copied.Code() != EFailure::Cancelled)
+        if (TStatus present = MediumPresent(); !present)
+            return present;
+    return copied;
 }
 
 TDeviceStorage& TUpdateThread::Storage() {
@@ -172,9 +183,10 @@ TDeviceStorage& TUpdateThread::Storage() {
     return *FStorage;
 }
 
-void TUpdateThread::CheckMediumPresent() const {
+TStatus TUpdateThread::MediumPresent() const {
     if (FDev->ConType() == ctUSB && FMedium != platform::MediumIdOf(FDev->DriveLetter))
-        throw std::runtime_error(Format("The medium at %s is gone", FDev->DriveLetter));
+        return Fail(EFailure::DeviceGone, Format("The medium at %s is gone", FDev->DriveLetter));
+    return {};
 }
 
 TUpdProgress& TUpdateThread::Progress() {

@@ -3,6 +3,7 @@
 #include "foundation/Object.h"
 #include "foundation/PeltoInfo.h"
 #include "foundation/PeltoUpdateInfo.h"
+#include "foundation/Result.h"
 #include "foundation/TransferEvents.h"
 
 #include <atomic>
@@ -65,23 +66,25 @@ class TUpdateThread : public TObject {
   protected:
     virtual void Execute();
 
-    bool UpdateVersion();
-    bool UpdateAirspace();
-    bool UpdateFlarm();
-    bool UpdateMaps();
-    bool ReplacementProved(const std::string& Name, const std::string& Local,
-                           const std::string& Target);
-    bool Repair();
+    // Each says why it failed: a full card or a device gone ends what is left of the update,
+    // where a file that the server lacks is only that file's loss.
+    TStatus UpdateVersion();
+    TStatus UpdateAirspace();
+    TStatus UpdateFlarm();
+    TStatus UpdateMaps();
+    TStatus ReplacementProved(const std::string& Name, const std::string& Local,
+                              const std::string& Target);
+    TStatus Repair();
 
     // Copies a local file onto the device to the device-relative Destination, inside this
     // thread's Remote API session on ActiveSync. On a drive the file appears under its name
     // only when complete.
-    bool UpdateCopyFileWithProgress(const std::string& Source, const std::string& Destination,
-                                    const TOnProgressEvent& ProgressEvent,
-                                    const TTerminatedQueryEvent& TerminatedQuery);
+    TStatus UpdateCopyFileWithProgress(const std::string& Source, const std::string& Destination,
+                                       const TOnProgressEvent& ProgressEvent,
+                                       const TTerminatedQueryEvent& TerminatedQuery);
 
-    // Raises when the drive's medium went since the update began (unmounted or pulled).
-    void CheckMediumPresent() const;
+    // DeviceGone when the drive's medium went since the update began (unmounted or pulled).
+    TStatus MediumPresent() const;
     // The device's storage, opened on first use by this thread.
     TDeviceStorage& Storage();
 
@@ -92,7 +95,7 @@ class TUpdateThread : public TObject {
 
   private:
     void Run();
-    bool RunProcedure();
+    TStatus RunProcedure();
     // Makes the software folders and finds what a repair must write; false when the
     // software folder cannot be made.
     bool CheckForRepair(TPeltoType Kind, bool& NeedMarker, bool& NeedExecutable);

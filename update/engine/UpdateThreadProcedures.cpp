@@ -45,11 +45,11 @@ std::string Joined(const std::string& Folder, const std::string& Name) {
 
 // A download whose progress and end go to the device's handlers of its kind; shared with
 // the other update threads that need the same file.
-bool DownloadForDevice(THttpClient& Http, TPeltoInfo* Dev, const std::string& Url,
-                       const std::string& Local,
-                       void (TPeltoInfo::*Progress)(TObject*, uint8_t, double, double),
-                       void (TPeltoInfo::*Finished)(TObject*, bool), bool Resume,
-                       const std::function<bool()>& Terminated) {
+TStatus DownloadForDevice(THttpClient& Http, TPeltoInfo* Dev, const std::string& Url,
+                          const std::string& Local,
+                          void (TPeltoInfo::*Progress)(TObject*, uint8_t, double, double),
+                          void (TPeltoInfo::*Finished)(TObject*, bool), bool Resume,
+                          const std::function<bool()>& Terminated) {
     return TSharedDownloads::Download(
         Http, Url, Local,
         [Dev, Progress](TObject* Sender, uint8_t Percent, double TimeLeft, double Rate) {
@@ -57,6 +57,27 @@ bool DownloadForDevice(THttpClient& Http, TPeltoInfo* Dev, const std::string& Ur
         },
         [Dev, Finished](TObject* Sender, bool Success) { (Dev->*Finished)(Sender, Success); },
         Resume, Terminated);
+}
+
+// Whether what is left of an update is still worth trying after this failure: another file
+// may well be on the server, but not on a card that is full, gone or told to stop.
+bool EndsTheUpdate(const TStatus& Outcome) {
+    switch (Outcome.Code()) {
+    case EFailure::Cancelled:
+    case EFailure::DeviceFull:
+    case EFailure::DeviceGone:
+        return true;
+    default:
+        return false;
+    }
+}
+
+TFailure Stopped() {
+    return Fail(EFailure::Cancelled, "Stopped");
+}
+
+TFailure UnsafeName(const std::string& Name) {
+    return Fail(EFailure::BadData, Format("%s is no plain file name; not fetched", Name));
 }
 
 // Only a file itself: a link is left, and so is whatever it points to.
@@ -68,78 +89,86 @@ void DeleteLocalFile(const std::string& FileName) {
 
 } // namespace
 
-bool TUpdateThread::UpdateVersion() {
+TStatus TUpdateThread::UpdateVersion() {
     if (FUpt->UpdateFiles.empty())
-        return false;
+        return Fail(EFailure::LocalFile, "The installer has not been downloaded");
     const std::string& source = FUpt->UpdateFiles.front();
-    if (!Storage().Fits("", [&] {
-            return std::vector<TDeviceWrite>{{source, std::string(InstallerName), {}}};
-        }))
-        return false;
-    const bool ok =
+    const auto plan = [&] {
+        return std::vector<TDeviceWrite>{{source, std::string(InstallerName), {}}};
+    };
+    if (TStatus fits = Storage().Fits("", plan); !fits)
+        return fits;
+    TStatus copied =
         UpdateCopyFileWithProgress(source, std::string(InstallerName),
                                    Bound(&TUpdateThread::UpdateProgress), TerminatedQuery());
-    if (ok)
+    if (copied)
         Synchronize([&] { FDev->SoftwareVersion = FUpt->UpdateVersion; });
-    return ok;
+    return copied;
 }
 
-bool TUpdateThread::UpdateAirspace() {
+TStatus TUpdateThread::UpdateAirspace() {
     const std::vector<std::string>& files = FUpt->UpdateFiles;
     const size_t count = files.size();
     const std::string folder = MadeFolder(FDev->GetDownloadFolder(utAirspace));
     const std::string& drive = FDev->DriveLetter;
 
-    bool ok = true;
+    TStatus fetched;
     for (size_t i = 0; i < count; ++i) {
         if (Terminated()) {
-            ok = false;
+            if (fetched)
+                fetched = Stopped();
             break;
         }
         // A catalogue name that is not a plain file name would leave the folder.
         if (!IsSafeServerFileName(files[i])) {
-            ok = false;
+            if (fetched)
+                fetched = UnsafeName(files[i]);
         } else {
             const std::string local = Joined(folder, files[i]);
             DeleteLocalFile(local);
-            if (ok)
-                ok = TSharedDownloads::Download(*Http(), GetAirspaceUrl(files[i]), local, {}, {},
-                                                false, [this] { return Terminated(); });
+            if (fetched)
+                fetched = TSharedDownloads::Download(*Http(), GetAirspaceUrl(files[i]), local, {},
+                                                     {}, false, [this] { return Terminated(); });
         }
         DownloadProgress(this, static_cast<uint8_t>(i * 100 / count), 0, 0);
     }
 
     // A failed or stopped download leaves the device's airspace folder as it was; listing it
     // makes it, so the medium must still be there.
-    if (!ok || Terminated())
-        return false;
-    CheckMediumPresent();
+    if (!fetched)
+        return fetched;
+    if (Terminated())
+        return Stopped();
+    if (TStatus present = MediumPresent(); !present)
+        return present;
     const std::vector<std::string> deviceFiles = GetDeviceAirspaceFiles(drive);
-    const bool fits = Storage().Fits(AirspaceFolder, [&] {
-        std::vector<TDeviceWrite> plan;
+    const auto plan = [&] {
+        std::vector<TDeviceWrite> writes;
         for (const std::string& name : files) {
             const std::string source = Joined(folder, name);
             if (FileExists(source))
-                plan.push_back({source, DeviceRelativePath(AirspaceFolder, name),
-                                GetOlderAirspaces({name}, deviceFiles)});
+                writes.push_back({source, DeviceRelativePath(AirspaceFolder, name),
+                                  GetOlderAirspaces({name}, deviceFiles)});
         }
-        return plan;
-    });
-    if (!fits)
-        return false;
+        return writes;
+    };
+    if (TStatus fits = Storage().Fits(AirspaceFolder, plan); !fits)
+        return fits;
 
     // A region's older files go only once its new file is in place: a copy that fails
     // (a full card) leaves the region with the file it had.
-    bool result = true;
+    TStatus result;
     for (size_t i = 0; i < count && result; ++i) {
         if (Terminated()) {
-            result = false;
+            result = Stopped();
             break;
         }
         const std::string source = Joined(folder, files[i]);
         if (FileExists(source)) {
-            CheckMediumPresent();
-            result = Storage().CopyFromPlain(source, DeviceRelativePath(AirspaceFolder, files[i]));
+            result = MediumPresent();
+            if (result)
+                result =
+                    Storage().CopyFromPlain(source, DeviceRelativePath(AirspaceFolder, files[i]));
             if (result)
                 DeleteOlderAirspaces({files[i]}, deviceFiles);
         }
@@ -148,38 +177,41 @@ bool TUpdateThread::UpdateAirspace() {
     return result;
 }
 
-bool TUpdateThread::UpdateFlarm() {
-    if (FUpt->UpdateFiles.empty() || !IsSafeServerFileName(FUpt->UpdateFiles.front()))
-        return false;
+TStatus TUpdateThread::UpdateFlarm() {
+    if (FUpt->UpdateFiles.empty())
+        return Fail(EFailure::BadData, "No FlarmNet file named");
+    if (!IsSafeServerFileName(FUpt->UpdateFiles.front()))
+        return UnsafeName(FUpt->UpdateFiles.front());
     const std::string name = FUpt->UpdateFiles.front();
     const std::string local = Joined(MadeFolder(FDev->GetDownloadFolder(utFlarm)), name);
-    if (!DownloadForDevice(*Http(), FDev, GetFlarmFileUrl(name), local,
-                           &TPeltoInfo::DownloadFlarmProgress, &TPeltoInfo::DownloadFlarmFinished,
-                           false, [this] { return Terminated(); }))
-        return false;
+    if (TStatus fetched = DownloadForDevice(
+            *Http(), FDev, GetFlarmFileUrl(name), local, &TPeltoInfo::DownloadFlarmProgress,
+            &TPeltoInfo::DownloadFlarmFinished, false, [this] { return Terminated(); });
+        !fetched)
+        return fetched;
 
     const std::vector<std::string> oldFiles = Storage().List(RadarFolder, "*.fln");
     const std::string target = DeviceRelativePath(RadarFolder, name);
-    const bool fits = Storage().Fits(RadarFolder, [&] {
+    const auto plan = [&] {
         std::vector<std::string> older;
         for (const std::string& file : oldFiles)
             if (!SameFileName(file, name))
                 older.push_back(file);
         return std::vector<TDeviceWrite>{{local, target, older}};
-    });
-    if (!fits)
-        return false;
-    const bool ok = UpdateCopyFileWithProgress(local, target, Bound(&TUpdateThread::UpdateProgress),
-                                               TerminatedQuery());
-    if (!ok)
-        return false;
+    };
+    if (TStatus fits = Storage().Fits(RadarFolder, plan); !fits)
+        return fits;
+    if (TStatus copied = UpdateCopyFileWithProgress(
+            local, target, Bound(&TUpdateThread::UpdateProgress), TerminatedQuery());
+        !copied)
+        return copied;
     for (const std::string& file : oldFiles)
         if (!SameFileName(file, name))
             Storage().Delete(file);
-    return true;
+    return {};
 }
 
-bool TUpdateThread::UpdateMaps() {
+TStatus TUpdateThread::UpdateMaps() {
     TDeviceStorage& storage = Storage();
     auto listMaps = [&] { return storage.List(MapsFolder, "*.cit"); };
 
@@ -198,33 +230,42 @@ bool TUpdateThread::UpdateMaps() {
                         ExceptionMessage(std::current_exception())));
     }
 
-    bool result = true;
+    // The first failure is the update's; a map that the server lacks still lets the others
+    // through, a full or pulled card ends it.
+    TStatus result;
+    const auto failed = [&result](TStatus Outcome) {
+        if (result)
+            result = std::move(Outcome);
+    };
     const std::vector<std::string>& files = FUpt->UpdateFiles;
     for (size_t i = 0; i < files.size(); ++i) {
         if (Terminated()) {
-            result = false;
+            failed(Stopped());
             break;
         }
         const std::string& name = files[i];
         if (!IsSafeServerFileName(name)) {
-            result = false;
+            failed(UnsafeName(name));
             continue;
         }
         const std::string local = Joined(MadeFolder(FDev->GetDownloadFolder(utMaps)), name);
         Synchronize([&] { FDev->UpdProgress[utMaps].FileIndex = static_cast<int32_t>(i); });
-        if (!DownloadForDevice(*Http(), FDev, GetMapUrl(name), local,
-                               &TPeltoInfo::DownloadMapsProgress, &TPeltoInfo::DownloadMapsFinished,
-                               true, [this] { return Terminated(); })) {
-            result = false;
+        if (TStatus fetched = DownloadForDevice(
+                *Http(), FDev, GetMapUrl(name), local, &TPeltoInfo::DownloadMapsProgress,
+                &TPeltoInfo::DownloadMapsFinished, true, [this] { return Terminated(); });
+            !fetched) {
+            failed(fetched);
+            if (EndsTheUpdate(fetched))
+                break;
             continue;
         }
         const std::string target = DeviceRelativePath(MapsFolder, name);
-        if (!ReplacementProved(name, local, target)) {
-            result = false;
+        if (TStatus proved = ReplacementProved(name, local, target); !proved) {
+            failed(proved);
             continue;
         }
         // A combined file that this map completes goes once it is in place.
-        const bool fits = storage.Fits(MapsFolder, [&] {
+        const auto plan = [&] {
             std::vector<std::string> after = listMaps();
             after.push_back(name);
             const std::string combined = GetCombinedMapName(name, after);
@@ -232,14 +273,17 @@ bool TUpdateThread::UpdateMaps() {
             if (!combined.empty())
                 released.push_back(storage.PathOf(combined));
             return std::vector<TDeviceWrite>{{local, target, released}};
-        });
-        if (!fits) {
-            result = false;
+        };
+        if (TStatus fits = storage.Fits(MapsFolder, plan); !fits) {
+            failed(fits);
             break;
         }
-        if (!UpdateCopyFileWithProgress(local, target, Bound(&TUpdateThread::UpdateProgress),
-                                        TerminatedQuery())) {
-            result = false;
+        if (TStatus copied = UpdateCopyFileWithProgress(
+                local, target, Bound(&TUpdateThread::UpdateProgress), TerminatedQuery());
+            !copied) {
+            failed(copied);
+            if (EndsTheUpdate(copied))
+                break;
             continue;
         }
         const std::string combined = GetCombinedMapName(name, listMaps());
@@ -251,19 +295,21 @@ bool TUpdateThread::UpdateMaps() {
 
 // A map far smaller than the one it would replace (a portal's page, a cut answer that a
 // server passed off as the whole) is taken only when the server shows that it is the map.
-bool TUpdateThread::ReplacementProved(const std::string& Name, const std::string& Local,
-                                      const std::string& Target) {
+TStatus TUpdateThread::ReplacementProved(const std::string& Name, const std::string& Local,
+                                         const std::string& Target) {
     if (FDev->ConType() == ctAS)
-        return true; // the size on the device cannot be read
+        return {}; // the size on the device cannot be read
     const int64_t onDevice = FileSizeOf(Storage().PathOf(Target));
     const int64_t fetched = FileSizeOf(Local);
     if (onDevice <= 0 || fetched >= onDevice / MapShrinkFactor ||
         RangeConfirmsLength(*Http(), GetMapUrl(Name), fetched))
-        return true;
-    WriteLog(Format("Map %s not replaced: the download (%d bytes) is much smaller than the map on "
-                    "the device (%d bytes) and the server does not show that it is the whole map",
-                    Name, fetched, onDevice));
-    return false;
+        return {};
+    const std::string reason =
+        Format("Map %s not replaced: the download (%d bytes) is much smaller than the map on "
+               "the device (%d bytes) and the server does not show that it is the whole map",
+               Name, fetched, onDevice);
+    WriteLog(reason);
+    return Fail(EFailure::BadData, reason);
 }
 
 } // namespace pelto

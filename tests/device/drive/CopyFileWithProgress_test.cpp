@@ -48,7 +48,7 @@ TEST_F(CopyFileWithProgressTest, CopiesEveryByteAndAlwaysShowsTheEnd) {
         const std::string source = Source(size);
         std::vector<int> percents;
         bool onUiThread = true;
-        const bool ok = CopyFileWithProgress(
+        const TStatus ok = CopyFileWithProgress(
             source, Destination(),
             [&](TObject* Sender, uint8_t Percent, double TimeLeft, double Rate) {
                 EXPECT_EQ(Sender, nullptr);
@@ -102,7 +102,7 @@ TEST_F(CopyFileWithProgressTest, AStopLeavesNoDestination) {
         const std::string source = Source(3 * CopyBlockSize);
         int blocks = 0;
         std::thread::id queriedOn;
-        const bool ok =
+        const TStatus ok =
             CopyFileWithProgress(source, Destination(), nullptr, [&](TObject*, bool& Terminated) {
                 queriedOn = std::this_thread::get_id();
                 Terminated = ++blocks == c.StopAfterBlock;
@@ -153,11 +153,12 @@ TEST_F(CopyFileWithProgressTest, ASourceWrittenDuringTheCopyFailsIt) {
         const std::string content = test::ReadFile(source);
         const size_t logged = LogLines().size();
         int blocks = 0;
-        const bool ok = CopyFileWithProgress(source, Destination(), nullptr, [&](TObject*, bool&) {
-            if (++blocks == c.AfterBlock)
-                c.Change(source);
-        });
-        EXPECT_EQ(ok, c.Copied);
+        const TStatus ok =
+            CopyFileWithProgress(source, Destination(), nullptr, [&](TObject*, bool&) {
+                if (++blocks == c.AfterBlock)
+                    c.Change(source);
+            });
+        EXPECT_EQ(ok.Ok(), c.Copied);
         if (c.Copied) {
             EXPECT_TRUE(test::ReadFile(Destination()) == content);
         } else {
@@ -215,7 +216,7 @@ TEST_F(CopyFileWithProgressTest, AShortWriteFails) {
     rlimit limited = saved;
     limited.rlim_cur = 5000;
     ::setrlimit(RLIMIT_FSIZE, &limited);
-    const bool ok = CopyFileWithProgress(source, Destination(), nullptr, nullptr);
+    const TStatus ok = CopyFileWithProgress(source, Destination(), nullptr, nullptr);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedHandler);
     EXPECT_FALSE(ok);

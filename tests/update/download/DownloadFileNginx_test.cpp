@@ -59,7 +59,9 @@ class DownloadFileNginxTest : public test::TempDataFolderTest {
     void Serve(const std::string& ServerLines = "") {
         FServer = std::make_unique<test::Nginx>(FTemp.Path() + "/site", ServerLines);
     }
-    bool Download() { return DownloadFile(FHttp, FServer->Url("/file.bin"), FLocal, {}, {}, true); }
+    bool Download() {
+        return DownloadFile(FHttp, FServer->Url("/file.bin"), FLocal, {}, {}, true).Ok();
+    }
     test::NginxRequest LastRequest() const { return FServer->Requests().back(); }
 
     std::string FContent;

@@ -3,6 +3,7 @@
 
 #include "foundation/FileUtils.h"
 #include "net/http/HttpClient.h"
+#include "tests/support/LocalPort.h"
 #include "tests/support/LogMessages.h"
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <thread>
@@ -40,14 +42,15 @@ class DownloadFileTest : public test::TempDataFolderTest {
         FPercents.clear();
         FEnds.clear();
         return DownloadFile(
-            FHttp, FServer->Url(Path), FLocal,
-            [this](TObject* Sender, uint8_t Percent, double TimeLeft, double Rate) {
-                EXPECT_NE(Sender, nullptr);
-                FPercents.push_back(Percent);
-                FRates.push_back(Rate);
-                FTimesLeft.push_back(TimeLeft);
-            },
-            [this](TObject*, bool Success) { FEnds.push_back(Success); }, Resume);
+                   FHttp, FServer->Url(Path), FLocal,
+                   [this](TObject* Sender, uint8_t Percent, double TimeLeft, double Rate) {
+                       EXPECT_NE(Sender, nullptr);
+                       FPercents.push_back(Percent);
+                       FRates.push_back(Rate);
+                       FTimesLeft.push_back(TimeLeft);
+                   },
+                   [this](TObject*, bool Success) { FEnds.push_back(Success); }, Resume)
+            .Ok();
     }
 
     void WriteLocal(const std::string& Content) { FTemp.WriteFile("local.bin", Content); }
@@ -99,6 +102,70 @@ TEST_F(DownloadFileTest, FailuresReportFalseToCallerAndListeners) {
     }
     EXPECT_FALSE(DownloadFile(FHttp, FServer->Url("/file.bin"), FTemp.Path() + "/no/folder/x",
                               nullptr, nullptr, false));
+}
+
+// The caller acts on what failed: a file the server lacks, a server that failed, no
+// connection, a local folder that cannot take the file.
+TEST_F(DownloadFileTest, AFailureSaysWhatFailed) {
+    const std::string closed = "http://127.0.0.1:" + std::to_string(test::FreePort());
+    const struct {
+        const char* Name;
+        std::string Url;
+        std::string Local;
+        EFailure Code;
+        const char* Reason;
+    } cases[] = {
+        {"404", FServer->Url("/missing.bin"), FLocal, EFailure::NotFound, "HTTP status 404"},
+        {"500", FServer->Url("/broken.bin"), FLocal, EFailure::Server, "HTTP status 500"},
+        {"no server", closed + "/file.bin", FLocal, EFailure::Network, "Download of"},
+        {"no folder", FServer->Url("/file.bin"), FTemp.Path() + "/no/folder/x", EFailure::LocalFile,
+         "no/folder/x"},
+    };
+    FServer->AddFault("/broken.bin", "status=500");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TStatus outcome = DownloadFile(FHttp, c.Url, c.Local, nullptr, nullptr, true);
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(FailureName(outcome.Code()), std::string(FailureName(c.Code)));
+        EXPECT_NE(outcome.Reason().find(c.Reason), std::string::npos) << outcome.Reason();
+    }
+}
+
+// A resumed download asks for the resource's length once, whatever it compares: its own
+// partial file, the file an older version wrote in place, both, or nothing at all.
+TEST_F(DownloadFileTest, AResumeAsksForTheLengthOnce) {
+    const std::string partial = PartialDownloadOf(FLocal);
+    std::string damaged = FContent.substr(0, 60000);
+    for (size_t i = 0; i < damaged.size(); i += 4096)
+        damaged[i] ^= 0x55;
+    const struct {
+        const char* Name;
+        std::string Partial; // empty: none
+        std::string Local;   // empty: none
+    } cases[] = {
+        {"nothing yet", "", ""},
+        {"a partial file", FContent.substr(0, 60000), ""},
+        {"a file written in place", "", FContent.substr(0, 60000)},
+        {"a partial file that matches nothing, and one in place", damaged,
+         FContent.substr(0, 70000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove(FLocal);
+        std::filesystem::remove(partial);
+        if (!c.Partial.empty())
+            FTemp.WriteFile("local.bin" + std::string(DownloadPartSuffix), c.Partial);
+        if (!c.Local.empty())
+            WriteLocal(c.Local);
+        FServer->Clear();
+        EXPECT_TRUE(Download(true));
+        EXPECT_EQ(Local(), FContent);
+        const std::vector<std::string> requests = Requests();
+        EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                                [](const std::string& r) { return r.rfind("HEAD ", 0) == 0; }),
+                  1)
+            << ::testing::PrintToString(requests);
+    }
 }
 
 // What a hostile or misconfigured server may answer instead of the file.
@@ -304,7 +371,7 @@ TEST_F(DownloadFileTest, TheCompletenessTestPassesRequestErrorsOn) {
     WriteLocal(FContent);
     FServer->AddFault("/file.bin", "status=503&method=GET");
     int64_t validSize = -1;
-    EXPECT_THROW(IsFileComplete(FHttp, FServer->Url("/file.bin"), FLocal, validSize, 1),
+    EXPECT_THROW((void)IsFileComplete(FHttp, FServer->Url("/file.bin"), FLocal, validSize, 1),
                  EHttpError);
     // Inside a download the same failure is a plain false.
     EXPECT_FALSE(Download(true));

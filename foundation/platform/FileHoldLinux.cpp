@@ -1,4 +1,4 @@
-#include "update/platform/FileHold.h"
+#include "foundation/platform/FileHold.h"
 
 #include <cerrno>
 #include <fcntl.h>
