@@ -32,7 +32,7 @@ TFrontend::TFrontend(const TCliOptions& Options, TEventLoop& Loop, std::FILE* Ou
 TFrontend::~TFrontend() {
     FConn.reset(); // stops the loop and every update thread first
     FSelfUpdate.reset();
-    delete FRepairDev.release();
+    FRepairDev.reset();
     FRepairUpt.reset();
 }
 
@@ -46,7 +46,7 @@ void TFrontend::Print(const std::string& Line) {
 
 TFrontend::TShown* TFrontend::Find(const TObject* Dev) {
     const auto it = std::find_if(FDevices.begin(), FDevices.end(),
-                                 [Dev](const TShown& shown) { return shown.Dev == Dev; });
+                                 [Dev](const TShown& shown) { return shown.Dev.get() == Dev; });
     return it == FDevices.end() ? nullptr : &*it;
 }
 
@@ -125,7 +125,7 @@ int TFrontend::ExitStatus() const {
 }
 
 void TFrontend::DeviceConnected(const TPeltoInfoList& Devices) {
-    for (TPeltoInfo* dev : Devices) {
+    for (const std::shared_ptr<TPeltoInfo>& dev : Devices) {
         if (Concerns(*dev))
             ++FSeen;
         TShown shown;
@@ -138,10 +138,10 @@ void TFrontend::DeviceConnected(const TPeltoInfoList& Devices) {
 }
 
 void TFrontend::DeviceDisconnected(const TPeltoInfoList& Devices) {
-    // The objects are freed after this event: every reference goes now.
-    for (TPeltoInfo* dev : Devices) {
+    // Its reports after this are not shown: the thread that makes them holds it.
+    for (const std::shared_ptr<TPeltoInfo>& dev : Devices) {
         Print("Gone: " + DeviceLine(*dev));
-        std::erase_if(FDevices, [dev](const TShown& shown) { return shown.Dev == dev; });
+        std::erase_if(FDevices, [&dev](const TShown& shown) { return shown.Dev == dev; });
     }
 }
 
@@ -186,9 +186,9 @@ void TFrontend::StartWanted(TShown& Shown) {
 void TFrontend::StartUpdate(TShown& Shown, TUpdateType Kind) {
     Shown.Started[Kind] = true;
     ++FRunning;
-    TPeltoInfo* dev = Shown.Dev;
+    TPeltoInfo* dev = Shown.Dev.get();
     Print(Format("Updating %s of %s", KindWord(Kind), dev->GetName()));
-    pelto::StartUpdate(*FConn, *dev, Kind, [this, dev, Kind](TObject*, bool Success) {
+    pelto::StartUpdate(*FConn, Shown.Dev, Kind, [this, dev, Kind](TObject*, bool Success) {
         UpdateEnded(dev, Kind, Success);
     });
     // The start is no change to report.
@@ -208,7 +208,7 @@ void TFrontend::UpdateEnded(TPeltoInfo* Dev, TUpdateType Kind, bool Success) {
 }
 
 void TFrontend::StartRepair() {
-    FRepairDev = std::make_unique<TPeltoInfo>();
+    FRepairDev = std::make_shared<TPeltoInfo>();
     FRepairDev->DriveLetter = FOptions.Device;
     FRepairDev->SoftwareType = *FOptions.RepairKind;
     FRepairUpt = std::make_shared<TPeltoUpdateInfo>();
@@ -217,7 +217,7 @@ void TFrontend::StartRepair() {
     ++FRunning;
     Print(Format("Repairing the device at %s as a %s", FOptions.Device,
                  GetPeltoTypeCaption(*FOptions.RepairKind)));
-    FConn->UpdatePelto(FRepairDev.get(), FRepairUpt, [this](TObject*, bool Success) {
+    FConn->UpdatePelto(FRepairDev, FRepairUpt, [this](TObject*, bool Success) {
         --FRunning;
         if (!Success)
             ++FFailed;

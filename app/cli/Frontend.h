@@ -28,7 +28,7 @@ class TFrontend {
   private:
     // A device the connection thread reported and has not reported gone.
     struct TShown {
-        TPeltoInfo* Dev = nullptr;
+        std::shared_ptr<TPeltoInfo> Dev;
         std::array<TUpdateState, DeviceUpdateCount> Last{};
         // Whether the row said "could not check" when last shown.
         std::array<bool, DeviceUpdateCount> LastUnchecked{};
@@ -67,7 +67,7 @@ class TFrontend {
     int FRunning = 0;
     int FFailed = 0;
     bool FLoopError = false;
-    std::unique_ptr<TPeltoInfo> FRepairDev;
+    std::shared_ptr<TPeltoInfo> FRepairDev;
     std::shared_ptr<TPeltoUpdateInfo> FRepairUpt;
     std::unique_ptr<TAppSelfUpdate> FSelfUpdate;
     // Started and its end not yet handed over.

@@ -98,7 +98,7 @@ TStation::~TStation() {
 
 TStation::TSeen* TStation::Find(const TObject* Dev) {
     const auto it = std::find_if(FDevices.begin(), FDevices.end(),
-                                 [Dev](const TSeen& seen) { return seen.Dev == Dev; });
+                                 [Dev](const TSeen& seen) { return seen.Dev.get() == Dev; });
     return it == FDevices.end() ? nullptr : &*it;
 }
 
@@ -195,7 +195,7 @@ int TStation::Run() {
 }
 
 void TStation::DeviceConnected(const TPeltoInfoList& Devices) {
-    for (TPeltoInfo* dev : Devices) {
+    for (const std::shared_ptr<TPeltoInfo>& dev : Devices) {
         TSeen seen;
         seen.Dev = dev;
         seen.ReportedInPass = FConn->CompletedPasses();
@@ -205,9 +205,9 @@ void TStation::DeviceConnected(const TPeltoInfoList& Devices) {
 }
 
 void TStation::DeviceDisconnected(const TPeltoInfoList& Devices) {
-    // The objects are freed after this event: every reference goes now.
-    for (TPeltoInfo* dev : Devices) {
-        const TSeen* seen = Find(dev);
+    // Its reports after this are not heard: the thread that makes them holds it.
+    for (const std::shared_ptr<TPeltoInfo>& dev : Devices) {
+        const TSeen* seen = Find(dev.get());
         TStationEvent event = DeviceEvent(*dev, "gone");
         if (seen && !seen->Done)
             event.Set("PELTO_RESULT", "unfinished");
@@ -224,12 +224,12 @@ void TStation::StartPending() {
             if (seen.Started[kind] || !Startable(*seen.Dev, type))
                 continue;
             seen.Started[kind] = true;
-            TPeltoInfo* dev = seen.Dev;
+            TPeltoInfo* dev = seen.Dev.get();
             TStationEvent event = DeviceEvent(*dev, "update-started");
             event.Set("PELTO_UPDATE", KindWord(type));
             Emit(event, false);
             seen.Running[kind] =
-                StartUpdate(*FConn, *dev, type, [this, dev, type](TObject*, bool Success) {
+                StartUpdate(*FConn, seen.Dev, type, [this, dev, type](TObject*, bool Success) {
                     UpdateEnded(dev, type, Success);
                 });
             FRunning += seen.Running[kind] ? 1 : 0;

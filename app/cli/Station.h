@@ -35,7 +35,7 @@ class TStation {
 
   private:
     struct TSeen {
-        TPeltoInfo* Dev = nullptr;
+        std::shared_ptr<TPeltoInfo> Dev;
         // Its checks are over once the pass that reported it has ended.
         uint64_t ReportedInPass = 0;
         std::array<bool, DeviceUpdateCount> Started{};

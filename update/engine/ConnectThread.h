@@ -26,7 +26,6 @@ namespace pelto {
 class TComponentUSB;
 class THttpClient;
 
-using TPeltoInfoList = std::vector<TPeltoInfo*>;
 using TConnectEvent = std::function<void(TObject* Sender, const TPeltoInfoList& Devices)>;
 using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& Error)>;
 
@@ -41,8 +40,8 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     // On the user-interface thread: the USB component belongs to the thread that makes it.
     // Created suspended; assign the events, then Start.
     TConnectThread(int32_t AUpdateInterval, bool AAutoVersionDownload);
-    // On the user-interface thread. Stops the loop first, then frees the update threads,
-    // the devices still held for them and the USB component.
+    // On the user-interface thread. Stops the loop first, then frees the update threads and
+    // the USB component.
     ~TConnectThread() override;
     TConnectThread(const TConnectThread&) = delete;
     TConnectThread& operator=(const TConnectThread&) = delete;
@@ -63,9 +62,9 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     TComponentUSB& ComponentUsb() { return *FComponentUsb; }
 
     // Starts an update thread for Dev and Upt. AOnFinished runs on the user-interface
-    // thread when it ends. Dev and Upt stay alive while the thread runs: the pool holds the
-    // record, and keeps a device reported gone until its threads have ended.
-    void UpdatePelto(TPeltoInfo* Dev, std::shared_ptr<TPeltoUpdateInfo> Upt,
+    // thread when it ends. The pool holds both while the thread runs, so a device reported
+    // gone meanwhile lives until its threads have ended.
+    void UpdatePelto(std::shared_ptr<TPeltoInfo> Dev, std::shared_ptr<TPeltoUpdateInfo> Upt,
                      const TOnEndEvent& AOnFinished);
     // Stops and frees the update thread of Dev and Upt, when there is one.
     void CancelUpdate(TPeltoInfo* Dev, const std::shared_ptr<TPeltoUpdateInfo>& Upt);
@@ -98,16 +97,11 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     void ThreadSleep(int32_t Time);
 
   private:
-    // One update thread of the pool, with what it works on.
+    // One update thread, with what it works on: declared first, freed after the thread.
     struct TPoolEntry {
-        std::unique_ptr<TUpdateThread> Thread;
-        TPeltoInfo* Dev = nullptr;
+        std::shared_ptr<TPeltoInfo> Dev;
         std::shared_ptr<TPeltoUpdateInfo> Upt;
-        // Being freed by a canceller, which has taken Thread: no longer found, but its
-        // device stays in use.
-        bool Cancelling = false;
-        // Its end was reported (OnTerminate): no longer running, reaped once Finished.
-        bool Ended = false;
+        std::unique_ptr<TUpdateThread> Thread;
     };
     struct TLoopState;
 
@@ -121,7 +115,6 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     // portal's page, a device that failed them) are checked again once what they compare
     // with has arrived, so that their rows tell without the device being plugged in again.
     void RecheckDevices(TLoopState& State, bool VersionsArrived);
-    void ReleaseGoneDevices(TPeltoInfoList& GoneDevices);
     void DownloadVersionUpdates(const TPeltoInfoList& Devices, const TUpdateList& Updates,
                                 const TPeltoVersions& Versions);
     // Devices seen before whose software installer could not be fetched (their record has
@@ -133,15 +126,14 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     bool DownloadKind(TPeltoType Kind, const std::shared_ptr<TPeltoUpdateInfo>& Record,
                       const TPeltoInfoList& Devices, const TPeltoVersions& Versions);
     std::vector<TOnProgressEvent> GetVersionProgressHandlers(const TPeltoInfoList& Devices);
-    void StartThread(TPeltoInfo* Dev, std::shared_ptr<TPeltoUpdateInfo> Upt,
+    void StartThread(std::shared_ptr<TPeltoInfo> Dev, std::shared_ptr<TPeltoUpdateInfo> Upt,
                      const TOnEndEvent& AOnFinished);
     void AppVersionPublished(const std::string& VersionText);
     void UpdateThreadTerminated(TObject* Sender);
-    // Frees the update threads that have finished (joining them) and the devices kept for
-    // them alone. A thread inside a hand-over has not finished, so any thread may call it.
+    // Frees the update threads that have finished (joining them), and with them what they
+    // alone still held. A thread inside a hand-over has not finished, so any thread may
+    // call it.
     void ReapEndedThreads();
-    // Under FPoolLock: frees the devices kept for update threads no longer in the pool.
-    void FreeUnusedKeptDevices(std::vector<TPeltoInfo*>& ToFree);
 
     void ConnectEvent(const TPeltoInfoList& Devices, const TConnectEvent& Event);
     void NotifyEvent(const TNotifyEvent& Event);
@@ -164,11 +156,11 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     std::atomic<bool> FPeltoConnectedViaActiveSync{false};
     std::unique_ptr<TComponentUSB> FComponentUsb;
 
-    // The update threads started and not yet freed, each with what it works on; and the
-    // devices reported gone that such a thread still uses.
+    // The update threads running, and those whose end was reported (OnTerminate) and that
+    // wait to be joined. A thread being cancelled is in neither: its canceller holds it.
     mutable std::mutex FPoolLock;
     std::vector<std::unique_ptr<TPoolEntry>> FThrdPool;
-    std::vector<TPeltoInfo*> FKeptDevices;
+    std::vector<std::unique_ptr<TPoolEntry>> FEndedThreads;
     // The newer program version last reported by OnAppUpdateReady.
     mutable std::mutex FAppVersionLock;
     std::string FAppVersion;

@@ -150,7 +150,7 @@ TPuMainForm::~TPuMainForm() {
             FConThrd->OnRefresh = nullptr;
             FConThrd->OnException = nullptr;
         }
-        for (TPeltoInfo* dev : FDevices)
+        for (const std::shared_ptr<TPeltoInfo>& dev : FDevices)
             dev->Changed = nullptr;
         delete FUsbNotifier;
         delete FMountNotifier;
@@ -270,7 +270,7 @@ TPuMainForm::TRowControls& TPuMainForm::Row(TUpdateType UpdateType) {
 }
 
 void TPuMainForm::StartUpdate(TUpdateType UpdateType) {
-    TPeltoInfo* dev = SelectedDevice();
+    const std::shared_ptr<TPeltoInfo> dev = SelectedShared();
     if (!dev || !dev->Update[UpdateType])
         return;
     if (UpdateType != utFlarm) {
@@ -279,7 +279,7 @@ void TPuMainForm::StartUpdate(TUpdateType UpdateType) {
         row.Button->setEnabled(false);
         row.Shown.reset();
     }
-    pelto::StartUpdate(*FConThrd, *dev, UpdateType, nullptr);
+    pelto::StartUpdate(*FConThrd, dev, UpdateType, nullptr);
 }
 
 void TPuMainForm::CancelRowUpdate(TUpdateType UpdateType) {

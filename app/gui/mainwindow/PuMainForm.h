@@ -66,7 +66,7 @@ class TPuMainForm : public QWidget {
     TPuMainForm(const TPuMainForm&) = delete;
     TPuMainForm& operator=(const TPuMainForm&) = delete;
 
-    // The connection thread's events. ADevices belongs to the connection thread.
+    // The connection thread's events.
     void DeviceConnected(TObject* Sender, const TPeltoInfoList& ADevices);
     void DeviceDisconnected(TObject* Sender, const TPeltoInfoList& ADevices);
     void VersionUpdateReady(TObject* Sender);
@@ -86,7 +86,7 @@ class TPuMainForm : public QWidget {
     void LanguageChanged(TObject* Sender);
 
     // The device shown: the chooser's when several are known.
-    TPeltoInfo* SelectedDevice();
+    TPeltoInfo* SelectedDevice() { return SelectedShared().get(); }
     TConnectThread* ConThrd() const { return FConThrd.get(); }
     TTrayPresence& Tray() const { return *FTray; }
     // Whether the program restarts into its newly installed version when the window goes.
@@ -188,6 +188,7 @@ class TPuMainForm : public QWidget {
     void AppUpdateFinished(bool Success, bool Replaced, const std::string& Error);
 
     TRowControls& Row(TUpdateType UpdateType);
+    std::shared_ptr<TPeltoInfo> SelectedShared();
 
     TMainFormStart FStart;
     std::unique_ptr<TConnectThread> FConThrd;

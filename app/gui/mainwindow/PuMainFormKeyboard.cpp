@@ -147,7 +147,7 @@ void TPuMainForm::showEvent(QShowEvent* Event) {
 
 void TPuMainForm::UpdateTrayHint() {
     std::string names;
-    for (const TPeltoInfo* dev : FDevices)
+    for (const std::shared_ptr<TPeltoInfo>& dev : FDevices)
         names += (names.empty() ? "" : ", ") + dev->GetName();
     FTray->SetHint(
         Qs(names.empty() ? Tr("No Pelto connected") : TrFormat("Pelto connected: %s", names)));

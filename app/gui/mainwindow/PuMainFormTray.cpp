@@ -159,7 +159,7 @@ void TPuMainForm::ShowUpdatesBalloon(const QString& Text, const std::string& Log
 }
 
 void TPuMainForm::DeviceConnected(TObject*, const TPeltoInfoList& ADevices) {
-    for (TPeltoInfo* dev : ADevices)
+    for (const std::shared_ptr<TPeltoInfo>& dev : ADevices)
         if (std::find(FDevices.begin(), FDevices.end(), dev) == FDevices.end())
             FDevices.push_back(dev);
     RebuildDeviceList();
@@ -179,7 +179,7 @@ void TPuMainForm::DeviceConnected(TObject*, const TPeltoInfoList& ADevices) {
 }
 
 void TPuMainForm::DeviceDisconnected(TObject*, const TPeltoInfoList& ADevices) {
-    for (TPeltoInfo* dev : ADevices) {
+    for (const std::shared_ptr<TPeltoInfo>& dev : ADevices) {
         const auto it = std::find(FDevices.begin(), FDevices.end(), dev);
         if (it == FDevices.end())
             continue;

@@ -288,7 +288,7 @@ void TPuMainForm::FitCancelButtons() {
     }
 }
 
-TPeltoInfo* TPuMainForm::SelectedDevice() {
+std::shared_ptr<TPeltoInfo> TPuMainForm::SelectedShared() {
     if (FDevices.empty())
         return nullptr;
     if (FDevices.size() == 1)
@@ -390,7 +390,7 @@ void TPuMainForm::ShowWhatsNew(bool Shown) {
 }
 
 bool TPuMainForm::AnyMapsBusy() const {
-    return std::any_of(FDevices.begin(), FDevices.end(), [](const TPeltoInfo* Dev) {
+    return std::any_of(FDevices.begin(), FDevices.end(), [](const auto& Dev) {
         return IsBusy(utMaps, Dev->UpdProgress[utMaps].State);
     });
 }
@@ -419,11 +419,11 @@ void TPuMainForm::RebuildDeviceList() {
     {
         const QSignalBlocker blocker(ComboPelto);
         ComboPelto->clear();
-        for (TPeltoInfo* dev : FDevices)
+        for (const std::shared_ptr<TPeltoInfo>& dev : FDevices)
             ComboPelto->addItem(Qs(dev->GetName()));
         ComboPelto->setCurrentIndex(-1);
     }
-    for (TPeltoInfo* dev : FDevices)
+    for (const std::shared_ptr<TPeltoInfo>& dev : FDevices)
         dev->Changed = [this](TObject*) { RefreshView(); };
 }
 
