@@ -4,7 +4,6 @@
 #include "device/DeviceNames.h"
 #include "device/activesync/ActiveSyncArrival.h"
 #include "device/activesync/ActiveSyncIdentification.h"
-#include "foundation/ApplicationException.h"
 #include "foundation/Dispatcher.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
@@ -20,8 +19,6 @@ namespace {
 constexpr int ProbeTimeoutMs = 1000;
 // While a device is on ActiveSync, how often the sleep asks whether it is still there.
 constexpr int ProbeIntervalMs = 1000;
-// How often Destroy looks whether the loop has returned while it serves hand-overs.
-constexpr int StopPollMs = 10;
 
 } // namespace
 
@@ -34,18 +31,8 @@ TConnectThread::TConnectThread(int32_t AUpdateInterval, bool AAutoVersionDownloa
 
 TConnectThread::~TConnectThread() {
     FOwnerLeaving = true;
-    // The loop goes first: it reaps the pool and hands devices to it.
-    Terminate();
-    if (FThread.joinable()) {
-        while (!FFinished.load()) {
-            if (CheckSynchronize(StopPollMs))
-                continue;
-            std::unique_lock guard(FSleepLock);
-            FWake.wait_for(guard, std::chrono::milliseconds(StopPollMs),
-                           [this] { return FFinished.load(); });
-        }
-        FThread.join();
-    }
+    // The loop goes first: it reaps the pool and adds to it.
+    Stop();
 
     std::vector<std::unique_ptr<TPoolEntry>> entries;
     {
@@ -62,17 +49,7 @@ TConnectThread::~TConnectThread() {
     FComponentUsb.reset();
 }
 
-void TConnectThread::Start() {
-    if (!FThread.joinable() && !FFinished.load())
-        FThread = std::thread([this] { Run(); });
-}
-
-void TConnectThread::Terminate() noexcept {
-    {
-        std::lock_guard guard(FSleepLock);
-        FTerminated = true;
-    }
-    FWake.notify_all();
+void TConnectThread::Interrupt() noexcept {
     FWakeEvent.Signal();
     FCatalogueCancel.Cancel();
     AbortRequestInProgress();
@@ -84,17 +61,8 @@ void TConnectThread::AbortRequestInProgress() noexcept {
         FHttp->Abort();
 }
 
-void TConnectThread::Run() {
-    try {
-        Execute();
-    } catch (...) {
-        WriteLog(lcConThrd, Format("Exception: %s", ExceptionMessage(std::current_exception())));
-    }
-    {
-        std::lock_guard guard(FSleepLock);
-        FFinished = true;
-    }
-    FWake.notify_all();
+void TConnectThread::ExecuteFailed(const std::string& Message) {
+    WriteLog(lcConThrd, Format("Exception: %s", Message));
 }
 
 void TConnectThread::ThreadSleep(int32_t Time) {
@@ -138,12 +106,8 @@ void TConnectThread::ThreadSleep(int32_t Time) {
 }
 
 void TConnectThread::RequestDetection() {
-    {
-        std::lock_guard guard(FSleepLock);
-        FUSBInterrupt = true;
-        FDetectionsLeft = QuickPasses;
-    }
-    FWake.notify_all();
+    FUSBInterrupt = true;
+    FDetectionsLeft = QuickPasses;
     FWakeEvent.Signal();
     AbortRequestInProgress();
 }

@@ -6,19 +6,18 @@
 #include "foundation/PeltoTypes.h"
 #include "foundation/PeltoUpdateInfo.h"
 #include "foundation/TransferEvents.h"
+#include "foundation/WorkerThread.h"
 #include "foundation/platform/WakeEvent.h"
 #include "update/catalogues/CatalogueFetch.h"
 #include "update/engine/UpdateChecks.h"
 #include "update/engine/UpdateThread.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace pelto {
@@ -35,7 +34,7 @@ using TExceptionEvent = std::function<void(TObject* Sender, const std::exception
 //
 // Needs a dispatcher (foundation/Dispatcher.h): every event is a blocking hand-over to the
 // user-interface thread, and the update threads report their end through it.
-class TConnectThread : public TObject, public IUpdateThreadOwner {
+class TConnectThread : public TObject, public TWorkerThread, public IUpdateThreadOwner {
   public:
     // On the user-interface thread: the USB component belongs to the thread that makes it.
     // Created suspended; assign the events, then Start.
@@ -46,12 +45,13 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     TConnectThread(const TConnectThread&) = delete;
     TConnectThread& operator=(const TConnectThread&) = delete;
 
-    void Start();
-    // Asks the loop to stop at its next step; does not wait.
-    void Terminate() noexcept;
-    bool Terminated() const { return FTerminated.load(); }
-    // True once the loop has returned (stopped, or ended by an error).
-    bool Finished() const { return FFinished.load(); }
+    // Start, Terminate (asks the loop to stop at its next step, without waiting),
+    // Terminated, and Finished: true once the loop has returned (stopped, or ended by an
+    // error).
+    using TWorkerThread::Finished;
+    using TWorkerThread::Start;
+    using TWorkerThread::Terminate;
+    using TWorkerThread::Terminated;
     // Passes run to their end so far; lets a caller wait for one whole pass.
     uint64_t CompletedPasses() const { return FCompletedPasses.load(); }
     // True while the loop sleeps between passes and only a change, a stop or the interval's
@@ -93,7 +93,10 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     static constexpr int QuickPassMs = 500;
 
   protected:
-    virtual void Execute();
+    void Execute() override;
+    void ExecuteFailed(const std::string& Message) override;
+    // Ends the sleep, the catalogue fetches and the loop's request.
+    void Interrupt() noexcept override;
     void ThreadSleep(int32_t Time);
 
   private:
@@ -105,7 +108,6 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     };
     struct TLoopState;
 
-    void Run();
     // Ends the loop's HTTP request, if one runs, so that a wake-up is not held up by it.
     void AbortRequestInProgress() noexcept;
     void Pass(TLoopState& State);
@@ -168,15 +170,10 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     // Set on the user-interface thread when destruction begins: from then on no event and no
     // end of an update reaches the owner, which is going away.
     bool FOwnerLeaving = false;
-    std::atomic<bool> FTerminated{false};
-    std::atomic<bool> FFinished{false};
     std::atomic<uint64_t> FCompletedPasses{0};
     std::atomic<bool> FAsleep{false};
-    std::mutex FSleepLock;
-    std::condition_variable FWake;
     // Ends the long sleep: a USB or mount change, a stop.
     TWakeEvent FWakeEvent;
-    std::thread FThread;
 };
 
 } // namespace pelto

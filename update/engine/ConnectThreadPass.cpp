@@ -78,9 +78,7 @@ void TConnectThread::Execute() {
             if (FDetectionsLeft.load() <= 0) {
                 ThreadSleep(FUpdateInterval);
             } else {
-                std::unique_lock guard(FSleepLock);
-                FWake.wait_for(guard, std::chrono::milliseconds(QuickPassMs),
-                               [this] { return Terminated(); });
+                SleepUnlessTerminated(std::chrono::milliseconds(QuickPassMs));
                 --FDetectionsLeft;
             }
         }
