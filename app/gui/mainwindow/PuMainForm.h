@@ -4,6 +4,7 @@
 #include "foundation/Object.h"
 #include "foundation/PeltoTypes.h"
 #include "update/engine/ConnectThread.h"
+#include "update/engine/UpdateSession.h"
 #include "update/selfupdate/AppSelfUpdate.h"
 
 #include <QPointer>
@@ -86,7 +87,10 @@ class TPuMainForm : public QWidget {
     void LanguageChanged(TObject* Sender);
 
     // The device shown: the chooser's when several are known.
-    TPeltoInfo* SelectedDevice() { return SelectedShared().get(); }
+    TPeltoInfo* SelectedDevice() {
+        const TSessionDevice* device = SelectedEntry();
+        return device ? device->Dev.get() : nullptr;
+    }
     TConnectThread* ConThrd() const { return FConThrd.get(); }
     TTrayPresence& Tray() const { return *FTray; }
     // Whether the program restarts into its newly installed version when the window goes.
@@ -188,11 +192,12 @@ class TPuMainForm : public QWidget {
     void AppUpdateFinished(bool Success, bool Replaced, const std::string& Error);
 
     TRowControls& Row(TUpdateType UpdateType);
-    std::shared_ptr<TPeltoInfo> SelectedShared();
+    TSessionDevice* SelectedEntry();
 
     TMainFormStart FStart;
     std::unique_ptr<TConnectThread> FConThrd;
-    TPeltoInfoList FDevices;
+    // The devices shown, in the order they came.
+    TUpdateSession FSession;
     bool FPostInstall = false;
     bool FWorkStarted = false;
     bool FDoUpdate = false;

@@ -160,8 +160,7 @@ void TPuMainForm::ShowUpdatesBalloon(const QString& Text, const std::string& Log
 
 void TPuMainForm::DeviceConnected(TObject*, const TPeltoInfoList& ADevices) {
     for (const std::shared_ptr<TPeltoInfo>& dev : ADevices)
-        if (std::find(FDevices.begin(), FDevices.end(), dev) == FDevices.end())
-            FDevices.push_back(dev);
+        FSession.Add(dev, FConThrd ? FConThrd->CompletedPasses() : 0);
     RebuildDeviceList();
     RefreshView();
     UpdateDeviceImage();
@@ -180,12 +179,11 @@ void TPuMainForm::DeviceConnected(TObject*, const TPeltoInfoList& ADevices) {
 
 void TPuMainForm::DeviceDisconnected(TObject*, const TPeltoInfoList& ADevices) {
     for (const std::shared_ptr<TPeltoInfo>& dev : ADevices) {
-        const auto it = std::find(FDevices.begin(), FDevices.end(), dev);
-        if (it == FDevices.end())
+        if (!FSession.Find(dev.get()))
             continue;
         // An update thread may still report on it; not to this window any more.
         dev->Changed = nullptr;
-        FDevices.erase(it);
+        FSession.Remove(dev.get());
     }
     RebuildDeviceList();
     RefreshView();

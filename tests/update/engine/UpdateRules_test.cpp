@@ -1,10 +1,8 @@
 #include "update/engine/UpdateRules.h"
 
 #include "device/ComponentUSB.h"
-#include "tests/support/DispatcherThread.h"
-#include "tests/support/PeltoDrives.h"
-#include "tests/support/TempDataFolder.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/update/DeviceUpdateTest.h"
 #include "update/engine/ConnectThread.h"
 
 #include <gtest/gtest.h>
@@ -68,25 +66,12 @@ TEST(UpdateRulesTest, StatesOfOneUpdate) {
     }
 }
 
-class StartUpdateTest : public test::TempDataFolderTest {
+class StartUpdateTest : public test::DeviceUpdateTest {
   protected:
     void SetUp() override {
-        TempDataFolderTest::SetUp();
-        FUi.RunAndWait([this] { FConn = std::make_unique<TConnectThread>(600000, false); });
-        FDrive.Install(otRegular);
-        FDev->DriveLetter = FDrive.Path();
-        FDev->SoftwareType = otRegular;
+        DeviceUpdateTest::SetUp();
         FDev->UpdProgress[utAirspace].State = usAvailable;
     }
-    void TearDown() override {
-        FUi.RunAndWait([this] { FConn.reset(); });
-        TempDataFolderTest::TearDown();
-    }
-
-    test::DispatcherThread FUi;
-    std::unique_ptr<TConnectThread> FConn;
-    test::PeltoDriveFolder FDrive;
-    std::shared_ptr<TPeltoInfo> FDev = std::make_shared<TPeltoInfo>();
 };
 
 TEST_F(StartUpdateTest, WithoutARecordNothingStarts) {
