@@ -61,8 +61,9 @@ class TFrontend {
     std::FILE* FOut;
     bool FTerminal;
     bool FProgressOpen = false;
-    std::unique_ptr<TConnectThread> FConn;
+    // Before the connection thread, which may still hold ends of its updates.
     TUpdateSession FSession;
+    std::unique_ptr<TConnectThread> FConn;
     std::map<const TPeltoInfo*, TPrinted> FPrinted;
     int FSeen = 0;
     // The repair of --repair, started and its end not yet handed over.

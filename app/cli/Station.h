@@ -52,8 +52,9 @@ class TStation {
     TStationState FState;
     TStationSettings FSettings;
     std::unique_ptr<TStationMedia> FMedia;
-    std::unique_ptr<TConnectThread> FConn;
+    // Before the connection thread, which may still hold ends of its updates.
     TUpdateSession FSession;
+    std::unique_ptr<TConnectThread> FConn;
     TDoneCommands FCommands;
     bool FLoopError = false;
 };

@@ -195,9 +195,10 @@ class TPuMainForm : public QWidget {
     TSessionDevice* SelectedEntry();
 
     TMainFormStart FStart;
-    std::unique_ptr<TConnectThread> FConThrd;
-    // The devices shown, in the order they came.
+    // The devices shown, in the order they came; before the connection thread, which may
+    // still hold ends of their updates.
     TUpdateSession FSession;
+    std::unique_ptr<TConnectThread> FConThrd;
     bool FPostInstall = false;
     bool FWorkStarted = false;
     bool FDoUpdate = false;
