@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pelto {
 
@@ -65,6 +66,10 @@ class TPeltoInfo : public TObject {
     std::array<bool, UpdateTypeCount> Unchecked{};
     TNotifyEvent Changed;
 };
+
+// Devices are shared: the connection thread, the front end that shows one and each update
+// thread that works on one hold it, and the last to let go frees it.
+using TPeltoInfoList = std::vector<std::shared_ptr<TPeltoInfo>>;
 
 // A name for a device's place that is safe as one folder name and unique per place:
 // "/media/anna/PELTO" gives "media_anna_PELTO"; "0" stays "0", and the mount point "/0" is

@@ -32,7 +32,7 @@ TFrontend::TFrontend(const TCliOptions& Options, TEventLoop& Loop, std::FILE* Ou
 TFrontend::~TFrontend() {
     FConn.reset(); // stops the loop and every update thread first
     FSelfUpdate.reset();
-    delete FRepairDev.release();
+    FRepairDev.reset();
     FRepairUpt.reset();
 }
 
@@ -42,12 +42,6 @@ void TFrontend::Print(const std::string& Line) {
     FProgressOpen = false;
     std::fprintf(FOut, "%s\n", PrintableText(Line).c_str());
     std::fflush(FOut);
-}
-
-TFrontend::TShown* TFrontend::Find(const TObject* Dev) {
-    const auto it = std::find_if(FDevices.begin(), FDevices.end(),
-                                 [Dev](const TShown& shown) { return shown.Dev == Dev; });
-    return it == FDevices.end() ? nullptr : &*it;
 }
 
 int TFrontend::Run() {
@@ -61,8 +55,8 @@ int TFrontend::Run() {
     };
     FConn->OnRefresh = [this](TObject*) { Refresh(); };
     FConn->OnVersionUpdateReady = [this](TObject*) {
-        for (TShown& shown : FDevices)
-            StartWanted(shown);
+        for (TSessionDevice& device : FSession.Devices())
+            StartWanted(device);
     };
     FConn->OnAppUpdateReady = [this](TObject*) { AppUpdateReady(); };
     FConn->OnException = [this](TObject*, const std::exception& Error) {
@@ -80,7 +74,7 @@ int TFrontend::Run() {
     while (FLoop.RunOnce(-1)) {
         if (FOptions.Once && WorkDone())
             break;
-        if (FLoopError && FRunning == 0)
+        if (FLoopError && Running() == 0)
             break;
     }
     if (FLoop.Interrupted())
@@ -91,10 +85,14 @@ int TFrontend::Run() {
     return status;
 }
 
+int TFrontend::Running() const {
+    return FSession.Running() + (FRepairing ? 1 : 0);
+}
+
 bool TFrontend::WorkDone() const {
     // The self-update's own flag drops only after its end was handed over: the loop would
     // not be woken again to see it.
-    return FConn->CompletedPasses() >= 1 && FRunning == 0 && !FSelfUpdating;
+    return FConn->CompletedPasses() >= 1 && Running() == 0 && !FSelfUpdating;
 }
 
 int TFrontend::ExitStatus() const {
@@ -106,16 +104,12 @@ int TFrontend::ExitStatus() const {
         return esNoDevice;
     bool unchecked = false;
     bool pending = false;
-    for (const TShown& shown : FDevices) {
-        if (!Concerns(*shown.Dev))
+    for (const TSessionDevice& device : FSession.Devices()) {
+        if (!Concerns(*device.Dev))
             continue;
-        for (int kind = 0; kind < DeviceUpdateCount; ++kind) {
-            const auto type = static_cast<TUpdateType>(kind);
-            if (!HasUpdate(shown.Dev->SoftwareType, type))
-                continue;
-            unchecked = unchecked || RowUnchecked(*shown.Dev, type);
-            pending = pending || IsPending(shown.Dev->UpdProgress[kind].State);
-        }
+        const TSessionVerdict verdict = TUpdateSession::Verdict(*device.Dev);
+        unchecked = unchecked || verdict.CouldNotCheck;
+        pending = pending || verdict.Pending;
     }
     if (unchecked)
         return esNotChecked;
@@ -125,39 +119,40 @@ int TFrontend::ExitStatus() const {
 }
 
 void TFrontend::DeviceConnected(const TPeltoInfoList& Devices) {
-    for (TPeltoInfo* dev : Devices) {
+    for (const std::shared_ptr<TPeltoInfo>& dev : Devices) {
         if (Concerns(*dev))
             ++FSeen;
-        TShown shown;
-        shown.Dev = dev;
-        shown.Last.fill(NotShown);
-        FDevices.push_back(shown);
+        FSession.Add(dev, FConn->CompletedPasses());
+        FPrinted[dev.get()].Last.fill(NotShown);
         dev->Changed = [this](TObject* Sender) { DeviceChanged(Sender); };
         Print("Found: " + DeviceLine(*dev));
     }
 }
 
 void TFrontend::DeviceDisconnected(const TPeltoInfoList& Devices) {
-    // The objects are freed after this event: every reference goes now.
-    for (TPeltoInfo* dev : Devices) {
+    // Its reports after this are not shown: the thread that makes them holds it.
+    for (const std::shared_ptr<TPeltoInfo>& dev : Devices) {
         Print("Gone: " + DeviceLine(*dev));
-        std::erase_if(FDevices, [dev](const TShown& shown) { return shown.Dev == dev; });
+        FSession.Remove(dev.get());
+        FPrinted.erase(dev.get());
     }
 }
 
 void TFrontend::Refresh() {
-    for (TShown& shown : FDevices) {
+    for (TSessionDevice& device : FSession.Devices()) {
+        const TPeltoInfo& dev = *device.Dev;
+        TPrinted& printed = FPrinted[&dev];
         bool changed = false;
         for (int kind = 0; kind < DeviceUpdateCount; ++kind) {
-            const bool unchecked = RowUnchecked(*shown.Dev, static_cast<TUpdateType>(kind));
-            changed = changed || shown.Last[kind] != shown.Dev->UpdProgress[kind].State ||
-                      shown.LastUnchecked[kind] != unchecked;
-            shown.Last[kind] = shown.Dev->UpdProgress[kind].State;
-            shown.LastUnchecked[kind] = unchecked;
+            const bool unchecked = RowUnchecked(dev, static_cast<TUpdateType>(kind));
+            changed = changed || printed.Last[kind] != dev.UpdProgress[kind].State ||
+                      printed.LastUnchecked[kind] != unchecked;
+            printed.Last[kind] = dev.UpdProgress[kind].State;
+            printed.LastUnchecked[kind] = unchecked;
         }
         if (changed)
-            Print("  " + shown.Dev->GetName() + ": " + StatesLine(*shown.Dev));
-        StartWanted(shown);
+            Print("  " + dev.GetName() + ": " + StatesLine(dev));
+        StartWanted(device);
     }
 }
 
@@ -173,52 +168,47 @@ bool TFrontend::Wanted(const TPeltoInfo& Dev, TUpdateType Kind) const {
     return HasUpdate(Dev.SoftwareType, Kind);
 }
 
-void TFrontend::StartWanted(TShown& Shown) {
+void TFrontend::StartWanted(TSessionDevice& Device) {
     for (int kind = 0; kind < DeviceUpdateCount; ++kind) {
         const auto type = static_cast<TUpdateType>(kind);
-        const TUpdateState state = Shown.Dev->UpdProgress[kind].State;
-        if (!Shown.Started[kind] && CanStartUnattended(type, state) && Shown.Dev->Update[kind] &&
-            Wanted(*Shown.Dev, type))
-            StartUpdate(Shown, type);
+        if (!Device.Started[kind] && TUpdateSession::Startable(*Device.Dev, type) &&
+            Wanted(*Device.Dev, type))
+            StartUpdate(Device, type);
     }
 }
 
-void TFrontend::StartUpdate(TShown& Shown, TUpdateType Kind) {
-    Shown.Started[Kind] = true;
-    ++FRunning;
-    TPeltoInfo* dev = Shown.Dev;
-    Print(Format("Updating %s of %s", KindWord(Kind), dev->GetName()));
-    pelto::StartUpdate(*FConn, *dev, Kind, [this, dev, Kind](TObject*, bool Success) {
-        UpdateEnded(dev, Kind, Success);
-    });
+void TFrontend::StartUpdate(TSessionDevice& Device, TUpdateType Kind) {
+    const TPeltoInfo& dev = *Device.Dev;
+    Print(Format("Updating %s of %s", KindWord(Kind), dev.GetName()));
+    FSession.Start(*FConn, Device, Kind, [this](const TSessionEnd& End) { UpdateEnded(End); });
     // The start is no change to report.
-    Shown.Last[Kind] = dev->UpdProgress[Kind].State;
+    FPrinted[&dev].Last[Kind] = dev.UpdProgress[Kind].State;
 }
 
-void TFrontend::UpdateEnded(TPeltoInfo* Dev, TUpdateType Kind, bool Success) {
-    --FRunning;
-    if (!Success)
+void TFrontend::UpdateEnded(const TSessionEnd& End) {
+    if (!End.Success)
         ++FFailed;
     // A device unplugged meanwhile is no longer shown; only the result is counted.
-    TShown* shown = Find(Dev);
-    const std::string name = shown ? Dev->GetName() : std::string("a device that is gone");
-    Print(Format("%s update of %s %s", KindWord(Kind), name, Success ? "finished" : "failed"));
-    if (shown)
-        Print("  " + Dev->GetName() + ": " + StatesLine(*Dev));
+    const std::string name =
+        End.Device ? End.Device->Dev->GetName() : std::string("a device that is gone");
+    Print(Format("%s update of %s %s", KindWord(End.Kind), name,
+                 End.Success ? "finished" : "failed"));
+    if (End.Device)
+        Print("  " + name + ": " + StatesLine(*End.Device->Dev));
 }
 
 void TFrontend::StartRepair() {
-    FRepairDev = std::make_unique<TPeltoInfo>();
+    FRepairDev = std::make_shared<TPeltoInfo>();
     FRepairDev->DriveLetter = FOptions.Device;
     FRepairDev->SoftwareType = *FOptions.RepairKind;
     FRepairUpt = std::make_shared<TPeltoUpdateInfo>();
     FRepairUpt->UpdateType = utRepair;
     FRepairUpt->SoftwareType = *FOptions.RepairKind;
-    ++FRunning;
+    FRepairing = true;
     Print(Format("Repairing the device at %s as a %s", FOptions.Device,
                  GetPeltoTypeCaption(*FOptions.RepairKind)));
-    FConn->UpdatePelto(FRepairDev.get(), FRepairUpt, [this](TObject*, bool Success) {
-        --FRunning;
+    FConn->UpdatePelto(FRepairDev, FRepairUpt, [this](TObject*, bool Success) {
+        FRepairing = false;
         if (!Success)
             ++FFailed;
         Print(Success ? "Repair finished; the device is looked for again"
@@ -275,28 +265,29 @@ void TFrontend::SelfUpdateFinished(bool Success, const std::string& Error) {
 }
 
 void TFrontend::DeviceChanged(TObject* Sender) {
-    TShown* shown = Find(Sender);
-    if (!shown)
+    const TSessionDevice* device = FSession.Find(Sender);
+    if (!device)
         return; // reported gone: its last reports are not shown
+    const TPeltoInfo& dev = *device->Dev;
+    TPrinted& printed = FPrinted[&dev];
     for (int kind = 0; kind < DeviceUpdateCount; ++kind) {
         const auto type = static_cast<TUpdateType>(kind);
-        const TUpdateState state = shown->Dev->UpdProgress[kind].State;
-        const bool unchecked = RowUnchecked(*shown->Dev, type);
+        const TUpdateState state = dev.UpdProgress[kind].State;
+        const bool unchecked = RowUnchecked(dev, type);
         if (IsTransferring(state)) {
-            ShowProgress(*shown, type);
-        } else if (state != shown->Last[kind] || unchecked != shown->LastUnchecked[kind]) {
+            ShowProgress(dev, printed, type);
+        } else if (state != printed.Last[kind] || unchecked != printed.LastUnchecked[kind]) {
             // A check made again may change what the row says and not the state.
-            Print(Format("  %s: %s %s", shown->Dev->GetName(), KindWord(type),
-                         RowText(*shown->Dev, type)));
+            Print(Format("  %s: %s %s", dev.GetName(), KindWord(type), RowText(dev, type)));
         }
-        shown->Last[kind] = state;
-        shown->LastUnchecked[kind] = unchecked;
+        printed.Last[kind] = state;
+        printed.LastUnchecked[kind] = unchecked;
     }
 }
 
-void TFrontend::ShowProgress(TShown& Shown, TUpdateType Kind) {
-    const TUpdProgress& progress = Shown.Dev->UpdProgress[Kind];
-    const std::string line = Format("  %s %s: %s %s", Shown.Dev->GetName(), KindWord(Kind),
+void TFrontend::ShowProgress(const TPeltoInfo& Dev, TPrinted& Printed, TUpdateType Kind) {
+    const TUpdProgress& progress = Dev.UpdProgress[Kind];
+    const std::string line = Format("  %s %s: %s %s", Dev.GetName(), KindWord(Kind),
                                     StateText(progress.State), ProgressBar(progress));
     if (FTerminal) {
         std::fprintf(FOut, "\r%s\033[K", PrintableText(line).c_str());
@@ -306,9 +297,9 @@ void TFrontend::ShowProgress(TShown& Shown, TUpdateType Kind) {
     }
     const int step =
         progress.PercentDone * ProgressSteps / 100 + (progress.State == usUpdating ? 10 : 0);
-    if (Shown.Last[Kind] != progress.State || step != Shown.LastStep[Kind])
+    if (Printed.Last[Kind] != progress.State || step != Printed.LastStep[Kind])
         Print(line);
-    Shown.LastStep[Kind] = step;
+    Printed.LastStep[Kind] = step;
 }
 
 } // namespace pelto::cli

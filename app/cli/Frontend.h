@@ -4,12 +4,13 @@
 #include "app/cli/platform/EventLoop.h"
 #include "foundation/PeltoInfo.h"
 #include "update/engine/ConnectThread.h"
+#include "update/engine/UpdateSession.h"
 #include "update/selfupdate/AppSelfUpdate.h"
 
 #include <array>
 #include <cstdio>
+#include <map>
 #include <memory>
-#include <vector>
 
 namespace pelto::cli {
 
@@ -26,48 +27,50 @@ class TFrontend {
     int Run();
 
   private:
-    // A device the connection thread reported and has not reported gone.
-    struct TShown {
-        TPeltoInfo* Dev = nullptr;
+    // What was printed last of a device of the session, per kind.
+    struct TPrinted {
         std::array<TUpdateState, DeviceUpdateCount> Last{};
         // Whether the row said "could not check" when last shown.
         std::array<bool, DeviceUpdateCount> LastUnchecked{};
         std::array<int, DeviceUpdateCount> LastStep{};
-        std::array<bool, DeviceUpdateCount> Started{};
     };
 
     void DeviceConnected(const TPeltoInfoList& Devices);
     void DeviceDisconnected(const TPeltoInfoList& Devices);
     void Refresh();
     void DeviceChanged(TObject* Sender);
-    void StartWanted(TShown& Shown);
-    void StartUpdate(TShown& Shown, TUpdateType Kind);
-    void UpdateEnded(TPeltoInfo* Dev, TUpdateType Kind, bool Success);
+    void StartWanted(TSessionDevice& Device);
+    void StartUpdate(TSessionDevice& Device, TUpdateType Kind);
+    void UpdateEnded(const TSessionEnd& End);
     void StartRepair();
     void AppUpdateReady();
     void SelfUpdateProgress(int PercentDone, const std::string& Status);
     void SelfUpdateFinished(bool Success, const std::string& Error);
-    TShown* Find(const TObject* Dev);
     // Whether Dev is a device this run is about (all, or the one of --device).
     bool Concerns(const TPeltoInfo& Dev) const;
     bool Wanted(const TPeltoInfo& Dev, TUpdateType Kind) const;
+    // The updates and the repair started and not yet ended.
+    int Running() const;
     bool WorkDone() const;
     int ExitStatus() const;
     void Print(const std::string& Line);
-    void ShowProgress(TShown& Shown, TUpdateType Kind);
+    void ShowProgress(const TPeltoInfo& Dev, TPrinted& Printed, TUpdateType Kind);
 
     TCliOptions FOptions;
     TEventLoop& FLoop;
     std::FILE* FOut;
     bool FTerminal;
     bool FProgressOpen = false;
+    // Before the connection thread, which may still hold ends of its updates.
+    TUpdateSession FSession;
     std::unique_ptr<TConnectThread> FConn;
-    std::vector<TShown> FDevices;
+    std::map<const TPeltoInfo*, TPrinted> FPrinted;
     int FSeen = 0;
-    int FRunning = 0;
+    // The repair of --repair, started and its end not yet handed over.
+    bool FRepairing = false;
     int FFailed = 0;
     bool FLoopError = false;
-    std::unique_ptr<TPeltoInfo> FRepairDev;
+    std::shared_ptr<TPeltoInfo> FRepairDev;
     std::shared_ptr<TPeltoUpdateInfo> FRepairUpt;
     std::unique_ptr<TAppSelfUpdate> FSelfUpdate;
     // Started and its end not yet handed over.

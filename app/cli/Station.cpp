@@ -4,13 +4,10 @@
 #include "app/cli/platform/StopGuard.h"
 #include "device/ComponentUSB.h"
 #include "device/drive/DriveIdentification.h"
-#include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/VersionText.h"
 #include "foundation/platform/LocalTime.h"
-#include "update/download/ServerFileName.h"
-#include "update/engine/UpdateRules.h"
 
 #include <algorithm>
 #include <csignal>
@@ -36,14 +33,6 @@ const char* KindName(TPeltoType Kind) {
     }
 }
 
-bool Applies(const TPeltoInfo& Dev, TUpdateType Kind) {
-    return Dev.Update[Kind] != nullptr && HasUpdate(Dev.SoftwareType, Kind);
-}
-
-bool Startable(const TPeltoInfo& Dev, TUpdateType Kind) {
-    return Applies(Dev, Kind) && CanStartUnattended(Kind, Dev.UpdProgress[Kind].State);
-}
-
 std::string UtcNow() {
     const std::time_t now = std::time(nullptr);
     std::tm parts{};
@@ -51,28 +40,6 @@ std::string UtcNow() {
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
     return text;
-}
-
-// What an update wrote to the device: the local files it copied there, each as the
-// update's kind keeps them (the installer by its path, the others by their name in the
-// device's download folder).
-int64_t BytesWritten(TPeltoInfo& Dev, TUpdateType Kind) {
-    const std::shared_ptr<TPeltoUpdateInfo>& update = Dev.Update[Kind];
-    if (!update)
-        return 0;
-    std::vector<std::string> files = update->UpdateFiles;
-    // The software and the FlarmNet update write their first file only.
-    if ((Kind == utVersion || Kind == utFlarm) && files.size() > 1)
-        files.resize(1);
-    int64_t bytes = 0;
-    for (const std::string& file : files) {
-        const std::string local = Kind == utVersion ? file
-                                  : IsSafeServerFileName(file)
-                                      ? Dev.GetDownloadFolder(Kind) + "/" + file
-                                      : std::string();
-        bytes += std::max<int64_t>(FileSizeOf(local), 0);
-    }
-    return bytes;
 }
 
 // Where the station mounts media itself: the runtime folder systemd made for it, or its own
@@ -94,12 +61,6 @@ TStation::TStation(const TCliOptions& Options, TEventLoop& Loop, std::FILE* Out)
 
 TStation::~TStation() {
     FConn.reset();
-}
-
-TStation::TSeen* TStation::Find(const TObject* Dev) {
-    const auto it = std::find_if(FDevices.begin(), FDevices.end(),
-                                 [Dev](const TSeen& seen) { return seen.Dev == Dev; });
-    return it == FDevices.end() ? nullptr : &*it;
 }
 
 TStationEvent TStation::DeviceEvent(const TPeltoInfo& Dev, const char* What) const {
@@ -163,20 +124,20 @@ int TStation::Run() {
     // Everything that can change what is done wakes the loop (hand-overs, the cards' and the
     // commands' descriptors, a signal); it sleeps otherwise, but for what has a time.
     while (FLoop.RunOnce(WaitMs())) {
-        for (TSeen& seen : FDevices)
-            CheckDone(seen);
+        for (TSessionDevice& device : FSession.Devices())
+            CheckDone(device);
         if (FMedia)
             FMedia->Poll();
         FCommands.Reap();
-        if (FLoopError && FRunning == 0)
+        if (FLoopError && FSession.Running() == 0)
             break;
     }
     // Updates still running are cancelled by the stop; a device keeps its old files, as
     // everything is written under a temporary name and renamed into place.
-    for (const TSeen& seen : FDevices)
+    for (const TSessionDevice& device : FSession.Devices())
         for (int kind = 0; kind < DeviceUpdateCount; ++kind)
-            if (seen.Running[kind]) {
-                TStationEvent event = DeviceEvent(*seen.Dev, "update-ended");
+            if (device.Running[kind]) {
+                TStationEvent event = DeviceEvent(*device.Dev, "update-ended");
                 event.Set("PELTO_UPDATE", KindWord(static_cast<TUpdateType>(kind)))
                     .Set("PELTO_RESULT", "cancelled");
                 Emit(event, true);
@@ -195,102 +156,75 @@ int TStation::Run() {
 }
 
 void TStation::DeviceConnected(const TPeltoInfoList& Devices) {
-    for (TPeltoInfo* dev : Devices) {
-        TSeen seen;
-        seen.Dev = dev;
-        seen.ReportedInPass = FConn->CompletedPasses();
-        FDevices.push_back(seen);
+    for (const std::shared_ptr<TPeltoInfo>& dev : Devices) {
+        FSession.Add(dev, FConn->CompletedPasses());
         Emit(DeviceEvent(*dev, "found"), true);
     }
 }
 
 void TStation::DeviceDisconnected(const TPeltoInfoList& Devices) {
-    // The objects are freed after this event: every reference goes now.
-    for (TPeltoInfo* dev : Devices) {
-        const TSeen* seen = Find(dev);
+    // Its reports after this are not heard: the thread that makes them holds it.
+    for (const std::shared_ptr<TPeltoInfo>& dev : Devices) {
+        const TSessionDevice* device = FSession.Find(dev.get());
+        const bool unfinished = device && !device->Done;
         TStationEvent event = DeviceEvent(*dev, "gone");
-        if (seen && !seen->Done)
+        if (unfinished)
             event.Set("PELTO_RESULT", "unfinished");
         // The state keeps what was done to it; only an unfinished device is noted gone.
-        Emit(event, seen && !seen->Done);
-        std::erase_if(FDevices, [dev](const TSeen& known) { return known.Dev == dev; });
+        Emit(event, unfinished);
+        FSession.Remove(dev.get());
     }
 }
 
 void TStation::StartPending() {
-    for (TSeen& seen : FDevices) {
+    for (TSessionDevice& device : FSession.Devices()) {
         for (int kind = 0; kind < DeviceUpdateCount; ++kind) {
             const auto type = static_cast<TUpdateType>(kind);
-            if (seen.Started[kind] || !Startable(*seen.Dev, type))
+            if (device.Started[kind] || !TUpdateSession::Startable(*device.Dev, type))
                 continue;
-            seen.Started[kind] = true;
-            TPeltoInfo* dev = seen.Dev;
-            TStationEvent event = DeviceEvent(*dev, "update-started");
+            TStationEvent event = DeviceEvent(*device.Dev, "update-started");
             event.Set("PELTO_UPDATE", KindWord(type));
             Emit(event, false);
-            seen.Running[kind] =
-                StartUpdate(*FConn, *dev, type, [this, dev, type](TObject*, bool Success) {
-                    UpdateEnded(dev, type, Success);
-                });
-            FRunning += seen.Running[kind] ? 1 : 0;
+            FSession.Start(*FConn, device, type,
+                           [this](const TSessionEnd& End) { UpdateEnded(End); });
         }
     }
 }
 
-void TStation::UpdateEnded(TPeltoInfo* Dev, TUpdateType Kind, bool Success) {
-    --FRunning;
-    TSeen* seen = Find(Dev);
-    if (!seen) {
-        // Pulled out meanwhile: its object is gone, only the result is told.
+void TStation::UpdateEnded(const TSessionEnd& End) {
+    const char* result = End.Success ? "ok" : "failed";
+    if (!End.Device) {
+        // Pulled out meanwhile: its object is let go, only the result is told.
         TStationEvent event;
         event.Set("PELTO_EVENT", "update-ended")
-            .Set("PELTO_UPDATE", KindWord(Kind))
-            .Set("PELTO_RESULT", Success ? "ok" : "failed");
+            .Set("PELTO_UPDATE", KindWord(End.Kind))
+            .Set("PELTO_RESULT", result);
         Emit(event, false);
         return;
     }
-    seen->Running[Kind] = false;
-    const int64_t bytes = Success ? BytesWritten(*Dev, Kind) : 0;
-    TStationEvent event = DeviceEvent(*Dev, "update-ended");
-    event.Set("PELTO_UPDATE", KindWord(Kind)).Set("PELTO_RESULT", Success ? "ok" : "failed");
-    if (Success) {
-        event.Set("PELTO_BYTES", std::to_string(bytes));
-        seen->Updated.push_back(KindWord(Kind));
-        seen->Bytes += bytes;
-    } else {
-        seen->Failed = true;
-    }
+    TStationEvent event = DeviceEvent(*End.Device->Dev, "update-ended");
+    event.Set("PELTO_UPDATE", KindWord(End.Kind)).Set("PELTO_RESULT", result);
+    if (End.Success)
+        event.Set("PELTO_BYTES", std::to_string(End.Bytes));
     Emit(event, false);
 }
 
-void TStation::CheckDone(TSeen& Seen) {
-    if (Seen.Done || FConn->CompletedPasses() <= Seen.ReportedInPass)
+void TStation::CheckDone(TSessionDevice& Device) {
+    if (!TUpdateSession::CheckDone(Device, FConn->CompletedPasses()))
         return;
-    bool pending = false;
-    bool unchecked = false;
-    for (int kind = 0; kind < DeviceUpdateCount; ++kind) {
-        const auto type = static_cast<TUpdateType>(kind);
-        if (Seen.Running[kind] || (!Seen.Started[kind] && Startable(*Seen.Dev, type)) ||
-            IsTransferring(Seen.Dev->UpdProgress[kind].State))
-            return;
-        const TUpdateState state = Seen.Dev->UpdProgress[kind].State;
-        unchecked =
-            unchecked || (HasUpdate(Seen.Dev->SoftwareType, type) && RowUnchecked(*Seen.Dev, type));
-        pending = pending || (Applies(*Seen.Dev, type) && IsPending(state));
-    }
-    Seen.Done = true;
-    TStationEvent event = DeviceEvent(*Seen.Dev, "done");
+    const TSessionVerdict verdict = TUpdateSession::Verdict(*Device.Dev);
+    TStationEvent event = DeviceEvent(*Device.Dev, "done");
     std::string updated;
-    for (const std::string& word : Seen.Updated)
-        updated += (updated.empty() ? "" : ",") + word;
-    const char* result = Seen.Failed       ? "failed"
-                         : pending         ? "incomplete"
-                         : unchecked       ? "not-checked"
-                         : updated.empty() ? "up-to-date"
-                                           : "updated";
+    for (const TUpdateType kind : Device.Updated)
+        updated += (updated.empty() ? "" : ",") + KindWord(kind);
+    const char* result = Device.Failed           ? "failed"
+                         : verdict.Pending       ? "incomplete"
+                         : verdict.CouldNotCheck ? "not-checked"
+                         : updated.empty()       ? "up-to-date"
+                                                 : "updated";
     event.Set("PELTO_UPDATE", updated)
         .Set("PELTO_RESULT", result)
-        .Set("PELTO_BYTES", std::to_string(Seen.Bytes));
+        .Set("PELTO_BYTES", std::to_string(Device.Bytes));
     Emit(event, true);
     // Given back before the command runs, so that it may be pulled out when the lamp lights;
     // a card that stays mounted is told to the command and kept as the device's last word.
@@ -301,7 +235,7 @@ void TStation::CheckDone(TSeen& Seen) {
         }
         RunDoneCommand(event);
     };
-    if (!FMedia || !FMedia->Release(Seen.Dev->DriveLetter, "done", released))
+    if (!FMedia || !FMedia->Release(Device.Dev->DriveLetter, "done", released))
         RunDoneCommand(event);
 }
 

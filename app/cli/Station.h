@@ -9,12 +9,11 @@
 #include "app/cli/platform/EventLoop.h"
 #include "foundation/PeltoInfo.h"
 #include "update/engine/ConnectThread.h"
+#include "update/engine/UpdateSession.h"
 
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <vector>
 
 namespace pelto::cli {
 
@@ -34,27 +33,14 @@ class TStation {
     int Run();
 
   private:
-    struct TSeen {
-        TPeltoInfo* Dev = nullptr;
-        // Its checks are over once the pass that reported it has ended.
-        uint64_t ReportedInPass = 0;
-        std::array<bool, DeviceUpdateCount> Started{};
-        std::array<bool, DeviceUpdateCount> Running{};
-        std::vector<std::string> Updated;
-        int64_t Bytes = 0;
-        bool Failed = false;
-        bool Done = false;
-    };
-
     void DeviceConnected(const TPeltoInfoList& Devices);
     void DeviceDisconnected(const TPeltoInfoList& Devices);
     void StartPending();
-    void UpdateEnded(TPeltoInfo* Dev, TUpdateType Kind, bool Success);
-    void CheckDone(TSeen& Seen);
+    void UpdateEnded(const TSessionEnd& End);
+    void CheckDone(TSessionDevice& Device);
     void RunDoneCommand(const TStationEvent& Event);
     // How long the loop may sleep: until a command's time, or a card's next try.
     int WaitMs() const;
-    TSeen* Find(const TObject* Dev);
     TStationEvent DeviceEvent(const TPeltoInfo& Dev, const char* What) const;
     void Emit(const TStationEvent& Event, bool Remembered);
     // Keeps Event, with its time, as the device's last word for --station-status.
@@ -66,10 +52,10 @@ class TStation {
     TStationState FState;
     TStationSettings FSettings;
     std::unique_ptr<TStationMedia> FMedia;
+    // Before the connection thread, which may still hold ends of its updates.
+    TUpdateSession FSession;
     std::unique_ptr<TConnectThread> FConn;
-    std::vector<TSeen> FDevices;
     TDoneCommands FCommands;
-    int FRunning = 0;
     bool FLoopError = false;
 };
 

@@ -24,7 +24,7 @@ bool IsActiveSyncConnected(int TimeoutMs) {
     return true;
 }
 
-void IdentifyActiveSyncDevice(std::vector<TPeltoInfo*>& Devices) {
+void IdentifyActiveSyncDevice(TPeltoInfoList& Devices) {
     const TRapiConnectScope session(true, PassConnectTimeoutMs);
     if (!session.Ok())
         return;
@@ -32,14 +32,13 @@ void IdentifyActiveSyncDevice(std::vector<TPeltoInfo*>& Devices) {
     double version = 0;
     TPeltoType kind = otUnknown;
     if (ReadDeviceVersionInfo(version, kind) || ReadDeviceVersionInfoByCopy(version, kind)) {
-        auto device = std::make_unique<TPeltoInfo>();
+        auto device = std::make_shared<TPeltoInfo>();
         device->SoftwareType = kind;
         device->SoftwareVersion = version;
         device->DriveLetter = "0";
-        Devices.push_back(device.get());
-        const TPeltoInfo* added = device.release();
+        Devices.push_back(device);
         WriteLog(lcConThrd,
-                 Format("\"%s\" version %s confirmed", added->GetName(), FormatVersion(version)));
+                 Format("\"%s\" version %s confirmed", device->GetName(), FormatVersion(version)));
     } else {
         WriteLog(lcConThrd, "Device connected via ActiveSync not identified as Pelto");
     }

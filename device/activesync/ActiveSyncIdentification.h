@@ -1,10 +1,8 @@
 #pragma once
 
-#include <vector>
+#include "foundation/PeltoInfo.h"
 
 namespace pelto {
-
-class TPeltoInfo;
 
 // Whether a Remote API session opens within TimeoutMs; one that opens is closed at once.
 // Without the library it answers false at once.
@@ -12,7 +10,7 @@ bool IsActiveSyncConnected(int TimeoutMs);
 
 // The ActiveSync half of a pass's identification step: tries a session for 50 ms and,
 // when a device answers and is identified, appends a new device object (DriveLetter "0")
-// to Devices; the caller owns it.
-void IdentifyActiveSyncDevice(std::vector<TPeltoInfo*>& Devices);
+// to Devices.
+void IdentifyActiveSyncDevice(TPeltoInfoList& Devices);
 
 } // namespace pelto

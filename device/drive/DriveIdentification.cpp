@@ -153,7 +153,7 @@ std::string DriveLetterOfRoot(const std::string& Root) {
     return letter;
 }
 
-void IdentifyPeltoDrives(std::vector<TPeltoInfo*>& Devices) {
+void IdentifyPeltoDrives(TPeltoInfoList& Devices) {
     const std::vector<std::string> roots = FindPeltoDrives(1000);
     WriteLog(lcConThrd, Format("Found %d Pelto drives", static_cast<int>(roots.size())));
     for (const std::string& root : roots) {
@@ -163,7 +163,7 @@ void IdentifyPeltoDrives(std::vector<TPeltoInfo*>& Devices) {
         if (!FileExists(path)) {
             WriteLog(lcConThrd, Format("Executable %s not found", path));
         } else if (ReadFileVersionInfo(path, version, kind)) {
-            auto* device = new TPeltoInfo;
+            auto device = std::make_shared<TPeltoInfo>();
             device->SoftwareType = kind;
             device->SoftwareVersion = version;
             device->DriveLetter = DriveLetterOfRoot(root);

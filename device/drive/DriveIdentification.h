@@ -49,8 +49,8 @@ std::string GetExecutablePath(const std::string& Drive);
 std::string DriveLetterOfRoot(const std::string& Root);
 
 // The drive half of the identification step: finds the Pelto drives, reads kind and
-// version of each and appends a new device object per identified drive to Devices (the
-// caller owns them). Logs each step under the connection thread's category.
-void IdentifyPeltoDrives(std::vector<TPeltoInfo*>& Devices);
+// version of each and appends a new device object per identified drive to Devices. Logs
+// each step under the connection thread's category.
+void IdentifyPeltoDrives(TPeltoInfoList& Devices);
 
 } // namespace pelto

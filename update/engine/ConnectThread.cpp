@@ -4,7 +4,6 @@
 #include "device/DeviceNames.h"
 #include "device/activesync/ActiveSyncArrival.h"
 #include "device/activesync/ActiveSyncIdentification.h"
-#include "foundation/ApplicationException.h"
 #include "foundation/Dispatcher.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
@@ -20,8 +19,6 @@ namespace {
 constexpr int ProbeTimeoutMs = 1000;
 // While a device is on ActiveSync, how often the sleep asks whether it is still there.
 constexpr int ProbeIntervalMs = 1000;
-// How often Destroy looks whether the loop has returned while it serves hand-overs.
-constexpr int StopPollMs = 10;
 
 } // namespace
 
@@ -34,53 +31,25 @@ TConnectThread::TConnectThread(int32_t AUpdateInterval, bool AAutoVersionDownloa
 
 TConnectThread::~TConnectThread() {
     FOwnerLeaving = true;
-    // The loop goes first: it reaps the pool and hands devices to it.
-    Terminate();
-    if (FThread.joinable()) {
-        while (!FFinished.load()) {
-            if (CheckSynchronize(StopPollMs))
-                continue;
-            std::unique_lock guard(FSleepLock);
-            FWake.wait_for(guard, std::chrono::milliseconds(StopPollMs),
-                           [this] { return FFinished.load(); });
-        }
-        FThread.join();
-    }
+    // The loop goes first: it reaps the pool and adds to it.
+    Stop();
 
     std::vector<std::unique_ptr<TPoolEntry>> entries;
     {
         std::lock_guard guard(FPoolLock);
         entries.swap(FThrdPool);
+        for (auto& entry : FEndedThreads)
+            entries.push_back(std::move(entry));
+        FEndedThreads.clear();
     }
-    // Each stops, serving its hand-overs, before the devices it uses go.
-    for (auto& entry : entries) {
-        if (!entry->Thread)
-            continue; // being cancelled further up this thread's stack
+    // Each stops, serving its hand-overs; the entry then lets go of what it worked on.
+    for (auto& entry : entries)
         entry->Thread->OnFinished = nullptr;
-        entry->Thread.reset();
-    }
     entries.clear();
-    std::vector<TPeltoInfo*> kept;
-    {
-        std::lock_guard guard(FPoolLock);
-        kept.swap(FKeptDevices);
-    }
-    for (TPeltoInfo* dev : kept)
-        delete dev;
     FComponentUsb.reset();
 }
 
-void TConnectThread::Start() {
-    if (!FThread.joinable() && !FFinished.load())
-        FThread = std::thread([this] { Run(); });
-}
-
-void TConnectThread::Terminate() noexcept {
-    {
-        std::lock_guard guard(FSleepLock);
-        FTerminated = true;
-    }
-    FWake.notify_all();
+void TConnectThread::Interrupt() noexcept {
     FWakeEvent.Signal();
     FCatalogueCancel.Cancel();
     AbortRequestInProgress();
@@ -92,17 +61,8 @@ void TConnectThread::AbortRequestInProgress() noexcept {
         FHttp->Abort();
 }
 
-void TConnectThread::Run() {
-    try {
-        Execute();
-    } catch (...) {
-        WriteLog(lcConThrd, Format("Exception: %s", ExceptionMessage(std::current_exception())));
-    }
-    {
-        std::lock_guard guard(FSleepLock);
-        FFinished = true;
-    }
-    FWake.notify_all();
+void TConnectThread::ExecuteFailed(const std::string& Message) {
+    WriteLog(lcConThrd, Format("Exception: %s", Message));
 }
 
 void TConnectThread::ThreadSleep(int32_t Time) {
@@ -146,12 +106,8 @@ void TConnectThread::ThreadSleep(int32_t Time) {
 }
 
 void TConnectThread::RequestDetection() {
-    {
-        std::lock_guard guard(FSleepLock);
-        FUSBInterrupt = true;
-        FDetectionsLeft = QuickPasses;
-    }
-    FWake.notify_all();
+    FUSBInterrupt = true;
+    FDetectionsLeft = QuickPasses;
     FWakeEvent.Signal();
     AbortRequestInProgress();
 }
@@ -201,7 +157,8 @@ double TConnectThread::GetVersion(TPeltoType Kind) const {
     return FVersions.at(Kind);
 }
 
-void TConnectThread::UpdatePelto(TPeltoInfo* Dev, std::shared_ptr<TPeltoUpdateInfo> Upt,
+void TConnectThread::UpdatePelto(std::shared_ptr<TPeltoInfo> Dev,
+                                 std::shared_ptr<TPeltoUpdateInfo> Upt,
                                  const TOnEndEvent& AOnFinished) {
     if (!Dev || !Upt)
         return;
@@ -212,16 +169,17 @@ void TConnectThread::UpdatePelto(TPeltoInfo* Dev, std::shared_ptr<TPeltoUpdateIn
         if (FileExists(installer))
             Upt->UpdateFiles.push_back(installer);
     }
-    StartThread(Dev, std::move(Upt), AOnFinished);
+    StartThread(std::move(Dev), std::move(Upt), AOnFinished);
 }
 
-void TConnectThread::StartThread(TPeltoInfo* Dev, std::shared_ptr<TPeltoUpdateInfo> Upt,
+void TConnectThread::StartThread(std::shared_ptr<TPeltoInfo> Dev,
+                                 std::shared_ptr<TPeltoUpdateInfo> Upt,
                                  const TOnEndEvent& AOnFinished) {
     ReapEndedThreads();
     auto entry = std::make_unique<TPoolEntry>();
-    entry->Thread = std::make_unique<TUpdateThread>(this, Dev, Upt.get());
-    entry->Dev = Dev;
+    entry->Dev = std::move(Dev);
     entry->Upt = std::move(Upt);
+    entry->Thread = std::make_unique<TUpdateThread>(this, entry->Dev.get(), entry->Upt.get());
     entry->Thread->OnTerminate = [this](TObject* Sender) { UpdateThreadTerminated(Sender); };
     // Runs on the user-interface thread, like the check of FOwnerLeaving.
     if (AOnFinished)
@@ -232,7 +190,7 @@ void TConnectThread::StartThread(TPeltoInfo* Dev, std::shared_ptr<TPeltoUpdateIn
     // Named before the start: a repair rewrites both records on its own thread.
     const std::string line =
         Format("Update of %s started for %s", UpdateTypeLogName(entry->Upt->UpdateType),
-               PeltoTypeLogName(Dev->SoftwareType));
+               PeltoTypeLogName(entry->Dev->SoftwareType));
     // Started before the loop can see it: it reaps what has finished, which must not race
     // with the start. Its end is handed over to this thread, so the entry is in the pool
     // by then.
@@ -248,90 +206,54 @@ void TConnectThread::CancelUpdate(TPeltoInfo* Dev, const std::shared_ptr<TPeltoU
     const std::string line =
         Format("Update of %s cancelled for %s", Upt ? UpdateTypeLogName(Upt->UpdateType) : "",
                Dev ? PeltoTypeLogName(Dev->SoftwareType) : "");
-    TPoolEntry* found = nullptr;
-    std::unique_ptr<TUpdateThread> thread;
+    std::unique_ptr<TPoolEntry> found;
     {
         std::lock_guard guard(FPoolLock);
-        for (auto& entry : FThrdPool) {
-            if (!entry->Cancelling && !entry->Ended &&
-                entry->Thread->EqualsUpdate(Dev, Upt.get())) {
-                found = entry.get();
-                // Stays in the pool while it stops, so that its device is not freed under it.
-                found->Cancelling = true;
-                thread = std::move(found->Thread);
-                break;
-            }
+        const auto it = std::find_if(FThrdPool.begin(), FThrdPool.end(), [&](const auto& entry) {
+            return entry->Thread->EqualsUpdate(Dev, Upt.get());
+        });
+        if (it != FThrdPool.end()) {
+            found = std::move(*it);
+            FThrdPool.erase(it);
         }
     }
-    if (found) {
-        thread.reset(); // aborts, stops and waits, serving its hand-overs
-        std::vector<TPeltoInfo*> toFree;
-        {
-            std::lock_guard guard(FPoolLock);
-            std::erase_if(FThrdPool, [found](const auto& entry) { return entry.get() == found; });
-            FreeUnusedKeptDevices(toFree);
-        }
-        for (TPeltoInfo* dev : toFree)
-            delete dev;
-    }
+    // Aborts, stops and waits, serving its hand-overs; what it worked on is held till then.
+    found.reset();
     WriteLog(lcConThrd, line);
 }
 
-// The thread is still inside this hand-over, so it is only marked here; it is freed (joined)
-// by a later ReapEndedThreads.
+// The thread is still inside this hand-over, so it only leaves the running ones here; it is
+// freed (joined) by a later ReapEndedThreads.
 void TConnectThread::UpdateThreadTerminated(TObject* Sender) {
     std::lock_guard guard(FPoolLock);
-    for (auto& entry : FThrdPool)
-        if (!entry->Cancelling && entry->Thread.get() == Sender)
-            entry->Ended = true;
+    const auto it = std::find_if(FThrdPool.begin(), FThrdPool.end(), [Sender](const auto& entry) {
+        return entry->Thread.get() == Sender;
+    });
+    if (it == FThrdPool.end())
+        return;
+    FEndedThreads.push_back(std::move(*it));
+    FThrdPool.erase(it);
 }
 
 void TConnectThread::ReapEndedThreads() {
     std::vector<std::unique_ptr<TPoolEntry>> ended;
-    std::vector<TPeltoInfo*> toFree;
     {
         std::lock_guard guard(FPoolLock);
-        for (auto& entry : FThrdPool)
-            if (!entry->Cancelling && entry->Thread->Finished())
-                ended.push_back(std::move(entry));
-        std::erase(FThrdPool, nullptr);
-        FreeUnusedKeptDevices(toFree);
-    }
-    ended.clear(); // joins: each has made its last hand-over
-    for (TPeltoInfo* dev : toFree)
-        delete dev;
-}
-
-void TConnectThread::FreeUnusedKeptDevices(std::vector<TPeltoInfo*>& ToFree) {
-    std::erase_if(FKeptDevices, [&](TPeltoInfo* dev) {
-        const bool used = std::any_of(FThrdPool.begin(), FThrdPool.end(),
-                                      [dev](const auto& entry) { return entry->Dev == dev; });
-        if (!used)
-            ToFree.push_back(dev);
-        return !used;
-    });
-}
-
-void TConnectThread::ReleaseGoneDevices(TPeltoInfoList& GoneDevices) {
-    std::vector<TPeltoInfo*> toFree;
-    {
-        std::lock_guard guard(FPoolLock);
-        for (TPeltoInfo* dev : GoneDevices) {
-            const bool used = std::any_of(FThrdPool.begin(), FThrdPool.end(),
-                                          [dev](const auto& entry) { return entry->Dev == dev; });
-            (used ? FKeptDevices : toFree).push_back(dev);
+        for (auto* list : {&FThrdPool, &FEndedThreads}) {
+            for (auto& entry : *list)
+                if (entry->Thread->Finished())
+                    ended.push_back(std::move(entry));
+            std::erase(*list, nullptr);
         }
     }
-    GoneDevices.clear();
-    for (TPeltoInfo* dev : toFree)
-        delete dev;
+    ended.clear(); // joins: each has made its last hand-over
 }
 
 bool TConnectThread::IsUpdating(const TPeltoInfo* Dev,
                                 const std::shared_ptr<TPeltoUpdateInfo>& Upt) const {
     std::lock_guard guard(FPoolLock);
     return std::any_of(FThrdPool.begin(), FThrdPool.end(), [&](const auto& entry) {
-        return !entry->Cancelling && !entry->Ended && entry->Thread->EqualsUpdate(Dev, Upt.get());
+        return entry->Thread->EqualsUpdate(Dev, Upt.get());
     });
 }
 

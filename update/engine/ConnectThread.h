@@ -6,19 +6,18 @@
 #include "foundation/PeltoTypes.h"
 #include "foundation/PeltoUpdateInfo.h"
 #include "foundation/TransferEvents.h"
+#include "foundation/WorkerThread.h"
 #include "foundation/platform/WakeEvent.h"
 #include "net/RequestCancel.h"
 #include "update/engine/UpdateChecks.h"
 #include "update/engine/UpdateThread.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace pelto {
@@ -27,7 +26,6 @@ class TComponentUSB;
 class THttpClient;
 struct TServerConfig;
 
-using TPeltoInfoList = std::vector<TPeltoInfo*>;
 using TConnectEvent = std::function<void(TObject* Sender, const TPeltoInfoList& Devices)>;
 using TExceptionEvent = std::function<void(TObject* Sender, const std::exception& Error)>;
 
@@ -37,23 +35,24 @@ using TExceptionEvent = std::function<void(TObject* Sender, const std::exception
 //
 // Needs a dispatcher (foundation/Dispatcher.h): every event is a blocking hand-over to the
 // user-interface thread, and the update threads report their end through it.
-class TConnectThread : public TObject, public IUpdateThreadOwner {
+class TConnectThread : public TObject, public TWorkerThread, public IUpdateThreadOwner {
   public:
     // On the user-interface thread: the USB component belongs to the thread that makes it.
     // Created suspended; assign the events, then Start.
     TConnectThread(int32_t AUpdateInterval, bool AAutoVersionDownload);
-    // On the user-interface thread. Stops the loop first, then frees the update threads,
-    // the devices still held for them and the USB component.
+    // On the user-interface thread. Stops the loop first, then frees the update threads and
+    // the USB component.
     ~TConnectThread() override;
     TConnectThread(const TConnectThread&) = delete;
     TConnectThread& operator=(const TConnectThread&) = delete;
 
-    void Start();
-    // Asks the loop to stop at its next step; does not wait.
-    void Terminate() noexcept;
-    bool Terminated() const { return FTerminated.load(); }
-    // True once the loop has returned (stopped, or ended by an error).
-    bool Finished() const { return FFinished.load(); }
+    // Start, Terminate (asks the loop to stop at its next step, without waiting),
+    // Terminated, and Finished: true once the loop has returned (stopped, or ended by an
+    // error).
+    using TWorkerThread::Finished;
+    using TWorkerThread::Start;
+    using TWorkerThread::Terminate;
+    using TWorkerThread::Terminated;
     // Passes run to their end so far; lets a caller wait for one whole pass.
     uint64_t CompletedPasses() const { return FCompletedPasses.load(); }
     // True while the loop sleeps between passes and only a change, a stop or the interval's
@@ -64,9 +63,9 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     TComponentUSB& ComponentUsb() { return *FComponentUsb; }
 
     // Starts an update thread for Dev and Upt. AOnFinished runs on the user-interface
-    // thread when it ends. Dev and Upt stay alive while the thread runs: the pool holds the
-    // record, and keeps a device reported gone until its threads have ended.
-    void UpdatePelto(TPeltoInfo* Dev, std::shared_ptr<TPeltoUpdateInfo> Upt,
+    // thread when it ends. The pool holds both while the thread runs, so a device reported
+    // gone meanwhile lives until its threads have ended.
+    void UpdatePelto(std::shared_ptr<TPeltoInfo> Dev, std::shared_ptr<TPeltoUpdateInfo> Upt,
                      const TOnEndEvent& AOnFinished);
     // Stops and frees the update thread of Dev and Upt, when there is one.
     void CancelUpdate(TPeltoInfo* Dev, const std::shared_ptr<TPeltoUpdateInfo>& Upt);
@@ -95,24 +94,21 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     static constexpr int QuickPassMs = 500;
 
   protected:
-    virtual void Execute();
+    void Execute() override;
+    void ExecuteFailed(const std::string& Message) override;
+    // Ends the sleep, the catalogue fetches and the loop's request.
+    void Interrupt() noexcept override;
     void ThreadSleep(int32_t Time);
 
   private:
-    // One update thread of the pool, with what it works on.
+    // One update thread, with what it works on: declared first, freed after the thread.
     struct TPoolEntry {
-        std::unique_ptr<TUpdateThread> Thread;
-        TPeltoInfo* Dev = nullptr;
+        std::shared_ptr<TPeltoInfo> Dev;
         std::shared_ptr<TPeltoUpdateInfo> Upt;
-        // Being freed by a canceller, which has taken Thread: no longer found, but its
-        // device stays in use.
-        bool Cancelling = false;
-        // Its end was reported (OnTerminate): no longer running, reaped once Finished.
-        bool Ended = false;
+        std::unique_ptr<TUpdateThread> Thread;
     };
     struct TLoopState;
 
-    void Run();
     // Ends the loop's HTTP request, if one runs, so that a wake-up is not held up by it.
     void AbortRequestInProgress() noexcept;
     void Pass(TLoopState& State);
@@ -122,7 +118,6 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     // portal's page, a device that failed them) are checked again once what they compare
     // with has arrived, so that their rows tell without the device being plugged in again.
     void RecheckDevices(TLoopState& State, bool VersionsArrived);
-    void ReleaseGoneDevices(TPeltoInfoList& GoneDevices);
     void DownloadVersionUpdates(const TPeltoInfoList& Devices, const TUpdateList& Updates,
                                 const TPeltoVersions& Versions);
     // Devices seen before whose software installer could not be fetched (their record has
@@ -134,15 +129,14 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     bool DownloadKind(TPeltoType Kind, const std::shared_ptr<TPeltoUpdateInfo>& Record,
                       const TPeltoInfoList& Devices, const TPeltoVersions& Versions);
     std::vector<TOnProgressEvent> GetVersionProgressHandlers(const TPeltoInfoList& Devices);
-    void StartThread(TPeltoInfo* Dev, std::shared_ptr<TPeltoUpdateInfo> Upt,
+    void StartThread(std::shared_ptr<TPeltoInfo> Dev, std::shared_ptr<TPeltoUpdateInfo> Upt,
                      const TOnEndEvent& AOnFinished);
     void AppVersionPublished(const std::string& VersionText);
     void UpdateThreadTerminated(TObject* Sender);
-    // Frees the update threads that have finished (joining them) and the devices kept for
-    // them alone. A thread inside a hand-over has not finished, so any thread may call it.
+    // Frees the update threads that have finished (joining them), and with them what they
+    // alone still held. A thread inside a hand-over has not finished, so any thread may
+    // call it.
     void ReapEndedThreads();
-    // Under FPoolLock: frees the devices kept for update threads no longer in the pool.
-    void FreeUnusedKeptDevices(std::vector<TPeltoInfo*>& ToFree);
 
     void ConnectEvent(const TPeltoInfoList& Devices, const TConnectEvent& Event);
     void NotifyEvent(const TNotifyEvent& Event);
@@ -165,11 +159,11 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     std::atomic<bool> FPeltoConnectedViaActiveSync{false};
     std::unique_ptr<TComponentUSB> FComponentUsb;
 
-    // The update threads started and not yet freed, each with what it works on; and the
-    // devices reported gone that such a thread still uses.
+    // The update threads running, and those whose end was reported (OnTerminate) and that
+    // wait to be joined. A thread being cancelled is in neither: its canceller holds it.
     mutable std::mutex FPoolLock;
     std::vector<std::unique_ptr<TPoolEntry>> FThrdPool;
-    std::vector<TPeltoInfo*> FKeptDevices;
+    std::vector<std::unique_ptr<TPoolEntry>> FEndedThreads;
     // The newer program version last reported by OnAppUpdateReady.
     mutable std::mutex FAppVersionLock;
     std::string FAppVersion;
@@ -177,15 +171,10 @@ class TConnectThread : public TObject, public IUpdateThreadOwner {
     // Set on the user-interface thread when destruction begins: from then on no event and no
     // end of an update reaches the owner, which is going away.
     bool FOwnerLeaving = false;
-    std::atomic<bool> FTerminated{false};
-    std::atomic<bool> FFinished{false};
     std::atomic<uint64_t> FCompletedPasses{0};
     std::atomic<bool> FAsleep{false};
-    std::mutex FSleepLock;
-    std::condition_variable FWake;
     // Ends the long sleep: a USB or mount change, a stop.
     TWakeEvent FWakeEvent;
-    std::thread FThread;
 };
 
 } // namespace pelto

@@ -77,9 +77,7 @@ void TConnectThread::Execute() {
             if (FDetectionsLeft.load() <= 0) {
                 ThreadSleep(FUpdateInterval);
             } else {
-                std::unique_lock guard(FSleepLock);
-                FWake.wait_for(guard, std::chrono::milliseconds(QuickPassMs),
-                               [this] { return Terminated(); });
+                SleepUnlessTerminated(std::chrono::milliseconds(QuickPassMs));
                 --FDetectionsLeft;
             }
         }
@@ -91,19 +89,7 @@ void TConnectThread::Execute() {
         }
     }
 
-    // The window may still hold the devices it was given, and update threads may use them:
-    // they are freed by Destroy, after the update threads.
-    TPeltoInfoList devices = state.Found;
-    for (TPeltoInfo* dev : state.Known)
-        devices.push_back(dev);
-    for (TPeltoInfo* dev : state.GoneDevices)
-        devices.push_back(dev);
-    std::sort(devices.begin(), devices.end());
-    devices.erase(std::unique(devices.begin(), devices.end()), devices.end());
-    {
-        std::lock_guard guard(FPoolLock);
-        FKeptDevices.insert(FKeptDevices.end(), devices.begin(), devices.end());
-    }
+    // The devices go with the state, unless the window or an update thread still holds them.
     state.Updates.clear();
     std::lock_guard guard(FHttpLock);
     FHttp.reset();
@@ -121,7 +107,7 @@ void TConnectThread::Pass(TLoopState& State) {
     MergeDevices(State.Found, State.Known, State.NewDevices, State.GoneDevices);
 
     // Not yet published: the new devices are still this thread's own.
-    for (TPeltoInfo* dev : State.NewDevices) {
+    for (const std::shared_ptr<TPeltoInfo>& dev : State.NewDevices) {
         dev->Unchecked[utVersion] = !CheckVersionUpdate(State.Versions, State.Updates, *dev);
         dev->Unchecked[utAirspace] = !CheckAirspaceUpdate(State.Airspaces, State.Updates, *dev);
         if (HasUpdate(dev->SoftwareType, utFlarm))
@@ -131,9 +117,9 @@ void TConnectThread::Pass(TLoopState& State) {
         ConnectEvent(State.NewDevices, OnDeviceConnected);
     if (!State.GoneDevices.empty())
         ConnectEvent(State.GoneDevices, OnDeviceDisconnected);
-    for (TPeltoInfo* dev : State.NewDevices)
+    for (const std::shared_ptr<TPeltoInfo>& dev : State.NewDevices)
         if (!CheckMapsUpdate(State.Maps, State.Updates, *dev, *FHttp))
-            Synchronize([dev] { dev->Unchecked[utMaps] = true; });
+            Synchronize([&dev] { dev->Unchecked[utMaps] = true; });
     if (refreshed && !Terminated())
         RecheckDevices(State, versionsArrived);
     NotifyEvent(OnRefresh);
@@ -152,7 +138,7 @@ void TConnectThread::Pass(TLoopState& State) {
     State.Known = State.Found;
     State.Found.clear();
     State.NewDevices.clear();
-    ReleaseGoneDevices(State.GoneDevices);
+    State.GoneDevices.clear();
     State.Updates.clear();
 }
 
@@ -180,10 +166,11 @@ bool TConnectThread::FetchCatalogues(TLoopState& State, const TServerConfig& Con
 }
 
 void TConnectThread::RecheckDevices(TLoopState& State, bool VersionsArrived) {
-    std::vector<std::pair<TPeltoInfo*, std::array<bool, DeviceUpdateCount>>> waiting;
+    std::vector<std::pair<std::shared_ptr<TPeltoInfo>, std::array<bool, DeviceUpdateCount>>>
+        waiting;
     // The window changes states and records, so they are read on its thread.
     Synchronize([&] {
-        for (TPeltoInfo* dev : State.Found) {
+        for (const std::shared_ptr<TPeltoInfo>& dev : State.Found) {
             if (std::find(State.NewDevices.begin(), State.NewDevices.end(), dev) !=
                 State.NewDevices.end())
                 continue;
@@ -195,7 +182,7 @@ void TConnectThread::RecheckDevices(TLoopState& State, bool VersionsArrived) {
         }
     });
     for (const auto& entry : waiting) {
-        TPeltoInfo* dev = entry.first;
+        TPeltoInfo* dev = entry.first.get();
         const std::array<bool, DeviceUpdateCount>& kinds = entry.second;
         if (Terminated())
             return;
@@ -225,7 +212,7 @@ void TConnectThread::RecheckDevices(TLoopState& State, bool VersionsArrived) {
 std::vector<TOnProgressEvent>
 TConnectThread::GetVersionProgressHandlers(const TPeltoInfoList& Devices) {
     std::vector<TOnProgressEvent> handlers;
-    for (TPeltoInfo* dev : Devices)
+    for (const std::shared_ptr<TPeltoInfo>& dev : Devices)
         handlers.emplace_back(
             [dev](TObject* Sender, uint8_t PercentDone, double TimeLeft, double Rate) {
                 dev->DownloadVersionProgress(Sender, PercentDone, TimeLeft, Rate);
@@ -245,7 +232,7 @@ void TConnectThread::DownloadVersionUpdates(const TPeltoInfoList& Devices,
             continue;
         TPeltoInfoList devices;
         std::copy_if(Devices.begin(), Devices.end(), std::back_inserter(devices),
-                     [&record](const TPeltoInfo* dev) { return dev->Update[utVersion] == record; });
+                     [&record](const auto& dev) { return dev->Update[utVersion] == record; });
         if (!devices.empty() && DownloadKind(kind, record, devices, Versions))
             anyFinished = true;
     }
@@ -259,12 +246,12 @@ void TConnectThread::RetryVersionDownloads(const TPeltoInfoList& Devices,
     std::vector<std::pair<std::shared_ptr<TPeltoUpdateInfo>, TPeltoInfoList>> waiting;
     // The window changes rows and records, so they are read on its thread.
     Synchronize([&] {
-        for (TPeltoInfo* dev : Devices) {
+        for (const std::shared_ptr<TPeltoInfo>& dev : Devices) {
             const std::shared_ptr<TPeltoUpdateInfo>& record = dev->Update[utVersion];
             if (!record || !record->UpdateFiles.empty() ||
                 dev->UpdProgress[utVersion].State != usAvailable ||
                 std::find(NewDevices.begin(), NewDevices.end(), dev) != NewDevices.end() ||
-                IsUpdating(dev, record))
+                IsUpdating(dev.get(), record))
                 continue;
             const auto group = std::find_if(waiting.begin(), waiting.end(),
                                             [&record](const auto& g) { return g.first == record; });
@@ -291,7 +278,7 @@ void TConnectThread::RetryVersionDownloads(const TPeltoInfoList& Devices,
 bool TConnectThread::DownloadKind(TPeltoType Kind, const std::shared_ptr<TPeltoUpdateInfo>& Record,
                                   const TPeltoInfoList& Devices, const TPeltoVersions& Versions) {
     Synchronize([&] {
-        for (TPeltoInfo* dev : Devices) {
+        for (const std::shared_ptr<TPeltoInfo>& dev : Devices) {
             dev->UpdProgress[utVersion].State = usDownloading;
             dev->UpdProgress[utVersion].PercentDone = 0;
             dev->ChangedEvent();
@@ -321,7 +308,7 @@ bool TConnectThread::DownloadKind(TPeltoType Kind, const std::shared_ptr<TPeltoU
     }
 
     bool anyFinished = false;
-    for (TPeltoInfo* dev : Devices) {
+    for (const std::shared_ptr<TPeltoInfo>& dev : Devices) {
         if (dev->ConType() != ctAS) {
             const std::string onDevice =
                 ResolvePathNoCase(DrivePath("", dev->DriveLetter), InstallerName);

@@ -11,6 +11,7 @@
 #include "foundation/Utf8Path.h"
 #include "placeholder/PlaceholderResources.h"
 
+#include <chrono>
 #include <fstream>
 #include <stdexcept>
 
@@ -92,7 +93,7 @@ TStatus TUpdateThread::Repair() {
         if (result) {
             if (FParent)
                 FParent->NewPeltoDevice();
-            SleepUnlessTerminated(RepairSettleMs);
+            SleepUnlessTerminated(std::chrono::milliseconds(RepairSettleMs));
         }
         return result;
     } catch (...) {

@@ -4,18 +4,16 @@
 
 namespace pelto {
 
-void MergeDevices(std::vector<TPeltoInfo*>& Found, std::vector<TPeltoInfo*>& Known,
-                  std::vector<TPeltoInfo*>& NewDevices, std::vector<TPeltoInfo*>& GoneDevices) {
+void MergeDevices(TPeltoInfoList& Found, TPeltoInfoList& Known, TPeltoInfoList& NewDevices,
+                  TPeltoInfoList& GoneDevices) {
     for (size_t i = Found.size(); i-- > 0;) {
-        TPeltoInfo* entry = Found[i];
-        const auto known = std::find_if(Known.begin(), Known.end(), [entry](const TPeltoInfo* dev) {
-            return dev->Equals(entry);
-        });
+        const TPeltoInfo* entry = Found[i].get();
+        const auto known = std::find_if(Known.begin(), Known.end(),
+                                        [entry](const auto& dev) { return dev->Equals(entry); });
         if (known == Known.end()) {
-            NewDevices.push_back(entry);
+            NewDevices.push_back(Found[i]);
             continue;
         }
-        delete entry;
         Found[i] = *known;
         Known.erase(known);
     }

@@ -2,15 +2,13 @@
 
 #include "foundation/PeltoInfo.h"
 
-#include <vector>
-
 namespace pelto {
 
 // Matches the devices found in a pass against those known from the one before. A device that
-// stays keeps its known object (the new one is freed and replaced in Found); devices not
+// stays keeps its known object (the new one is let go and replaced in Found); devices not
 // known before are appended to NewDevices, from the last of Found to the first; what remains
 // of Known is appended to GoneDevices, and Known is left empty.
-void MergeDevices(std::vector<TPeltoInfo*>& Found, std::vector<TPeltoInfo*>& Known,
-                  std::vector<TPeltoInfo*>& NewDevices, std::vector<TPeltoInfo*>& GoneDevices);
+void MergeDevices(TPeltoInfoList& Found, TPeltoInfoList& Known, TPeltoInfoList& NewDevices,
+                  TPeltoInfoList& GoneDevices);
 
 } // namespace pelto

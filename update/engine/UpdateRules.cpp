@@ -38,13 +38,12 @@ bool CanStartUnattended(TUpdateType Update, TUpdateState State) {
     return Update == utVersion ? State == usReady : State == usAvailable;
 }
 
-bool StartUpdate(TConnectThread& Conn, TPeltoInfo& Dev, TUpdateType Update,
+bool StartUpdate(TConnectThread& Conn, const std::shared_ptr<TPeltoInfo>& Dev, TUpdateType Update,
                  const TOnEndEvent& OnFinished) {
-    const std::shared_ptr<TPeltoUpdateInfo>& record = Dev.Update[Update];
-    if (!record)
+    if (!Dev || !Dev->Update[Update])
         return false;
-    Dev.UpdProgress[Update].State = usNone;
-    Conn.UpdatePelto(&Dev, record, OnFinished);
+    Dev->UpdProgress[Update].State = usNone;
+    Conn.UpdatePelto(Dev, Dev->Update[Update], OnFinished);
     return true;
 }
 

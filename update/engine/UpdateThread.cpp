@@ -9,16 +9,12 @@
 #include "foundation/Log.h"
 #include "net/http/HttpClient.h"
 
-#include <chrono>
 #include <stdexcept>
 
 namespace pelto {
 namespace {
 
 constexpr int SessionTimeoutMs = 1000;
-// How often a cancelling thread repeats its abort while it waits: a request that starts
-// after the first abort is ended too.
-constexpr int CancelPollMs = 10;
 
 } // namespace
 
@@ -26,37 +22,7 @@ TUpdateThread::TUpdateThread(IUpdateThreadOwner* Parent, TPeltoInfo* Dev, TPelto
     : FParent(Parent), FDev(Dev), FUpt(Upt) {}
 
 TUpdateThread::~TUpdateThread() {
-    if (!FThread.joinable())
-        return; // never started
-    Terminate();
-    while (!Finished()) {
-        AbortRequest();
-        if (CheckSynchronize(CancelPollMs))
-            continue;
-        std::unique_lock guard(FStateLock);
-        if (FStateChanged.wait_for(guard, std::chrono::milliseconds(CancelPollMs),
-                                   [this] { return FFinished; }))
-            break;
-    }
-    FThread.join();
-}
-
-void TUpdateThread::Start() {
-    if (!FThread.joinable())
-        FThread = std::thread([this] { Run(); });
-}
-
-bool TUpdateThread::Finished() const {
-    std::lock_guard guard(FStateLock);
-    return FFinished;
-}
-
-void TUpdateThread::Terminate() noexcept {
-    {
-        std::lock_guard guard(FStateLock);
-        FTerminated = true;
-    }
-    FStateChanged.notify_all();
+    Stop();
 }
 
 bool TUpdateThread::EqualsUpdate(const TPeltoInfo* Dev, const TPeltoUpdateInfo* Upt) const {
@@ -68,40 +34,27 @@ THttpClient* TUpdateThread::Http() const {
     return FHttp.get();
 }
 
-void TUpdateThread::AbortRequest() noexcept {
+void TUpdateThread::Interrupt() noexcept {
     std::lock_guard guard(FHttpLock);
     if (FHttp && FHttp->IsRequestInProgress())
         FHttp->Abort();
 }
 
-void TUpdateThread::SleepUnlessTerminated(int Ms) {
-    std::unique_lock guard(FStateLock);
-    FStateChanged.wait_for(guard, std::chrono::milliseconds(Ms), [this] { return Terminated(); });
+void TUpdateThread::ExecuteFailed(const std::string& Message) {
+    WriteLog(Format("Update thread of %s ended by an error: %s",
+                    UpdateTypeLogName(FUpt->UpdateType), Message));
 }
 
-void TUpdateThread::Run() {
+void TUpdateThread::Ending() {
+    if (!OnTerminate)
+        return;
     try {
-        Execute();
+        Synchronize([this] { OnTerminate(this); });
     } catch (...) {
-        WriteLog(Format("Update thread of %s ended by an error: %s",
+        WriteLog(Format("Update thread of %s: its end handler failed: %s",
                         UpdateTypeLogName(FUpt->UpdateType),
                         ExceptionMessage(std::current_exception())));
     }
-    if (OnTerminate) {
-        try {
-            Synchronize([this] { OnTerminate(this); });
-        } catch (...) {
-            WriteLog(Format("Update thread of %s: its end handler failed: %s",
-                            UpdateTypeLogName(FUpt->UpdateType),
-                            ExceptionMessage(std::current_exception())));
-        }
-    }
-    // From here on the owner may free this object.
-    {
-        std::lock_guard guard(FStateLock);
-        FFinished = true;
-    }
-    FStateChanged.notify_all();
 }
 
 void TUpdateThread::Execute() {

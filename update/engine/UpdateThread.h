@@ -5,14 +5,12 @@
 #include "foundation/PeltoUpdateInfo.h"
 #include "foundation/Result.h"
 #include "foundation/TransferEvents.h"
+#include "foundation/WorkerThread.h"
 
-#include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 
 namespace pelto {
@@ -32,7 +30,7 @@ class IUpdateThreadOwner {
 // runs Execute once. After Execute, OnTerminate runs on the user-interface thread, and then
 // Finished holds. The owner frees the object, which joins the thread. Reports go through
 // the device object, whose handlers hand over to the user-interface thread.
-class TUpdateThread : public TObject {
+class TUpdateThread : public TObject, public TWorkerThread {
   public:
     // Neither Dev nor Upt is owned; both must outlive the thread.
     TUpdateThread(IUpdateThreadOwner* Parent, TPeltoInfo* Dev, TPeltoUpdateInfo* Upt);
@@ -44,12 +42,12 @@ class TUpdateThread : public TObject {
     TUpdateThread(const TUpdateThread&) = delete;
     TUpdateThread& operator=(const TUpdateThread&) = delete;
 
-    void Start();
-    void Terminate() noexcept;
-    bool Terminated() const { return FTerminated.load(); }
-    // True once the thread has made its last hand-over (OnTerminate): freeing it then only
-    // joins a thread that is returning.
-    bool Finished() const;
+    // Start, Terminate, Terminated, and Finished: true once the thread has made its last
+    // hand-over (OnTerminate), so that freeing it then only joins a thread that is returning.
+    using TWorkerThread::Finished;
+    using TWorkerThread::Start;
+    using TWorkerThread::Terminate;
+    using TWorkerThread::Terminated;
 
     // Identity, not content: only the very objects given to the constructor match.
     bool EqualsUpdate(const TPeltoInfo* Dev, const TPeltoUpdateInfo* Upt) const;
@@ -64,7 +62,12 @@ class TUpdateThread : public TObject {
     static constexpr int RepairSettleMs = 5000;
 
   protected:
-    virtual void Execute();
+    void Execute() override;
+    void ExecuteFailed(const std::string& Message) override;
+    // OnTerminate, handed over.
+    void Ending() override;
+    // Aborts the request in progress.
+    void Interrupt() noexcept override;
 
     // Each says why it failed: a full card or a device gone ends what is left of the update,
     // where a file that the server lacks is only that file's loss.
@@ -94,14 +97,10 @@ class TUpdateThread : public TObject {
     void TerminatedQueryActiveSync(TObject* Sender, bool& bTerminated);
 
   private:
-    void Run();
     TStatus RunProcedure();
     // Makes the software folders and finds what a repair must write; false when the
     // software folder cannot be made.
     bool CheckForRepair(TPeltoType Kind, bool& NeedMarker, bool& NeedExecutable);
-    void AbortRequest() noexcept;
-    // Waits up to Ms, ending early when the thread is told to stop.
-    void SleepUnlessTerminated(int Ms);
     TOnProgressEvent Bound(void (TUpdateThread::*Handler)(TObject*, uint8_t, double, double));
     TTerminatedQueryEvent TerminatedQuery();
     TUpdProgress& Progress();
@@ -117,12 +116,6 @@ class TUpdateThread : public TObject {
     // What the drive's root was when the update began: a medium unmounted meanwhile leaves
     // its mount point behind, and nothing may be written there.
     std::optional<std::pair<uint64_t, uint64_t>> FMedium;
-
-    std::atomic<bool> FTerminated{false};
-    mutable std::mutex FStateLock;
-    std::condition_variable FStateChanged; // Terminate, and the end of the thread
-    bool FFinished = false;
-    std::thread FThread;
 };
 
 } // namespace pelto

@@ -100,7 +100,7 @@ TPuMainForm::TPuMainForm(const TMainFormStart& Start) : FStart(Start) {
     // 9. (the chooser hidden) came with the controls; 10.-11.
     FDoUpdate = false;
     ButtonAppUpdate->hide();
-    FDevices.clear();
+    FSession = {};
     // 12. The connection thread, made here and started with the news feed.
     StartConnection();
     // 13.-14.
@@ -150,13 +150,13 @@ TPuMainForm::~TPuMainForm() {
             FConThrd->OnRefresh = nullptr;
             FConThrd->OnException = nullptr;
         }
-        for (TPeltoInfo* dev : FDevices)
-            dev->Changed = nullptr;
+        for (const TSessionDevice& device : FSession.Devices())
+            device.Dev->Changed = nullptr;
         delete FUsbNotifier;
         delete FMountNotifier;
         FUsbNotifier = FMountNotifier = nullptr;
         FConThrd.reset();
-        FDevices.clear();
+        FSession = {};
         if (FSettings) {
             FSettings->RemoveListener(SettingAppLanguage,
                                       TNotifyMethod(this, &TPuMainForm::LanguageChanged));
@@ -270,8 +270,8 @@ TPuMainForm::TRowControls& TPuMainForm::Row(TUpdateType UpdateType) {
 }
 
 void TPuMainForm::StartUpdate(TUpdateType UpdateType) {
-    TPeltoInfo* dev = SelectedDevice();
-    if (!dev || !dev->Update[UpdateType])
+    TSessionDevice* device = SelectedEntry();
+    if (!device || !device->Dev->Update[UpdateType])
         return;
     if (UpdateType != utFlarm) {
         TRowControls& row = Row(UpdateType);
@@ -279,7 +279,7 @@ void TPuMainForm::StartUpdate(TUpdateType UpdateType) {
         row.Button->setEnabled(false);
         row.Shown.reset();
     }
-    pelto::StartUpdate(*FConThrd, *dev, UpdateType, nullptr);
+    FSession.Start(*FConThrd, *device, UpdateType, nullptr);
 }
 
 void TPuMainForm::CancelRowUpdate(TUpdateType UpdateType) {

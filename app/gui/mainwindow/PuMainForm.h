@@ -4,6 +4,7 @@
 #include "foundation/Object.h"
 #include "foundation/PeltoTypes.h"
 #include "update/engine/ConnectThread.h"
+#include "update/engine/UpdateSession.h"
 #include "update/selfupdate/AppSelfUpdate.h"
 
 #include <QPointer>
@@ -66,7 +67,7 @@ class TPuMainForm : public QWidget {
     TPuMainForm(const TPuMainForm&) = delete;
     TPuMainForm& operator=(const TPuMainForm&) = delete;
 
-    // The connection thread's events. ADevices belongs to the connection thread.
+    // The connection thread's events.
     void DeviceConnected(TObject* Sender, const TPeltoInfoList& ADevices);
     void DeviceDisconnected(TObject* Sender, const TPeltoInfoList& ADevices);
     void VersionUpdateReady(TObject* Sender);
@@ -86,7 +87,10 @@ class TPuMainForm : public QWidget {
     void LanguageChanged(TObject* Sender);
 
     // The device shown: the chooser's when several are known.
-    TPeltoInfo* SelectedDevice();
+    TPeltoInfo* SelectedDevice() {
+        const TSessionDevice* device = SelectedEntry();
+        return device ? device->Dev.get() : nullptr;
+    }
     TConnectThread* ConThrd() const { return FConThrd.get(); }
     TTrayPresence& Tray() const { return *FTray; }
     // Whether the program restarts into its newly installed version when the window goes.
@@ -188,10 +192,13 @@ class TPuMainForm : public QWidget {
     void AppUpdateFinished(bool Success, bool Replaced, const std::string& Error);
 
     TRowControls& Row(TUpdateType UpdateType);
+    TSessionDevice* SelectedEntry();
 
     TMainFormStart FStart;
+    // The devices shown, in the order they came; before the connection thread, which may
+    // still hold ends of their updates.
+    TUpdateSession FSession;
     std::unique_ptr<TConnectThread> FConThrd;
-    TPeltoInfoList FDevices;
     bool FPostInstall = false;
     bool FWorkStarted = false;
     bool FDoUpdate = false;

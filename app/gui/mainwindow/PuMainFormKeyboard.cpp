@@ -147,8 +147,8 @@ void TPuMainForm::showEvent(QShowEvent* Event) {
 
 void TPuMainForm::UpdateTrayHint() {
     std::string names;
-    for (const TPeltoInfo* dev : FDevices)
-        names += (names.empty() ? "" : ", ") + dev->GetName();
+    for (const TSessionDevice& device : FSession.Devices())
+        names += (names.empty() ? "" : ", ") + device.Dev->GetName();
     FTray->SetHint(
         Qs(names.empty() ? Tr("No Pelto connected") : TrFormat("Pelto connected: %s", names)));
 }

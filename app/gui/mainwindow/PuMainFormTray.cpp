@@ -159,9 +159,8 @@ void TPuMainForm::ShowUpdatesBalloon(const QString& Text, const std::string& Log
 }
 
 void TPuMainForm::DeviceConnected(TObject*, const TPeltoInfoList& ADevices) {
-    for (TPeltoInfo* dev : ADevices)
-        if (std::find(FDevices.begin(), FDevices.end(), dev) == FDevices.end())
-            FDevices.push_back(dev);
+    for (const std::shared_ptr<TPeltoInfo>& dev : ADevices)
+        FSession.Add(dev, FConThrd ? FConThrd->CompletedPasses() : 0);
     RebuildDeviceList();
     RefreshView();
     UpdateDeviceImage();
@@ -179,13 +178,12 @@ void TPuMainForm::DeviceConnected(TObject*, const TPeltoInfoList& ADevices) {
 }
 
 void TPuMainForm::DeviceDisconnected(TObject*, const TPeltoInfoList& ADevices) {
-    for (TPeltoInfo* dev : ADevices) {
-        const auto it = std::find(FDevices.begin(), FDevices.end(), dev);
-        if (it == FDevices.end())
+    for (const std::shared_ptr<TPeltoInfo>& dev : ADevices) {
+        if (!FSession.Find(dev.get()))
             continue;
         // An update thread may still report on it; not to this window any more.
         dev->Changed = nullptr;
-        FDevices.erase(it);
+        FSession.Remove(dev.get());
     }
     RebuildDeviceList();
     RefreshView();

@@ -288,17 +288,18 @@ void TPuMainForm::FitCancelButtons() {
     }
 }
 
-TPeltoInfo* TPuMainForm::SelectedDevice() {
-    if (FDevices.empty())
+TSessionDevice* TPuMainForm::SelectedEntry() {
+    const std::span<TSessionDevice> devices = FSession.Devices();
+    if (devices.empty())
         return nullptr;
-    if (FDevices.size() == 1)
-        return FDevices.front();
+    if (devices.size() == 1)
+        return &devices.front();
     const int index = ComboPelto->currentIndex();
-    if (index >= 0 && index < static_cast<int>(FDevices.size()))
-        return FDevices[index];
+    if (index >= 0 && index < static_cast<int>(devices.size()))
+        return &devices[static_cast<size_t>(index)];
     const QSignalBlocker blocker(ComboPelto);
     ComboPelto->setCurrentIndex(0);
-    return FDevices.front();
+    return &devices.front();
 }
 
 void TPuMainForm::RefreshView() {
@@ -311,7 +312,7 @@ void TPuMainForm::RefreshView() {
         return;
     }
     ShowRows(true);
-    if (FDevices.size() == 1)
+    if (FSession.Devices().size() == 1)
         HideDeviceCombo();
     else
         ShowDeviceCombo();
@@ -390,8 +391,9 @@ void TPuMainForm::ShowWhatsNew(bool Shown) {
 }
 
 bool TPuMainForm::AnyMapsBusy() const {
-    return std::any_of(FDevices.begin(), FDevices.end(), [](const TPeltoInfo* Dev) {
-        return IsBusy(utMaps, Dev->UpdProgress[utMaps].State);
+    const std::span<const TSessionDevice> devices = FSession.Devices();
+    return std::any_of(devices.begin(), devices.end(), [](const TSessionDevice& Device) {
+        return IsBusy(utMaps, Device.Dev->UpdProgress[utMaps].State);
     });
 }
 
@@ -419,12 +421,12 @@ void TPuMainForm::RebuildDeviceList() {
     {
         const QSignalBlocker blocker(ComboPelto);
         ComboPelto->clear();
-        for (TPeltoInfo* dev : FDevices)
-            ComboPelto->addItem(Qs(dev->GetName()));
+        for (const TSessionDevice& device : FSession.Devices())
+            ComboPelto->addItem(Qs(device.Dev->GetName()));
         ComboPelto->setCurrentIndex(-1);
     }
-    for (TPeltoInfo* dev : FDevices)
-        dev->Changed = [this](TObject*) { RefreshView(); };
+    for (const TSessionDevice& device : FSession.Devices())
+        device.Dev->Changed = [this](TObject*) { RefreshView(); };
 }
 
 void TPuMainForm::UpdateDeviceImage() {

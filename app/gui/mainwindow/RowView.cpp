@@ -5,6 +5,7 @@
 #include "foundation/Translate.h"
 #include "foundation/VersionText.h"
 #include "update/engine/UpdateRules.h"
+#include "update/engine/UpdateSession.h"
 
 #include <algorithm>
 #include <cfenv>
@@ -50,8 +51,8 @@ std::string AvailableStatus(TUpdateType Type, const TPeltoUpdateInfo& Upt) {
 bool UpToDateUnchecked(const TPeltoInfo& Dev, TUpdateType Type) {
     if (Dev.UpdProgress[Type].State != usUpToDate)
         return false;
-    return RowUnchecked(Dev, Type) || (Type == utAirspace && HasUpdate(Dev.SoftwareType, utFlarm) &&
-                                       RowUnchecked(Dev, utFlarm));
+    return TUpdateSession::CouldNotCheck(Dev, Type) ||
+           (Type == utAirspace && TUpdateSession::CouldNotCheck(Dev, utFlarm));
 }
 
 } // namespace

@@ -202,14 +202,14 @@ void TRepForm::StartRepair() {
     }
     FreeRecords();
     const std::string& root = FDrives[static_cast<size_t>(drive)];
-    FDev = std::make_unique<TPeltoInfo>();
+    FDev = std::make_shared<TPeltoInfo>();
     FDev->SoftwareType = FTypes[static_cast<size_t>(kind)];
     FDev->DriveLetter = root == ActiveSyncRoot() ? "0" : DriveLetterOfRoot(root);
     FUpt = std::make_shared<TPeltoUpdateInfo>();
     FUpt->SoftwareType = FDev->SoftwareType;
     FUpt->UpdateType = utRepair;
     FRunning = true;
-    FConThrd->UpdatePelto(FDev.get(), FUpt,
+    FConThrd->UpdatePelto(FDev, FUpt,
                           [this](TObject* Sender, bool Success) { FinishRepair(Sender, Success); });
 }
 

@@ -82,7 +82,7 @@ class TRepForm : public QDialog {
     std::vector<std::string> FDrives;
     std::vector<TPeltoType> FTypes;
     TConnectThread* FConThrd = nullptr;
-    std::unique_ptr<TPeltoInfo> FDev;
+    std::shared_ptr<TPeltoInfo> FDev;
     std::shared_ptr<TPeltoUpdateInfo> FUpt;
     bool FRunning = false;
     // Set while a repair is being cancelled or the window goes: its end is not shown.

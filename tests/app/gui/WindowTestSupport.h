@@ -40,7 +40,9 @@ struct TestDevice {
         Dev.UpdProgress[Type].State = State;
         return record.get();
     }
-    TPeltoInfo Dev;
+    // Held as the connection thread hands devices out; Dev is the same object.
+    std::shared_ptr<TPeltoInfo> Shared = std::make_shared<TPeltoInfo>();
+    TPeltoInfo& Dev = *Shared;
 };
 
 // Receives the addresses the window hands to the desktop.

@@ -62,12 +62,11 @@ TEST_F(ActiveSyncByCopyTest, DeviceIsIdentifiedThroughTheLocalCopy) {
     EXPECT_FALSE(ReadDeviceVersionInfo(version, kind));
     EXPECT_TRUE(RapiDisconnect());
 
-    std::vector<TPeltoInfo*> devices;
+    TPeltoInfoList devices;
     IdentifyActiveSyncDevice(devices);
     ASSERT_EQ(devices.size(), 1u);
     EXPECT_EQ(devices.front()->SoftwareType, otPara3);
     EXPECT_EQ(devices.front()->DriveLetter, "0");
-    delete devices.front();
     EXPECT_THAT(LogText(),
                 ::testing::HasSubstr("[ConThrd] \"Pelto 3 (ActiveSync)\" version 1.0 confirmed"));
     EXPECT_FALSE(fs::exists(AppFolder() + "/MSOARIX.EXE")) << "the local copy is deleted";

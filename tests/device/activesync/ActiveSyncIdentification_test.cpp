@@ -34,13 +34,11 @@ class ActiveSyncIdentificationTest : public test::TempDataFolderTest {
         EnableLog();
     }
     void TearDown() override {
-        for (TPeltoInfo* device : FDevices)
-            delete device;
         test::ExpectEmulatorIdle();
         test::TempDataFolderTest::TearDown();
     }
 
-    std::vector<TPeltoInfo*> FDevices;
+    TPeltoInfoList FDevices;
     test::EmulatedDevice FDevice;
 };
 

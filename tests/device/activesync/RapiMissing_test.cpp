@@ -43,7 +43,7 @@ TEST(RapiMissingTest, EveryOperationFailsAtOnce) {
     TPeltoInfo device;
     device.DriveLetter = "0";
     EXPECT_FALSE(IsReady(device, true));
-    std::vector<TPeltoInfo*> devices;
+    TPeltoInfoList devices;
     IdentifyActiveSyncDevice(devices);
     EXPECT_TRUE(devices.empty());
     // Nothing waited for a device that cannot exist (the probe alone would take 1 s).

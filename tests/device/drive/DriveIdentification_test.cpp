@@ -18,12 +18,7 @@ using test::ScopedPeltoDrives;
 
 class DriveIdentificationTest : public test::TempDataFolderTest {
   protected:
-    void TearDown() override {
-        for (TPeltoInfo* device : FDevices)
-            delete device;
-        test::TempDataFolderTest::TearDown();
-    }
-    std::vector<TPeltoInfo*> FDevices;
+    TPeltoInfoList FDevices;
 };
 
 TEST_F(DriveIdentificationTest, ListsExistingFoldersOfTheEnvironmentInOrder) {

@@ -35,7 +35,7 @@ struct Reports {
     std::mutex Lock;
     std::condition_variable Arrived;
     std::vector<std::string> Events;
-    std::vector<TPeltoInfo*> Connected;
+    TPeltoInfoList Connected;
     std::vector<TPeltoInfo*> Gone;
     std::vector<TPeltoInfo*> DownloadProgressSeen;
 
@@ -68,7 +68,7 @@ class ConnectThreadTest : public test::TempDataFolderTest {
         FUi.RunAndWait([&] {
             FConn = std::make_unique<TConnectThread>(600000, AutoDownload);
             FConn->OnDeviceConnected = [this](TObject*, const TPeltoInfoList& Devices) {
-                for (TPeltoInfo* dev : Devices) {
+                for (const std::shared_ptr<TPeltoInfo>& dev : Devices) {
                     {
                         // The test body reads the list under the lock.
                         std::lock_guard guard(FReports.Lock);
@@ -85,8 +85,8 @@ class ConnectThreadTest : public test::TempDataFolderTest {
             FConn->OnDeviceDisconnected = [this](TObject*, const TPeltoInfoList& Devices) {
                 {
                     std::lock_guard guard(FReports.Lock);
-                    for (TPeltoInfo* dev : Devices) {
-                        FReports.Gone.push_back(dev);
+                    for (const std::shared_ptr<TPeltoInfo>& dev : Devices) {
+                        FReports.Gone.push_back(dev.get());
                         std::erase(FReports.Connected, dev);
                     }
                 }
@@ -108,7 +108,7 @@ class ConnectThreadTest : public test::TempDataFolderTest {
 
     // Plugs in one device of Kind (a folder named in PELTO_DRIVES until the test ends),
     // starts the thread and waits for its first pass; the device reported, or nullptr.
-    TPeltoInfo* StartWithDevice(TPeltoType Kind, bool AutoDownload = true) {
+    std::shared_ptr<TPeltoInfo> StartWithDevice(TPeltoType Kind, bool AutoDownload = true) {
         FDrive.emplace();
         FDrive->Install(Kind);
         FDrives.emplace(FDrive->Path());
@@ -146,7 +146,7 @@ class ConnectThreadTest : public test::TempDataFolderTest {
         });
     }
     // Reads a device's state on the user-interface thread, where the window reads it.
-    TUpdateState State(TPeltoInfo* Dev, TUpdateType Kind) {
+    TUpdateState State(const std::shared_ptr<TPeltoInfo>& Dev, TUpdateType Kind) {
         TUpdateState state = usNone;
         FUi.RunAndWait([&] { state = Dev->UpdProgress[Kind].State; });
         return state;
@@ -175,7 +175,7 @@ TEST_F(ConnectThreadTest, FirstPassReportsPluggedDeviceAndFetchesItsInstaller) {
         const std::vector<std::string> first(FReports.Events.begin(), FReports.Events.begin() + 3);
         EXPECT_EQ(first, (std::vector<std::string>{"connected 1", "refresh", "version ready"}));
     }
-    TPeltoInfo* dev = FReports.Connected.at(0);
+    const std::shared_ptr<TPeltoInfo> dev = FReports.Connected.at(0);
     EXPECT_EQ(State(dev, utVersion), usReady);
     EXPECT_EQ(State(dev, utAirspace), usAvailable);
     EXPECT_TRUE(FileExists(InstallerPath("Pelto")));
@@ -204,7 +204,7 @@ TEST_F(ConnectThreadTest, FirstPassReportsPluggedDeviceAndFetchesItsInstaller) {
 // Otherwise the row would offer an update that has nothing to install until a re-plug.
 TEST_F(ConnectThreadTest, AFailedInstallerDownloadIsTriedAgainInALaterPass) {
     FServer.AddFault("/pelto/UpdatePelto.exe", "status=500&times=1");
-    TPeltoInfo* dev = StartWithDevice(otRegular);
+    const std::shared_ptr<TPeltoInfo> dev = StartWithDevice(otRegular);
     ASSERT_NE(dev, nullptr);
     test::WaitUntil([&] { return FConn->CompletedPasses() != 0; });
     EXPECT_EQ(State(dev, utVersion), usAvailable);
@@ -223,7 +223,7 @@ TEST_F(ConnectThreadTest, AFailedInstallerDownloadIsTriedAgainInALaterPass) {
 // file it finds once an installer of that kind was fetched).
 TEST_F(ConnectThreadTest, ABrokenInstallerDownloadLeavesNoFile) {
     FServer.AddFault("/pelto/UpdatePelto.exe", "cut=10&method=GET");
-    TPeltoInfo* dev = StartWithDevice(otRegular);
+    const std::shared_ptr<TPeltoInfo> dev = StartWithDevice(otRegular);
     ASSERT_NE(dev, nullptr);
     ASSERT_TRUE(WaitFor("version ready"));
     EXPECT_EQ(State(dev, utVersion), usAvailable);
@@ -231,7 +231,7 @@ TEST_F(ConnectThreadTest, ABrokenInstallerDownloadLeavesNoFile) {
 }
 
 TEST_F(ConnectThreadTest, UnpluggedDeviceIsReportedGoneWithinTwoSeconds) {
-    TPeltoInfo* dev = StartWithDevice(otIGC, false);
+    const std::shared_ptr<TPeltoInfo> dev = StartWithDevice(otIGC, false);
     ASSERT_NE(dev, nullptr);
     ASSERT_TRUE(test::WaitUntil([&] { return FConn->Asleep(); }));
 
@@ -239,7 +239,7 @@ TEST_F(ConnectThreadTest, UnpluggedDeviceIsReportedGoneWithinTwoSeconds) {
     // The loop sleeps ten minutes between passes: only the USB notice can wake it in time.
     UsbChange(TUsbChange::RemoveComplete);
     ASSERT_TRUE(WaitFor("gone 1", 1, 5s));
-    EXPECT_EQ(FReports.Gone, std::vector<TPeltoInfo*>{dev});
+    EXPECT_EQ(FReports.Gone, std::vector<TPeltoInfo*>{dev.get()});
     EXPECT_NE(LogText().find("[ConThrd] USB disconnected"), std::string::npos);
 }
 
@@ -276,14 +276,14 @@ TEST_F(ConnectThreadTest, DevicesOfOneKindShareOneDownload) {
 
     ASSERT_TRUE(WaitFor("version ready"));
     ASSERT_EQ(FReports.Count("connected 2"), 1);
-    TPeltoInfo* a = FReports.Connected.at(0);
-    TPeltoInfo* b = FReports.Connected.at(1);
+    const std::shared_ptr<TPeltoInfo> a = FReports.Connected.at(0);
+    const std::shared_ptr<TPeltoInfo> b = FReports.Connected.at(1);
     FUi.RunAndWait([&] { EXPECT_EQ(a->Update[utVersion], b->Update[utVersion]); });
     EXPECT_EQ(RequestCount("GET /pelto/UpdatePelto.exe -"), 1);
     EXPECT_EQ(State(a, utVersion), usReady);
     EXPECT_EQ(State(b, utVersion), usReady);
     FUi.RunAndWait([&] {
-        for (TPeltoInfo* dev : {a, b})
+        for (const TPeltoInfo* dev : {a.get(), b.get()})
             EXPECT_NE(std::find(FReports.DownloadProgressSeen.begin(),
                                 FReports.DownloadProgressSeen.end(), dev),
                       FReports.DownloadProgressSeen.end());
@@ -300,7 +300,7 @@ TEST_F(ConnectThreadTest, DevicesOfTwoKindsEachGetTheirOwnInstaller) {
     ASSERT_TRUE(WaitFor("version ready"));
     EXPECT_EQ(RequestCount("GET /pelto/UpdatePelto.exe -"), 1);
     EXPECT_EQ(RequestCount("GET /peltoigc/UpdatePelto.exe -"), 1);
-    for (TPeltoInfo* dev : FReports.Connected)
+    for (const std::shared_ptr<TPeltoInfo>& dev : FReports.Connected)
         EXPECT_EQ(State(dev, utVersion), usReady);
     EXPECT_EQ(
         test::ReadFile(InstallerPath("Pelto IGC")),
@@ -316,7 +316,7 @@ TEST_F(ConnectThreadTest, DeviceHoldingTheInstallerAsksForARestart) {
     Start();
 
     ASSERT_TRUE(WaitFor("refresh"));
-    TPeltoInfo* dev = FReports.Connected.at(0);
+    const std::shared_ptr<TPeltoInfo> dev = FReports.Connected.at(0);
     // The download follows the refresh event within the same pass.
     test::WaitUntil([&] { return State(dev, utVersion) == usRebootNeeded; }, 5s, 50ms);
     EXPECT_EQ(State(dev, utVersion), usRebootNeeded);
@@ -327,7 +327,7 @@ TEST_F(ConnectThreadTest, DeviceHoldingTheInstallerAsksForARestart) {
 TEST_F(ConnectThreadTest, UnreachableVersionListIsTriedAgainEachPass) {
     FServer.Clear(); // the version list refused, not offered
     FServer.AddFault("/current_versions.tmpl", "status=500");
-    TPeltoInfo* dev = StartWithDevice(otRegular);
+    const std::shared_ptr<TPeltoInfo> dev = StartWithDevice(otRegular);
     ASSERT_NE(dev, nullptr);
     EXPECT_EQ(State(dev, utVersion), usNone);
 
@@ -343,7 +343,7 @@ TEST_F(ConnectThreadTest, UnreachableVersionListIsTriedAgainEachPass) {
 TEST_F(ConnectThreadTest, UncheckedDeviceIsCheckedWhenTheCataloguesArrive) {
     FServer.Clear();
     FServer.AddFault("/*", "status=503");
-    TPeltoInfo* dev = StartWithDevice(otRegular);
+    const std::shared_ptr<TPeltoInfo> dev = StartWithDevice(otRegular);
     ASSERT_NE(dev, nullptr);
     auto unchecked = [&](TUpdateType Kind) {
         bool result = false;
@@ -393,7 +393,7 @@ TEST_F(ConnectThreadTest, NewerProgramIsReportedOncePerVersionAndNotDownloaded) 
 }
 
 TEST_F(ConnectThreadTest, DeviceUnpluggedDuringItsUpdateStaysSound) {
-    TPeltoInfo* dev = StartWithDevice(otRegular, false);
+    const std::shared_ptr<TPeltoInfo> dev = StartWithDevice(otRegular, false);
     ASSERT_NE(dev, nullptr);
     // Only the airspace files themselves, not the catalogue the first pass fetched.
     FServer.AddFault("/airspace/*", "stall_ms=1500&method=GET");
@@ -410,7 +410,7 @@ TEST_F(ConnectThreadTest, DeviceUnpluggedDuringItsUpdateStaysSound) {
             result = Success;
             ended.notify_all();
         });
-        EXPECT_TRUE(FConn->IsUpdating(dev, record));
+        EXPECT_TRUE(FConn->IsUpdating(dev.get(), record));
     });
     std::filesystem::remove_all(FDrive->Path());
     UsbChange(TUsbChange::RemoveComplete);
@@ -424,7 +424,7 @@ TEST_F(ConnectThreadTest, DeviceUnpluggedDuringItsUpdateStaysSound) {
     bool running = true;
     test::WaitUntil(
         [&] {
-            FUi.RunAndWait([&] { running = FConn->IsUpdating(dev, record); });
+            FUi.RunAndWait([&] { running = FConn->IsUpdating(dev.get(), record); });
             return !running;
         },
         2s);
@@ -432,7 +432,7 @@ TEST_F(ConnectThreadTest, DeviceUnpluggedDuringItsUpdateStaysSound) {
 }
 
 TEST_F(ConnectThreadTest, DestroyWhileAnUpdateRunsStopsIt) {
-    TPeltoInfo* dev = StartWithDevice(otRegular, false);
+    const std::shared_ptr<TPeltoInfo> dev = StartWithDevice(otRegular, false);
     ASSERT_NE(dev, nullptr);
     FServer.AddFault("/airspace/*", "stall_ms=20000&method=GET");
     bool finishedCalled = false;
@@ -448,11 +448,11 @@ TEST_F(ConnectThreadTest, DestroyWhileAnUpdateRunsStopsIt) {
     EXPECT_FALSE(finishedCalled); // its end event is dropped with the owner
 }
 
-// The pool owns its update threads and holds their records: those that ended are freed
-// while the loop runs, and the stop frees the one still running. A thread left unjoined
-// would end the process, a record left behind stays reachable here.
+// The pool owns its update threads and holds their devices and records: those that ended are
+// freed while the loop runs, and the stop frees the one still running. A thread left
+// unjoined would end the process, a device or record left behind stays reachable here.
 TEST_F(ConnectThreadTest, EveryUpdateThreadIsFreedEndedOrRunning) {
-    TPeltoInfo* dev = StartWithDevice(otRegular, false);
+    std::shared_ptr<TPeltoInfo> dev = StartWithDevice(otRegular, false);
     ASSERT_NE(dev, nullptr);
     FServer.AddFault("/airspace/*", "stall_ms=20000&method=GET");
     std::atomic<int> ended{0};
@@ -482,9 +482,21 @@ TEST_F(ConnectThreadTest, EveryUpdateThreadIsFreedEndedOrRunning) {
                            [&](TObject*, bool) { finishedCalled = true; });
     });
     test::WaitUntil([&] { return AirspaceFileAsked(); }, 5s);
+    // Pulled out while its update runs: the window lets go of it, the thread still uses it.
+    const std::weak_ptr<TPeltoInfo> device = dev;
+    dev.reset();
+    {
+        std::lock_guard guard(FReports.Lock);
+        FReports.Connected.clear();
+    }
+    std::filesystem::remove_all(FDrive->Path());
+    UsbChange(TUsbChange::RemoveComplete);
+    ASSERT_TRUE(WaitFor("gone 1"));
+    FUi.RunAndWait([&] { EXPECT_FALSE(device.expired()); });
     Stop();
     EXPECT_FALSE(finishedCalled);
-    EXPECT_TRUE(records.back().expired()); // with the device, after its thread
+    EXPECT_TRUE(device.expired());         // after its thread
+    EXPECT_TRUE(records.back().expired()); // with the device
 }
 
 // A download cut short by the stop must not be followed by the program's own update: it would
@@ -521,9 +533,9 @@ TEST_F(ConnectThreadTest, RepairBeforeAnyInstallerKeepsTheCallersFiles) {
     test::ScopedPeltoDrives drives(drive.Path());
     Start(false);
     ASSERT_TRUE(WaitFor("refresh"));
-    TPeltoInfo dev;
-    dev.DriveLetter = drive.Path();
-    dev.SoftwareType = otPara3;
+    auto dev = std::make_shared<TPeltoInfo>();
+    dev->DriveLetter = drive.Path();
+    dev->SoftwareType = otPara3;
     auto record = std::make_shared<TPeltoUpdateInfo>();
     record->UpdateType = utRepair;
     record->SoftwareType = otPara3;
@@ -532,7 +544,7 @@ TEST_F(ConnectThreadTest, RepairBeforeAnyInstallerKeepsTheCallersFiles) {
     std::condition_variable ended;
     bool done = false;
     FUi.RunAndWait([&] {
-        FConn->UpdatePelto(&dev, record, [&](TObject*, bool) {
+        FConn->UpdatePelto(dev, record, [&](TObject*, bool) {
             std::lock_guard guard(lock);
             done = true;
             ended.notify_all();

@@ -70,14 +70,13 @@ class DeviceRepairTest : public test::BothConnectionsTest {
             return found;
         }
         const test::ScopedPeltoDrives drives(FDrive.Path());
-        std::vector<TPeltoInfo*> devices;
+        TPeltoInfoList devices;
         IdentifyPeltoDrives(devices);
-        for (TPeltoInfo* dev : devices) {
+        for (const auto& dev : devices) {
             if (dev->DriveLetter == FDev.DriveLetter) {
                 found.Version = dev->SoftwareVersion;
                 found.Kind = dev->SoftwareType;
             }
-            delete dev;
         }
         return found;
     }

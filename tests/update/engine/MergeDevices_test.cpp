@@ -9,15 +9,15 @@
 namespace pelto {
 namespace {
 
-TPeltoInfo* Device(const std::string& Place) {
-    auto* dev = new TPeltoInfo();
+std::shared_ptr<TPeltoInfo> Device(const std::string& Place) {
+    auto dev = std::make_shared<TPeltoInfo>();
     dev->DriveLetter = Place;
     return dev;
 }
 
-std::vector<std::string> Places(const std::vector<TPeltoInfo*>& Devices) {
+std::vector<std::string> Places(const TPeltoInfoList& Devices) {
     std::vector<std::string> places;
-    for (const TPeltoInfo* dev : Devices)
+    for (const auto& dev : Devices)
         places.push_back(dev->DriveLetter);
     return places;
 }
@@ -34,10 +34,10 @@ class MergeDevicesTest : public ::testing::TestWithParam<MergeCase> {};
 
 TEST_P(MergeDevicesTest, SortsDevicesIntoNewAndGone) {
     const MergeCase& c = GetParam();
-    std::vector<TPeltoInfo*> known, found, fresh, gone;
+    TPeltoInfoList known, found, fresh, gone;
     for (const auto& place : c.Known)
         known.push_back(Device(place));
-    const std::vector<TPeltoInfo*> knownObjects = known;
+    const TPeltoInfoList knownObjects = known;
     for (const auto& place : c.Found)
         found.push_back(Device(place));
 
@@ -48,17 +48,13 @@ TEST_P(MergeDevicesTest, SortsDevicesIntoNewAndGone) {
     EXPECT_EQ(Places(gone), c.Gone);
     EXPECT_TRUE(known.empty());
     // A device that stays keeps its known object, with its records and states.
-    for (TPeltoInfo* dev : found) {
+    for (const auto& dev : found) {
         const bool wasKnown =
             std::find(c.Known.begin(), c.Known.end(), dev->DriveLetter) != c.Known.end();
         const bool sameObject =
             std::find(knownObjects.begin(), knownObjects.end(), dev) != knownObjects.end();
         EXPECT_EQ(wasKnown, sameObject) << dev->DriveLetter;
     }
-    for (TPeltoInfo* dev : found)
-        delete dev;
-    for (TPeltoInfo* dev : gone)
-        delete dev;
 }
 
 INSTANTIATE_TEST_SUITE_P(

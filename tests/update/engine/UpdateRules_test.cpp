@@ -1,10 +1,8 @@
 #include "update/engine/UpdateRules.h"
 
 #include "device/ComponentUSB.h"
-#include "tests/support/DispatcherThread.h"
-#include "tests/support/PeltoDrives.h"
-#include "tests/support/TempDataFolder.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/update/DeviceUpdateTest.h"
 #include "update/engine/ConnectThread.h"
 
 #include <gtest/gtest.h>
@@ -68,51 +66,38 @@ TEST(UpdateRulesTest, StatesOfOneUpdate) {
     }
 }
 
-class StartUpdateTest : public test::TempDataFolderTest {
+class StartUpdateTest : public test::DeviceUpdateTest {
   protected:
     void SetUp() override {
-        TempDataFolderTest::SetUp();
-        FUi.RunAndWait([this] { FConn = std::make_unique<TConnectThread>(600000, false); });
-        FDrive.Install(otRegular);
-        FDev.DriveLetter = FDrive.Path();
-        FDev.SoftwareType = otRegular;
-        FDev.UpdProgress[utAirspace].State = usAvailable;
+        DeviceUpdateTest::SetUp();
+        FDev->UpdProgress[utAirspace].State = usAvailable;
     }
-    void TearDown() override {
-        FUi.RunAndWait([this] { FConn.reset(); });
-        TempDataFolderTest::TearDown();
-    }
-
-    test::DispatcherThread FUi;
-    std::unique_ptr<TConnectThread> FConn;
-    test::PeltoDriveFolder FDrive;
-    TPeltoInfo FDev;
 };
 
 TEST_F(StartUpdateTest, WithoutARecordNothingStarts) {
     bool started = true;
     FUi.RunAndWait([&] { started = StartUpdate(*FConn, FDev, utAirspace, nullptr); });
     EXPECT_FALSE(started);
-    EXPECT_EQ(FDev.UpdProgress[utAirspace].State, usAvailable);
+    EXPECT_EQ(FDev->UpdProgress[utAirspace].State, usAvailable);
 }
 
 TEST_F(StartUpdateTest, StartedUpdateBeginsWithoutProgressAndEndsThroughTheThread) {
     // An airspace update with no file to fetch: it runs to its end without a server.
     auto record = std::make_shared<TPeltoUpdateInfo>();
     record->UpdateType = utAirspace;
-    FDev.AttachUpdate(utAirspace, record);
+    FDev->AttachUpdate(utAirspace, record);
     std::atomic<int> finished{0};
     TUpdateState atStart = usAvailable;
     FUi.RunAndWait([&] {
         ASSERT_TRUE(StartUpdate(*FConn, FDev, utAirspace,
                                 [&](TObject*, bool Success) { finished = Success ? 1 : 2; }));
         // The thread's reports are handed over to this thread, so none came in between.
-        atStart = FDev.UpdProgress[utAirspace].State;
+        atStart = FDev->UpdProgress[utAirspace].State;
     });
     EXPECT_EQ(atStart, usNone);
     ASSERT_TRUE(test::WaitUntil([&] { return finished != 0; }));
     EXPECT_EQ(finished, 1);
-    FUi.RunAndWait([&] { EXPECT_EQ(FDev.UpdProgress[utAirspace].State, usUpToDate); });
+    FUi.RunAndWait([&] { EXPECT_EQ(FDev->UpdProgress[utAirspace].State, usUpToDate); });
 }
 
 } // namespace

@@ -165,7 +165,7 @@ class PuMainFormKeyboardTest : public QObject {
         TestDevice device("/media/anna/PELTO");
         device.Offer(utVersion, {"a.map"}, usDownloading);
         device.Offer(utMaps, {"a.map"}, usDownloading);
-        Form().DeviceConnected(nullptr, {&device.Dev});
+        Form().DeviceConnected(nullptr, {device.Shared});
         SetLanguage(language.toUtf8().constData());
         for (qsizetype i = 0; i + 1 < names.size(); i += 2)
             QCOMPARE(AccessibleName(Control(names[i].toUtf8().constData())), names[i + 1]);
@@ -210,7 +210,7 @@ class PuMainFormKeyboardTest : public QObject {
         device.Offer(utAirspace, {"a.map"}, static_cast<TUpdateState>(std::max(airspace, 0)));
         Form();
         if (version >= 0)
-            FForm->DeviceConnected(nullptr, {&device.Dev});
+            FForm->DeviceConnected(nullptr, {device.Shared});
         for (int show = 0; show < 2; ++show) {
             FForm->SendToTray();
             QVERIFY(!FForm->isVisible());
@@ -226,7 +226,7 @@ class PuMainFormKeyboardTest : public QObject {
         device.Offer(utVersion, {"a.map"}, usAvailable);
         device.Offer(utAirspace, {"a.map"}, usDownloading);
         device.Offer(utMaps, {"a.map"}, usAvailable);
-        Form().DeviceConnected(nullptr, {&device.Dev});
+        Form().DeviceConnected(nullptr, {device.Shared});
         FForm->ShowFromTray();
         QTRY_COMPARE(Focused(), "ButtonVersion");
         // The drawer is closed: its buttons are not on the way.
@@ -270,7 +270,7 @@ class PuMainFormKeyboardTest : public QObject {
     void TheFocusLeavesAClosingDrawer() {
         TestDevice device("/media/anna/PELTO");
         device.Offer(utVersion, {"a.map"}, usAvailable);
-        Form().DeviceConnected(nullptr, {&device.Dev});
+        Form().DeviceConnected(nullptr, {device.Shared});
         FForm->ShowFromTray();
         QTRY_COMPARE(Focused(), "ButtonVersion");
         auto* drawer = Control<TSideDrawer>("SidePanel");
@@ -350,7 +350,7 @@ class PuMainFormKeyboardTest : public QObject {
         QDesktopServices::setUrlHandler("http", &catcher, "Open");
         TestDevice device("/media/anna/PELTO");
         device.Offer(utVersion, {"a.map"}, usAvailable);
-        Form().DeviceConnected(nullptr, {&device.Dev});
+        Form().DeviceConnected(nullptr, {device.Shared});
         Control("LabelWhatsNew")->setFocus();
         QTRY_COMPARE(Focused(), "LabelWhatsNew");
         QTest::keyClick(Control("LabelWhatsNew"), static_cast<Qt::Key>(key));
@@ -363,7 +363,7 @@ class PuMainFormKeyboardTest : public QObject {
     void TheLinkIsUnderlinedUnderThePointerOnly() {
         TestDevice device("/media/anna/PELTO");
         device.Offer(utVersion, {"a.map"}, usAvailable);
-        Form().DeviceConnected(nullptr, {&device.Dev});
+        Form().DeviceConnected(nullptr, {device.Shared});
         auto* link = Control<QLabel>("LabelWhatsNew");
         link->setFocus();
         QTRY_COMPARE(Focused(), "LabelWhatsNew");
@@ -394,15 +394,15 @@ class PuMainFormKeyboardTest : public QObject {
         TestDevice second("/media/anna/PELTO2");
         Form();
         QCOMPARE(FForm->Tray().Hint(), "No Pelto connected");
-        FForm->DeviceConnected(nullptr, {&first.Dev, &second.Dev});
+        FForm->DeviceConnected(nullptr, {first.Shared, second.Shared});
         QCOMPARE(FForm->Tray().Hint(),
                  "Pelto connected: Pelto (/media/anna/PELTO/), Pelto (/media/anna/PELTO2/)");
         SetLanguage("de");
         QCOMPARE(FForm->Tray().Hint(),
                  "Pelto verbunden: Pelto (/media/anna/PELTO/), Pelto (/media/anna/PELTO2/)");
-        FForm->DeviceDisconnected(nullptr, {&first.Dev});
+        FForm->DeviceDisconnected(nullptr, {first.Shared});
         QCOMPARE(FForm->Tray().Hint(), "Pelto verbunden: Pelto (/media/anna/PELTO2/)");
-        FForm->DeviceDisconnected(nullptr, {&second.Dev});
+        FForm->DeviceDisconnected(nullptr, {second.Shared});
         QCOMPARE(FForm->Tray().Hint(), "Kein Pelto verbunden");
         SetLanguage("en");
         QCOMPARE(FForm->Tray().Hint(), "No Pelto connected");

@@ -35,10 +35,10 @@ class PuMainFormUpdatesTest : public QObject {
     }
 
     // A Pelto on Drive with an airspace update of one file pending.
-    static std::unique_ptr<TPeltoInfo> Device(const test::PeltoDriveFolder& Drive,
+    static std::shared_ptr<TPeltoInfo> Device(const test::PeltoDriveFolder& Drive,
                                               const std::string& File) {
         Drive.Install(otRegular);
-        auto device = std::make_unique<TPeltoInfo>();
+        auto device = std::make_shared<TPeltoInfo>();
         device->DriveLetter = Drive.Path();
         device->SoftwareType = otRegular;
         device->SoftwareVersion = 1.0;
@@ -58,7 +58,7 @@ class PuMainFormUpdatesTest : public QObject {
         test::TempFolder Content;
         std::unique_ptr<test::VendorServer> Server;
         test::PeltoDriveFolder Drive;
-        std::unique_ptr<TPeltoInfo> Device;
+        std::shared_ptr<TPeltoInfo> Device;
     };
     std::unique_ptr<TStalledAirspace> StalledAirspace() {
         auto stalled = std::make_unique<TStalledAirspace>();
@@ -112,7 +112,7 @@ class PuMainFormUpdatesTest : public QObject {
         test::PeltoDriveFolder drive;
         auto device = Device(drive, "Alps_2024-06-01.cub");
         auto form = Form();
-        form->DeviceConnected(nullptr, {device.get()});
+        form->DeviceConnected(nullptr, {device});
         auto* button = form->findChild<QPushButton*>("ButtonAirspace");
         auto* status = form->findChild<QLabel*>("LabelAirspaceStatus");
         QCOMPARE(status->text(), "1 new airspaces available");
@@ -131,7 +131,7 @@ class PuMainFormUpdatesTest : public QObject {
         const test::VendorServer& server = *stalled->Server;
         const auto& device = stalled->Device;
         auto form = Form();
-        form->DeviceConnected(nullptr, {device.get()});
+        form->DeviceConnected(nullptr, {device});
         QTest::mouseClick(form->findChild<QPushButton*>("ButtonAirspace"), Qt::LeftButton);
         auto* cancel = form->findChild<QPushButton*>("CornerButtonAirspace");
         auto* status = form->findChild<QLabel*>("LabelAirspaceStatus");
@@ -156,7 +156,7 @@ class PuMainFormUpdatesTest : public QObject {
         device->AttachUpdate(utVersion, version);
         device->UpdProgress[utVersion].State = usAvailable;
         auto form = Form();
-        form->DeviceConnected(nullptr, {device.get()});
+        form->DeviceConnected(nullptr, {device});
         QApplication::setActiveWindow(form.get());
         auto* button = form->findChild<QPushButton*>("ButtonAirspace");
         auto* cancel = form->findChild<QPushButton*>("CornerButtonAirspace");

@@ -133,7 +133,7 @@ class PuMainFormTest : public QObject {
         const auto kind = static_cast<TUpdateType>(type);
         TestDevice device("/media/anna/PELTO");
         device.Offer(kind, {"a.map", "b.map", "c.map"});
-        Form().DeviceConnected(nullptr, {&device.Dev});
+        Form().DeviceConnected(nullptr, {device.Shared});
         TUpdProgress& progress = device.Dev.UpdProgress[kind];
         progress.State = static_cast<TUpdateState>(state);
         progress.PercentDone = 40;
@@ -164,7 +164,7 @@ class PuMainFormTest : public QObject {
 
     void ARowWithoutARecordKeepsWhatItShowed() {
         TestDevice device("/media/anna/PELTO");
-        Form().DeviceConnected(nullptr, {&device.Dev});
+        Form().DeviceConnected(nullptr, {device.Shared});
         QCOMPARE(Text("LabelAirspaceStatus"), "Up to date");
         for (TUpdateState state : {usAvailable, usDownloading, usUpdating}) {
             device.Dev.UpdProgress[utAirspace].State = state;
@@ -177,7 +177,7 @@ class PuMainFormTest : public QObject {
     void TitlesAndTheLinkFollowTheDevice() {
         TestDevice device("/media/anna/PELTO");
         device.Dev.SoftwareVersion = 6.1234;
-        Form().DeviceConnected(nullptr, {&device.Dev});
+        Form().DeviceConnected(nullptr, {device.Shared});
         QCOMPARE(Text("LabelVersionName"), "Software version 6.12");
         QCOMPARE(Text("LabelAirspaceName"), "Airspace");
         QCOMPARE(Text("LabelMapsName"), "Vector maps");
@@ -195,7 +195,7 @@ class PuMainFormTest : public QObject {
         QDesktopServices::setUrlHandler("http", &catcher, "Open");
         TestDevice device("/media/anna/PELTO");
         device.Offer(utVersion);
-        Form().DeviceConnected(nullptr, {&device.Dev});
+        Form().DeviceConnected(nullptr, {device.Shared});
         QTest::mouseClick(Control<QLabel>("LabelWhatsNew"), Qt::LeftButton);
         QDesktopServices::unsetUrlHandler("http");
         QCOMPARE(catcher.Urls.size(), 1);
@@ -231,14 +231,14 @@ class PuMainFormTest : public QObject {
         TestDevice first("/media/anna/PELTO");
         TestDevice second("/media/anna/PELTO3", otPara3);
         second.Offer(utAirspace, {"x.cub"});
-        Form().DeviceConnected(nullptr, {&first.Dev});
+        Form().DeviceConnected(nullptr, {first.Shared});
         QVERIFY(!Shown("ComboPelto"));
         QVERIFY(!Shown("ButtonRepair"));
         QCOMPARE(Control<QLabel>("LabelPeltoName")->toolTip(), "Pelto (/media/anna/PELTO/)");
         QCOMPARE(FForm->PictureName(), "IMAGE_REGULAR");
 
         // Reported twice, listed once.
-        FForm->DeviceConnected(nullptr, {&first.Dev, &second.Dev});
+        FForm->DeviceConnected(nullptr, {first.Shared, second.Shared});
         auto* combo = Control<QComboBox>("ComboPelto");
         QVERIFY(Shown("ComboPelto"));
         QCOMPARE(combo->count(), 2);
@@ -252,18 +252,18 @@ class PuMainFormTest : public QObject {
         QCOMPARE(FForm->PictureName(), "IMAGE_PARA3");
 
         // A device coming or going refills the chooser: the first device again.
-        FForm->DeviceConnected(nullptr, {&second.Dev});
+        FForm->DeviceConnected(nullptr, {second.Shared});
         QCOMPARE(combo->currentIndex(), 0);
         QCOMPARE(FForm->SelectedDevice(), &first.Dev);
         QCOMPARE(FForm->PictureName(), "IMAGE_REGULAR");
 
-        FForm->DeviceDisconnected(nullptr, {&first.Dev});
+        FForm->DeviceDisconnected(nullptr, {first.Shared});
         QVERIFY(!Shown("ComboPelto"));
         QCOMPARE(FForm->SelectedDevice(), &second.Dev);
         QCOMPARE(FForm->PictureName(), "IMAGE_PARA3");
         QVERIFY(!first.Dev.Changed);
 
-        FForm->DeviceDisconnected(nullptr, {&second.Dev});
+        FForm->DeviceDisconnected(nullptr, {second.Shared});
         QVERIFY(Shown("ButtonRepair"));
         QVERIFY(!Shown("LabelVersionStatus"));
         QCOMPARE(FForm->PictureName(), "IMAGE_NONE");
@@ -296,7 +296,7 @@ class PuMainFormTest : public QObject {
         TestDevice other("/media/anna/OTHER");
         shown.Offer(utMaps, {"a.map"});
         other.Offer(utMaps, {"b.map"});
-        Form().DeviceConnected(nullptr, {&shown.Dev, &other.Dev});
+        Form().DeviceConnected(nullptr, {shown.Shared, other.Shared});
         other.Dev.UpdProgress[utMaps].State = static_cast<TUpdateState>(otherState);
         other.Dev.ChangedEvent();
         QCOMPARE(FForm->SelectedDevice(), &shown.Dev);
@@ -342,7 +342,7 @@ class PuMainFormTest : public QObject {
         if (inTray)
             FForm->SendToTray();
         QCOMPARE(FForm->Tray().Visible(), inTray);
-        FForm->DeviceConnected(nullptr, {&device.Dev});
+        FForm->DeviceConnected(nullptr, {device.Shared});
         QCOMPARE(FForm->Tray().BalloonText(), balloon);
         if (!language.isEmpty())
             return;
@@ -351,7 +351,7 @@ class PuMainFormTest : public QObject {
         // The hint names the device whether or not a balloon was shown.
         QCOMPARE(FForm->Tray().Hint(), "Pelto connected: Pelto (/media/anna/PELTO/)");
 
-        FForm->DeviceDisconnected(nullptr, {&device.Dev});
+        FForm->DeviceDisconnected(nullptr, {device.Shared});
         QCOMPARE(FForm->Tray().BalloonText(), QString());
         QCOMPARE(FForm->Tray().Hint(), "No Pelto connected");
     }

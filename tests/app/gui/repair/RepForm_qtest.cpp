@@ -48,7 +48,7 @@ class Rig {
         FServer.UseAsVendor();
         FConn = std::make_unique<TConnectThread>(600000, false);
         FConn->OnDeviceConnected = [this](pelto::TObject*, const TPeltoInfoList& Devices) {
-            for (TPeltoInfo* dev : Devices)
+            for (const std::shared_ptr<TPeltoInfo>& dev : Devices)
                 Found.push_back(dev->DriveLetter);
         };
         FConn->Start();

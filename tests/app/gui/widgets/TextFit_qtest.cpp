@@ -226,7 +226,8 @@ class TextFitTest : public QObject {
         QCOMPARE(QString::fromStdString(AppTranslation().CurrentLanguage()), language);
 
         QStringList misfits = Misfits(&form, "no device");
-        TPeltoInfo device;
+        const auto shared = std::make_shared<TPeltoInfo>();
+        TPeltoInfo& device = *shared;
         device.DriveLetter = "/media/pilot/PELTO";
         device.SoftwareType = otRegular;
         device.SoftwareVersion = 5.12;
@@ -237,7 +238,7 @@ class TextFitTest : public QObject {
             record->UpdateFiles = {"Europe_Alps_and_surroundings_vector.map", "b.map"};
             device.AttachUpdate(type, record);
         }
-        form.DeviceConnected(nullptr, {&device});
+        form.DeviceConnected(nullptr, {shared});
         form.findChild<QWidget*>("ButtonAppUpdate")->show();
         for (TUpdateState state : States) {
             for (auto& progress : device.UpdProgress) {
@@ -285,7 +286,7 @@ class TextFitTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&crash));
         misfits << Misfits(&crash, "crash");
 
-        form.DeviceDisconnected(nullptr, {&device});
+        form.DeviceDisconnected(nullptr, {shared});
         QVERIFY2(misfits.isEmpty(), qPrintable(misfits.join('\n')));
     }
 
