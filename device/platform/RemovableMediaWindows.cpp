@@ -1,7 +1,7 @@
 #include "device/platform/RemovableMedia.h"
 
 #include "device/platform/CriticalErrorsWindows.h"
-#include "foundation/Utf8Path.h"
+#include "device/platform/DrivePlaceWindows.h"
 
 #include <windows.h>
 
@@ -30,7 +30,7 @@ std::vector<std::string> RemovableRoots() {
 std::wstring VolumeRootOf(const std::string& Path) {
     if (Path.empty())
         return {};
-    const std::filesystem::path path = PathFromUtf8(Path);
+    const std::filesystem::path path = PlacePath(Path);
     wchar_t root[MAX_PATH + 1] = {};
     if (!::GetVolumePathNameW(path.c_str(), root, MAX_PATH))
         return {};
@@ -78,7 +78,7 @@ std::optional<TMediumId> MediumIdOf(const std::string& Root) {
     if (Root.empty())
         return std::nullopt;
     TNoCriticalErrorDialogs quiet;
-    const std::filesystem::path path = PathFromUtf8(Root);
+    const std::filesystem::path path = PlacePath(Root);
     // A folder is opened only with this flag; nothing is read or locked.
     HANDLE folder =
         ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

@@ -1,7 +1,7 @@
 #include "device/platform/VolumeSpace.h"
 
 #include "device/platform/CriticalErrorsWindows.h"
-#include "foundation/Utf8Path.h"
+#include "device/platform/DrivePlaceWindows.h"
 
 #include <windows.h>
 
@@ -24,7 +24,7 @@ std::optional<TVolumeSpace> QueryVolumeSpace(const std::string& Path) {
     if (Path.empty())
         return std::nullopt;
     TNoCriticalErrorDialogs quiet;
-    const std::filesystem::path path = PathFromUtf8(Path);
+    const std::filesystem::path path = PlacePath(Path);
     ULARGE_INTEGER available{};
     if (!::GetDiskFreeSpaceExW(path.c_str(), &available, nullptr, nullptr))
         return std::nullopt;
