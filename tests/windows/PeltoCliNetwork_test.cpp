@@ -141,6 +141,7 @@ TEST_F(WindowsCliTest, ExitStatusesAsOnLinux) {
         const char* Fault; // for every request of the server; empty: none
         int Status;
         const char* Says;
+        const char* Offered = ""; // a newer version of the program; empty: none
     } cases[] = {
         // First: nothing is plugged in yet.
         {"no device", {"--once"}, false, "", 3, "Looking for Pelto devices"},
@@ -148,12 +149,22 @@ TEST_F(WindowsCliTest, ExitStatusesAsOnLinux) {
         {"station", {"--station"}, true, "", 2, "runs on Linux only"},
         {"pending", {"--once", "--device", "E:", "--no-download"}, true, "", 4, "available (6.12)"},
         {"server down", {"--once", "--device", "E:"}, true, "status=500", 5, "could not check"},
+        // Reported only, with how to get it: Windows has no package manager for it.
+        {"newer program",
+         {"--once", "--update-self", "--device", "E:", "--no-download"},
+         true,
+         "",
+         4,
+         "does not install its own updates yet",
+         "9.0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         server.Clear();
         if (*c.Fault)
             server.AddFault("/*", c.Fault);
+        if (*c.Offered)
+            server.OfferProgramVersion(c.Offered);
         if (c.Plugged)
             PlugIn();
         const WinRun run = RunCli(c.Arguments, {{"PELTO_VENDOR_URL", server.Url()}});
