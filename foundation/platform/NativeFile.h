@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace pelto::platform {
@@ -43,6 +44,10 @@ class TNativeHandle {
 
 // The wide form of a UTF-8 path, as the W calls take it.
 std::wstring WidePath(const std::string& Path);
+
+// A path the system gave in UTF-16, as the program writes paths: UTF-8, '/' between its
+// parts (the Windows calls take either separator).
+std::string Utf8PathFromWide(std::wstring_view Wide);
 
 // Whether Path names a device rather than a file: the device namespace ("\\.\PhysicalDrive0",
 // "\\.\pipe\x", "\\?\GLOBALROOT\..."), or a DOS device name in its last part ("NUL",

@@ -2,6 +2,7 @@
 
 #include "foundation/AsciiCase.h"
 #include "foundation/Utf8Path.h"
+#include "foundation/platform/WideText.h"
 
 #include <string_view>
 #include <vector>
@@ -52,6 +53,14 @@ bool IsDosDeviceName(std::string_view Name) {
 
 std::wstring WidePath(const std::string& Path) {
     return PathFromUtf8(Path).native();
+}
+
+std::string Utf8PathFromWide(std::wstring_view Wide) {
+    std::string path = Utf8FromWide(Wide);
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    return path;
 }
 
 bool NamesDevice(const std::string& Path) {
