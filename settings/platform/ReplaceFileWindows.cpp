@@ -1,7 +1,6 @@
 #include "settings/platform/ReplaceFile.h"
 
 #include "foundation/platform/NativeFile.h"
-#include "foundation/platform/SystemError.h"
 
 #include <atomic>
 #include <system_error>
@@ -38,9 +37,9 @@ TNativeHandle CreateBeside(const std::string& FileName, std::wstring& Temporary)
             return file;
         error = GetLastError();
     }
+    // The category adds the system's own words for the code.
     throw std::system_error(static_cast<int>(error), std::system_category(),
-                            "cannot create a file beside " + FileName + ": " +
-                                SystemErrorText(error));
+                            "cannot create a file beside " + FileName);
 }
 
 } // namespace
