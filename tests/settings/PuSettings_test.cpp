@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
+#if !defined(_WIN32)
+#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
 namespace pelto {
 namespace {
@@ -149,6 +151,7 @@ TEST_F(PuSettingsTest, FileThatIsNotOursLoadsAsDefaultsOrContent) {
     }
 }
 
+#if !defined(_WIN32)
 // A full disk, played by a file size limit: the save fails and the old file stays whole.
 TEST_F(PuSettingsTest, FailedSaveKeepsThePreviousFile) {
     const std::string previous = "<PUSETTINGS><AppLanguage>de</AppLanguage></PUSETTINGS>";
@@ -221,6 +224,8 @@ TEST_F(PuSettingsTest, SavedFileKeepsItsOwnModeAndNeverALinksTargets) {
         }
     }
 }
+
+#endif
 
 TEST_F(PuSettingsTest, FolderThatCannotTakeTheFileIsRaised) {
     // The data folder's parent is a file: nothing can be created below it.
