@@ -41,6 +41,7 @@ bool WriteWholeFile(const std::string& UnixPath, const std::string& Text) {
 struct TNotice {
     WPARAM Event;
     DWORD VolumeMask;
+    DWORD Process;
     int Reached;
 };
 
@@ -49,6 +50,10 @@ BOOL CALLBACK SendToWindow(HWND Window, LPARAM Data) {
     if (!::GetClassNameW(Window, name, 64) || std::wcscmp(name, platform::NoticeWindowClass) != 0)
         return TRUE;
     auto* notice = reinterpret_cast<TNotice*>(Data);
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(Window, &process);
+    if (notice->Process && process != notice->Process)
+        return TRUE;
     if (notice->VolumeMask) {
         DEV_BROADCAST_VOLUME volume{};
         volume.dbcv_size = sizeof volume;
@@ -132,8 +137,8 @@ bool DefineRemovableDrive(wchar_t Letter, const std::string& Folder, std::string
     return true;
 }
 
-int SendDeviceNotice(WPARAM Event, DWORD VolumeMask) {
-    TNotice notice{Event, VolumeMask, 0};
+int SendDeviceNotice(WPARAM Event, DWORD VolumeMask, DWORD Process) {
+    TNotice notice{Event, VolumeMask, Process, 0};
     ::EnumWindows(SendToWindow, reinterpret_cast<LPARAM>(&notice));
     return notice.Reached;
 }

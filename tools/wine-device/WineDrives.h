@@ -22,9 +22,9 @@ bool WriteVolumeFiles(const std::string& Folder, const std::wstring& Label,
 // removes the drive. False with the reason in Error.
 bool DefineRemovableDrive(wchar_t Letter, const std::string& Folder, std::string& Error);
 
-// Sends WM_DEVICECHANGE with Event (DBT_DEVICEARRIVAL ...) to every hidden notice window
-// of the program: a USB device-interface broadcast, or with a Volume mask (bit 0: A) a
-// volume broadcast. The number of windows it reached.
-int SendDeviceNotice(WPARAM Event, DWORD VolumeMask = 0);
+// Sends WM_DEVICECHANGE with Event (DBT_DEVICEARRIVAL ...) to the hidden notice windows of
+// the process Process (0: of every process): a USB device-interface broadcast, or with a
+// VolumeMask (bit 0: A) a volume broadcast. The number of windows it reached.
+int SendDeviceNotice(WPARAM Event, DWORD VolumeMask = 0, DWORD Process = 0);
 
 } // namespace pelto::winetest

@@ -2,17 +2,16 @@
 // sends a device-interface notice (tried under Wine only): the test sends the same
 // WM_DEVICECHANGE the system would, and a volume broadcast for a drive that Wine's mount
 // manager made removable.
-#include "WineDrives.h"
 #include "device/ComponentUSB.h"
+#include "device/platform/MountMonitor.h"
 #include "foundation/platform/WideText.h"
 #include "tests/support/TempDataFolder.h"
+#include "tools/wine-device/WineDrives.h"
 
 #include <windows.h>
 
 #include <dbt.h>
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 namespace pelto {
 namespace {
@@ -22,16 +21,13 @@ constexpr wchar_t Letter = L'r';
 
 class DeviceNoticesTest : public test::TempDataFolderTest {
   protected:
-    // The system's media are the drives of the test's own Wine prefix.
     void SetUp() override {
         test::TempDataFolderTest::SetUp();
-        _putenv_s("PELTO_SYSTEM_MEDIA", "1");
         EnableLog();
     }
     void TearDown() override {
         std::string error;
         winetest::DefineRemovableDrive(Letter, {}, error);
-        _putenv_s("PELTO_SYSTEM_MEDIA", "0");
         test::TempDataFolderTest::TearDown();
     }
 
@@ -74,7 +70,7 @@ TEST_F(DeviceNoticesTest, DeviceInterfaceArrivalsAndCompletedRemovalsFire) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.event);
         // The component's two windows: USB notices and volumes.
-        EXPECT_EQ(winetest::SendDeviceNotice(c.event), 2);
+        EXPECT_EQ(winetest::SendDeviceNotice(c.event, 0, ::GetCurrentProcessId()), 2);
         Serve(usb);
         EXPECT_EQ(arrivals, c.arrivals);
         EXPECT_EQ(removals, c.removals);
@@ -84,28 +80,38 @@ TEST_F(DeviceNoticesTest, DeviceInterfaceArrivalsAndCompletedRemovalsFire) {
     EXPECT_NE(log.find("]: USB removal detected\r\n"), std::string::npos);
 }
 
-TEST_F(DeviceNoticesTest, AMediumThatComesToARemovableLetterIsAnArrival) {
-    // A card pushed into a reader that was plugged in before: a volume broadcast alone.
-    TComponentUSB usb;
-    int arrivals = 0, removals = 0;
-    usb.OnUSBArrival = [&](TObject*) { ++arrivals; };
-    usb.OnUSBRemove = [&](TObject*) { ++removals; };
+TEST_F(DeviceNoticesTest, AMediumThatComesToARemovableLetterIsAMount) {
+    // A card pushed into a reader that was plugged in before: a volume broadcast alone. Only
+    // this test's letter is looked at: Wine tells of the drives of other tests too.
+    const std::unique_ptr<platform::IMountMonitor> monitor = platform::CreateMountMonitor({}, true);
+    ASSERT_TRUE(monitor);
+    const auto changesOfR = [&monitor] {
+        std::vector<platform::TMountChange> changes;
+        const HANDLE marked = reinterpret_cast<HANDLE>(monitor->WaitObject().Native);
+        while (::WaitForSingleObject(marked, 0) == WAIT_OBJECT_0)
+            for (const platform::TMountChange& change : monitor->TakeChanges())
+                if (change.MountPoint == "R:\\")
+                    changes.push_back(change);
+        return changes;
+    };
     test::TempFolder card;
     const std::string unixFolder = winetest::UnixPathOf(platform::WideFromUtf8(card.Path()));
     std::string error;
     ASSERT_TRUE(winetest::DefineRemovableDrive(Letter, unixFolder, error)) << error;
     const DWORD mask = 1u << (Letter - L'a');
-    EXPECT_GE(winetest::SendDeviceNotice(DBT_DEVICEARRIVAL, mask), 1);
-    Serve(usb);
-    EXPECT_EQ(arrivals, 1);
-    // The same medium again changes nothing.
-    winetest::SendDeviceNotice(DBT_DEVICEARRIVAL, mask);
-    Serve(usb);
-    EXPECT_EQ(arrivals, 1);
+    const DWORD self = ::GetCurrentProcessId();
+    EXPECT_EQ(winetest::SendDeviceNotice(DBT_DEVICEARRIVAL, mask, self), 1);
+    std::vector<platform::TMountChange> changes = changesOfR();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_TRUE(changes[0].Mounted);
+    // The same medium again is no change.
+    winetest::SendDeviceNotice(DBT_DEVICEARRIVAL, mask, self);
+    EXPECT_TRUE(changesOfR().empty());
     ASSERT_TRUE(winetest::DefineRemovableDrive(Letter, {}, error)) << error;
-    winetest::SendDeviceNotice(DBT_DEVICEREMOVECOMPLETE, mask);
-    Serve(usb);
-    EXPECT_EQ(removals, 1);
+    winetest::SendDeviceNotice(DBT_DEVICEREMOVECOMPLETE, mask, self);
+    changes = changesOfR();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_FALSE(changes[0].Mounted);
 }
 
 } // namespace

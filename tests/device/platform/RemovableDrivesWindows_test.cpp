@@ -1,11 +1,11 @@
 // Removable drives as Windows lists them. Played under Wine (tried there only): drive
 // letters that Wine's mount manager makes removable at run time, over folders of the test.
-#include "WineDrives.h"
 #include "device/drive/DriveIdentification.h"
 #include "device/platform/RemovableMedia.h"
 #include "device/platform/VolumeSpace.h"
 #include "foundation/platform/WideText.h"
 #include "tests/support/TempDataFolder.h"
+#include "tools/wine-device/WineDrives.h"
 
 #include <gtest/gtest.h>
 
@@ -67,9 +67,13 @@ TEST_F(RemovableDrivesTest, PeltoOnARemovableLetterIsFoundByItsRoot) {
         EXPECT_EQ(std::count(pelto.begin(), pelto.end(), "P:\\"), c.pelto ? 1 : 0);
         EXPECT_EQ(DriveLetterOfRoot("P:\\"), "P");
         EXPECT_EQ(GetExecutablePath("P"), "P:\\2577\\MSOARIX.EXE");
+        // Wine keeps the letter of a removable drive whose medium went, as a card reader
+        // keeps its slot: it answers nothing, and no wait for it finds a Pelto there.
         Unplug(First);
-        EXPECT_FALSE(Listed("P:\\"));
         EXPECT_FALSE(platform::VolumeAnswers("P:\\"));
+        EXPECT_FALSE(IsDriveMounted("P:\\"));
+        const std::vector<std::string> gone = FindPeltoDrives(200);
+        EXPECT_EQ(std::count(gone.begin(), gone.end(), "P:\\"), 0);
     }
 }
 
