@@ -15,6 +15,10 @@ packages=(
     dpkg-dev desktop-file-utils appstream lintian
     udisks2 dbus udev exfatprogs exfat-fuse dosfstools fusefat python3-fusepy e2fsprogs
     libsystemd-dev gpg gpgv apt-utils dbus-daemon packagekit polkitd systemd xfconf
+    # The Windows tree: the cross compiler, Wine to run its tests, Debian's b2 for Boost.Locale
+    # (scripts/windows-deps.sh builds the libraries from Debian's sources with them).
+    g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine64 wine libwine-dev
+    libboost1.74-tools-dev debian-archive-keyring
 )
 
 missing=()

@@ -36,7 +36,7 @@ class TFile {
 
     // Made files get the usual permissions (0644 before the umask).
     bool Open(const std::string& Path, TFileAccess Access);
-    bool IsOpen() const { return FHandle >= 0; }
+    bool IsOpen() const { return FHandle != -1; }
 
     // Fills Buffer from the current position as far as the file goes: 0 at its end or on
     // an error.
@@ -60,7 +60,8 @@ class TFile {
     bool OutOfSpace() const;
 
   private:
-    int FHandle = -1;
+    // A descriptor, or a HANDLE; -1 holds none.
+    intptr_t FHandle = -1;
     int FError = 0;
 };
 
