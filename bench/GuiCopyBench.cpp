@@ -5,7 +5,7 @@
 #include "app/gui/mainwindow/PuMainForm.h"
 #include "app/gui/shell/PeltoApplication.h"
 #include "app/gui/shell/QtDispatcher.h"
-#include "app/gui/shell/UiProbe.h"
+#include "app/gui/widgets/UiProbe.h"
 #include "device/activesync/Rapi.h"
 #include "foundation/Translate.h"
 
