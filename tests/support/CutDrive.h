@@ -23,8 +23,8 @@ class CutDrive : public PeltoDriveFolder {
 
     // Unmounts; afterwards Backing holds what the card kept.
     void Unmount() { FMount.Unmount(); }
-    // The changes carried out so far, one a line: the operation, its path, its details
-    // ("write /Maps/Europe.cit 0 2048", "rename /A.pelto-part /A").
+    // The changes carried out so far, one a line: the operation, its path and its details,
+    // apart by tabs ("write\t/Maps/Europe.cit\t0\t2048", "rename\t/A.pelto-part\t/A").
     std::vector<std::string> Journal() const;
 
   private:

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """A card whose power can go at any write, for tests: a FUSE file system that passes
 everything through to a backing folder and writes every operation that changes the card,
-in the order carried out, one a line to a journal ("write /Maps/Europe.cit 0 2048",
-"rename /UpdatePelto.exe.pelto-part /UpdatePelto.exe"). Told to cut after operation N
+in the order carried out, one a line to a journal, its fields apart by tabs (file names
+hold blanks): "write /Maps/Europe.cit 0 2048", "rename /A.pelto-part /A". Told to cut after operation N
 (N >= 1), it carries out the first N and then fails every operation with EIO, as a card
 whose power went: nothing more reaches the backing folder. N = 0 never cuts.
 
@@ -72,7 +72,7 @@ class CutPassthrough(Passthrough):
             details = CHANGES.get(op, lambda a: ["O_TRUNC"])(args)
             result = super().__call__(op, path, *args)
             self.carried_out += 1
-            self.journal.write(" ".join([op, path] + details) + "\n")
+            self.journal.write("\t".join([op, path] + details) + "\n")
             if self.cut_after and self.carried_out >= self.cut_after:
                 self.dead = True
             return result
