@@ -108,15 +108,18 @@ std::vector<std::string> GetDeviceFlarmFiles(const std::string& Drive) {
     });
 }
 
-std::string GetDeviceLatestFlarmFile(const std::string& Drive) {
-    const std::vector<std::string> files = GetDeviceFlarmFiles(Drive);
+std::string NewestFlarmFile(const std::vector<std::string>& Files) {
     std::vector<std::string_view> counting;
-    for (const std::string& file : files)
+    for (const std::string& file : Files)
         if (IsCountingFlarmFile(FileNamePart(file)))
             counting.push_back(FileNamePart(file));
     if (counting.empty())
         return {};
     return std::string(*std::max_element(counting.begin(), counting.end(), LessNoCase));
+}
+
+std::string GetDeviceLatestFlarmFile(const std::string& Drive) {
+    return NewestFlarmFile(GetDeviceFlarmFiles(Drive));
 }
 
 bool DeviceFileExists(const std::string& Drive, std::string_view Relative) {

@@ -27,6 +27,8 @@ std::vector<std::string> GetDeviceMapFiles(const std::string& Drive);
 std::vector<std::string> GetDeviceFlarmFiles(const std::string& Drive);
 // Name of the newest counting FlarmNet file of the device's Radar folder, or empty.
 std::string GetDeviceLatestFlarmFile(const std::string& Drive);
+// The same of a listing of that folder.
+std::string NewestFlarmFile(const std::vector<std::string>& Files);
 // Whether the device holds a file at the device-relative path; throws as DeviceFilePath does.
 bool DeviceFileExists(const std::string& Drive, std::string_view Relative);
 // Total size of the drive's volume in bytes; -1 when unreadable; 0 on ActiveSync.

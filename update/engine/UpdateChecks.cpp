@@ -187,11 +187,11 @@ bool CheckVersionUpdate(TPeltoVersions Versions, TUpdateList& Updates, TPeltoInf
 bool CheckAirspaceUpdate(const std::vector<std::string>& Catalogue, TUpdateList& Updates,
                          TPeltoInfo& Dev) {
     try {
-        const std::vector<std::string> missing =
+        const std::vector<std::string> pending =
             PendingAirspaces(Catalogue, GetDeviceAirspaceFiles(Dev.DriveLetter));
-        if (!missing.empty()) {
+        if (!pending.empty()) {
             auto info = NewRecord(utAirspace, NowAsDateTime());
-            info->UpdateFiles = missing;
+            info->UpdateFiles = pending;
             Publish(std::move(info), Updates, Dev);
         }
         // The vendor always publishes airspaces: an empty catalogue is one that could not be had.
@@ -204,7 +204,7 @@ bool CheckAirspaceUpdate(const std::vector<std::string>& Catalogue, TUpdateList&
 bool CheckFlarmUpdate(const std::string& LatestFlarm, TUpdateList& Updates, TPeltoInfo& Dev) {
     try {
         const std::vector<std::string> deviceFiles = GetDeviceFlarmFiles(Dev.DriveLetter);
-        const std::string deviceNewest = GetDeviceLatestFlarmFile(Dev.DriveLetter);
+        const std::string deviceNewest = NewestFlarmFile(deviceFiles);
         if (FlarmFileNumber(deviceNewest) < FlarmFileNumber(LatestFlarm) ||
             OlderFlarmLeft(LatestFlarm, deviceFiles)) {
             auto info = NewRecord(utFlarm, NowAsDateTime());
