@@ -98,21 +98,34 @@ std::vector<std::string> GetDeviceMapFiles(const std::string& Drive) {
     return ListDeviceFolder(Drive, MapsFolder, "*.cit");
 }
 
-std::string GetDeviceLatestFlarmFile(const std::string& Drive) {
+std::vector<std::string> GetDeviceFlarmFiles(const std::string& Drive) {
     // A session of its own, so that a device that already holds the newest file is not
     // offered it again when the caller holds none.
-    const std::vector<std::string> files = InSession(Drive, [](TDeviceStorage& Storage) {
+    return InSession(Drive, [](TDeviceStorage& Storage) {
         std::vector<std::string> listed = Storage.List(RadarFolder, "*.fln");
         Storage.MakeFolder(RadarFolder);
         return listed;
     });
+}
+
+std::string NewestFlarmFile(const std::vector<std::string>& Files) {
     std::vector<std::string_view> counting;
-    for (const std::string& file : files)
+    for (const std::string& file : Files)
         if (IsCountingFlarmFile(FileNamePart(file)))
             counting.push_back(FileNamePart(file));
     if (counting.empty())
         return {};
     return std::string(*std::max_element(counting.begin(), counting.end(), LessNoCase));
+}
+
+std::string GetDeviceLatestFlarmFile(const std::string& Drive) {
+    return NewestFlarmFile(GetDeviceFlarmFiles(Drive));
+}
+
+bool DeviceFileExists(const std::string& Drive, std::string_view Relative) {
+    const auto storage = OpenDeviceStorage(Drive);
+    const auto session = storage->OpenSession();
+    return session && storage->Exists(Relative);
 }
 
 int64_t GetDeviceTotalSpace(const std::string& Drive) {

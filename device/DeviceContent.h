@@ -23,8 +23,14 @@ std::string GetDeviceAirspaceFolder(const std::string& Drive);
 // On ActiveSync each opens a session of its own (nested in one the caller may hold).
 std::vector<std::string> GetDeviceAirspaceFiles(const std::string& Drive);
 std::vector<std::string> GetDeviceMapFiles(const std::string& Drive);
+// The *.fln files of the device's Radar folder, which is made when missing.
+std::vector<std::string> GetDeviceFlarmFiles(const std::string& Drive);
 // Name of the newest counting FlarmNet file of the device's Radar folder, or empty.
 std::string GetDeviceLatestFlarmFile(const std::string& Drive);
+// The same of a listing of that folder.
+std::string NewestFlarmFile(const std::vector<std::string>& Files);
+// Whether the device holds a file at the device-relative path; throws as DeviceFilePath does.
+bool DeviceFileExists(const std::string& Drive, std::string_view Relative);
 // Total size of the drive's volume in bytes; -1 when unreadable; 0 on ActiveSync.
 int64_t GetDeviceTotalSpace(const std::string& Drive);
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "tests/support/FuseMount.h"
 #include "tests/support/PeltoDrives.h"
 
 #include <chrono>
 #include <string>
-#include <sys/types.h>
 
 namespace pelto::test {
 
@@ -17,18 +17,15 @@ class SlowDrive : public PeltoDriveFolder {
     // With InterruptEvery, every so many writes fail with EINTR and write nothing, as a write
     // that a signal interrupts does on a medium served by a program (FUSE).
     explicit SlowDrive(std::chrono::milliseconds WriteDelay, int InterruptEvery = 0);
-    ~SlowDrive();
-    SlowDrive(const SlowDrive&) = delete;
-    SlowDrive& operator=(const SlowDrive&) = delete;
 
-    bool Mounted() const { return FPid > 0; }
+    bool Mounted() const { return FMount.Mounted(); }
     std::string SkipReason() const;
     // Whether the reason is python3-fusepy missing, rather than /dev/fuse.
-    bool ToolMissing() const;
+    bool ToolMissing() const { return FuseMount::ToolMissing(); }
 
   private:
     TempFolder FBacking;
-    pid_t FPid = -1;
+    FuseMount FMount;
 };
 
 } // namespace pelto::test

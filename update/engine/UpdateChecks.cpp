@@ -6,13 +6,16 @@
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/platform/LocalTime.h"
+#include "update/catalogues/MapCatalogue.h"
 #include "update/download/DownloadAddresses.h"
 #include "update/download/IsFileComplete.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <exception>
 #include <memory>
+#include <string_view>
 
 namespace pelto {
 namespace {
@@ -72,6 +75,69 @@ bool MapSatisfied(const std::string& Entry, const std::string& DeviceFile, const
     return complete;
 }
 
+bool Listed(const std::vector<std::string>& Files, std::string_view Name) {
+    return std::any_of(Files.begin(), Files.end(),
+                       [&](const std::string& File) { return SameFileName(File, Name); });
+}
+
+// The catalogue's entries that the device lacks, and those it holds beside an older file of
+// their region that an update cut short (a card pulled, its power gone) did not yet delete:
+// the update deletes those only once the new file is in place. A device file that is itself
+// in the catalogue is never taken for an older one.
+std::vector<std::string> PendingAirspaces(const std::vector<std::string>& Catalogue,
+                                          const std::vector<std::string>& DeviceFiles) {
+    std::vector<std::string> older;
+    for (const std::string& file : DeviceFiles)
+        if (!Listed(Catalogue, file))
+            older.push_back(file);
+    std::vector<std::string> pending;
+    for (const std::string& entry : Catalogue)
+        if (!Listed(DeviceFiles, entry) || !GetOlderAirspaces({entry}, older).empty())
+            pending.push_back(entry);
+    return pending;
+}
+
+// Whether the device holds the latest FlarmNet file and, beside it, an older counting file
+// that the update would have deleted after its copy.
+bool OlderFlarmLeft(const std::string& LatestFlarm, const std::vector<std::string>& DeviceFiles) {
+    const int64_t latest = FlarmFileNumber(LatestFlarm);
+    bool holdsLatest = false;
+    bool older = false;
+    for (const std::string& file : DeviceFiles) {
+        const std::string_view name = FileNamePart(file);
+        holdsLatest = holdsLatest || SameFileName(name, LatestFlarm);
+        older = older || (IsCountingFlarmFile(name) && FlarmFileNumber(name) < latest);
+    }
+    return latest > 0 && holdsLatest && older;
+}
+
+// A combined map in the device's root that the maps listed already complete: an update cut
+// short after copying the map that completes it did not yet delete it. The completing map is
+// copied again, and the update deletes the combined file afterwards as it always does. Each
+// combined file is named once, by its first map of the catalogue.
+std::vector<std::string> MapsLeavingACombinedFile(const std::vector<std::string>& Catalogue,
+                                                  const std::vector<std::string>& DeviceMaps,
+                                                  const TPeltoInfo& Dev) {
+    std::vector<std::string> maps;
+    std::vector<std::string> combinedSeen;
+    for (const std::string& entry : Catalogue) {
+        if (!Listed(DeviceMaps, entry))
+            continue;
+        const std::string combined = GetCombinedMapName(entry, DeviceMaps);
+        if (combined.empty() || Listed(combinedSeen, combined))
+            continue;
+        try {
+            if (!DeviceFileExists(Dev.DriveLetter, combined))
+                continue;
+        } catch (const std::exception&) {
+            continue; // a link (logged): the update would not delete it either
+        }
+        combinedSeen.push_back(combined);
+        maps.push_back(entry);
+    }
+    return maps;
+}
+
 } // namespace
 
 double NowAsDateTime() {
@@ -121,11 +187,11 @@ bool CheckVersionUpdate(TPeltoVersions Versions, TUpdateList& Updates, TPeltoInf
 bool CheckAirspaceUpdate(const std::vector<std::string>& Catalogue, TUpdateList& Updates,
                          TPeltoInfo& Dev) {
     try {
-        const std::vector<std::string> missing =
-            GetMissingFiles(Catalogue, GetDeviceAirspaceFiles(Dev.DriveLetter));
-        if (!missing.empty()) {
+        const std::vector<std::string> pending =
+            PendingAirspaces(Catalogue, GetDeviceAirspaceFiles(Dev.DriveLetter));
+        if (!pending.empty()) {
             auto info = NewRecord(utAirspace, NowAsDateTime());
-            info->UpdateFiles = missing;
+            info->UpdateFiles = pending;
             Publish(std::move(info), Updates, Dev);
         }
         // The vendor always publishes airspaces: an empty catalogue is one that could not be had.
@@ -137,8 +203,10 @@ bool CheckAirspaceUpdate(const std::vector<std::string>& Catalogue, TUpdateList&
 
 bool CheckFlarmUpdate(const std::string& LatestFlarm, TUpdateList& Updates, TPeltoInfo& Dev) {
     try {
-        const std::string deviceNewest = GetDeviceLatestFlarmFile(Dev.DriveLetter);
-        if (FlarmFileNumber(deviceNewest) < FlarmFileNumber(LatestFlarm)) {
+        const std::vector<std::string> deviceFiles = GetDeviceFlarmFiles(Dev.DriveLetter);
+        const std::string deviceNewest = NewestFlarmFile(deviceFiles);
+        if (FlarmFileNumber(deviceNewest) < FlarmFileNumber(LatestFlarm) ||
+            OlderFlarmLeft(LatestFlarm, deviceFiles)) {
             auto info = NewRecord(utFlarm, NowAsDateTime());
             info->UpdateFiles.push_back(LatestFlarm);
             Publish(std::move(info), Updates, Dev);
@@ -166,6 +234,8 @@ bool CheckMapsUpdate(const std::vector<std::string>& Catalogue, TUpdateList& Upd
         const std::vector<std::string> deviceMaps = GetDeviceMapFiles(Dev.DriveLetter);
         WriteLog(lcConThrd, Format("Number of latest maps: %d", Catalogue.size()));
 
+        const std::vector<std::string> completing =
+            MapsLeavingACombinedFile(Catalogue, deviceMaps, Dev);
         std::shared_ptr<TPeltoUpdateInfo> info;
         for (const std::string& entry : Catalogue) {
             bool satisfied = false;
@@ -178,7 +248,7 @@ bool CheckMapsUpdate(const std::vector<std::string>& Catalogue, TUpdateList& Upd
                     break;
                 }
             }
-            if (satisfied)
+            if (satisfied && !Listed(completing, entry))
                 continue;
             if (!info)
                 info = NewRecord(utMaps, 0);

@@ -22,6 +22,9 @@ using TUpdateList = std::vector<std::shared_ptr<TPeltoUpdateInfo>>;
 // version or catalogue from the server, a device or server that failed it), so that its
 // state says nothing. A check may be made again on a device the window shows, once what it
 // compares with has arrived: its stores to the device are made on the user-interface thread.
+// An update cut short between putting its new files in place and deleting what they replace
+// (an older airspace of the region, an older FlarmNet file, a combined map that its maps now
+// complete) is found pending again, so that the next update finishes it.
 
 // The first utVersion record of Updates for that kind, or null.
 std::shared_ptr<TPeltoUpdateInfo> FindVersionUpdate(TPeltoType Kind, const TUpdateList& Updates);

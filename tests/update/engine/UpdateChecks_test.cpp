@@ -124,7 +124,39 @@ TEST_F(UpdateChecksTest, AirspaceUpdateHoldsTheMissingFilesOnly) {
     EXPECT_EQ(complete.UpdProgress[utAirspace].State, usUpToDate);
 }
 
-TEST_F(UpdateChecksTest, FlarmUpdateWhenTheDeviceNumberIsSmaller) {
+// A cut after an update's new file took its name, before it deleted what it replaces, leaves
+// the update pending; files of the catalogue itself and files of other regions never count.
+TEST_F(UpdateChecksTest, AirspaceLeftBesideAnOlderFileOfItsRegionIsOfferedAgain) {
+    const struct {
+        Names OnDevice;
+        Names Catalogue;
+        Names Offered;
+    } cases[] = {
+        {{"Alps_2013-06-01.cub", "Alps_2013-05-01.cub", "Finland_2013-05-01.cub"},
+         {"Alps_2013-06-01.cub", "Finland_2013-05-01.cub"},
+         {"Alps_2013-06-01.cub"}},
+        {{"Alps_2013-06-01.cub", "Alps_2013-05-01.cub"},
+         {"Alps_2013-06-01.cub", "Alps_2013-05-01.cub"},
+         {}},
+        {{"Alps_2013-06-01.cub", "readme.txt", "Finland_2012-05-01.cub"},
+         {"Alps_2013-06-01.cub"},
+         {}},
+    };
+    for (const auto& c : cases) {
+        const test::TempFolder drive;
+        for (const std::string& name : c.OnDevice)
+            drive.WriteFile("Airfields and Airspace/Soarix Cloud/" + name, "x");
+        TPeltoInfo& dev = NewDevice(otRegular, 5.1, drive.Path());
+        TUpdateList updates;
+        CheckAirspaceUpdate(c.Catalogue, updates, dev);
+        const std::shared_ptr<TPeltoUpdateInfo> offered = dev.Update[utAirspace];
+        EXPECT_EQ(offered ? offered->UpdateFiles : Names{}, c.Offered) << c.OnDevice.front();
+        EndPass(updates);
+        FDevices.pop_back(); // its drive goes with this iteration
+    }
+}
+
+TEST_F(UpdateChecksTest, FlarmUpdateWhenTheDeviceNumberIsSmallerOrAnOlderFileIsLeft) {
     const struct {
         Names OnDevice;
         const char* Latest;
@@ -135,6 +167,11 @@ TEST_F(UpdateChecksTest, FlarmUpdateWhenTheDeviceNumberIsSmaller) {
         {{}, "20130601.fln", true},
         {{"20130601.fln"}, "20130601.fln", false},
         {{"20130701.fln"}, "20130601.fln", false},
+        // What a cut update left: the latest in place, an older one not yet deleted.
+        {{"20130601.fln", "20130515.fln"}, "20130601.fln", true},
+        // A newer file than the catalogue's, or one that does not count, is not the update's.
+        {{"20130701.fln", "20130515.fln"}, "20130601.fln", false},
+        {{"20130601.fln", "flarmnet.fln"}, "20130601.fln", false},
         {{}, "", false},
         {{}, "latest.fln", false},
     };
@@ -239,6 +276,27 @@ TEST_F(MapChecksTest, AllMapsCompleteGiveNoRecord) {
     EXPECT_EQ(dev.Update[utMaps], nullptr);
     EXPECT_TRUE(FUpdates.empty());
     EXPECT_EQ(dev.UpdProgress[utMaps].State, usUpToDate);
+}
+
+// The combined map in the root that a completed pair replaces, left by an update cut after
+// its last copy: one map of the pair is offered again, and the update then deletes it.
+TEST_F(MapChecksTest, ACombinedMapBesideItsCompletePairOffersOneMapOfIt) {
+    for (const std::string& name : GetLatestMaps())
+        Install(name, Online(name));
+    FDrive.WriteFile("europe_africa.cit", "combined");
+    TPeltoInfo& dev = NewDevice(otRegular, 5.12, FDrive.Path());
+    CheckMapsUpdate(GetLatestMaps(), FUpdates, dev, FHttp);
+    ASSERT_NE(dev.Update[utMaps], nullptr);
+    EXPECT_EQ(dev.Update[utMaps]->UpdateFiles, Names{"Europe.cit"});
+
+    // With the pair not yet complete the combined file is still the device's map.
+    fs::remove(FDrive.Path() + "/Maps/Africa.cit");
+    TPeltoInfo& partial = NewDevice(otRegular, 5.12, FDrive.Path());
+    TUpdateList updates;
+    CheckMapsUpdate(GetLatestMaps(), updates, partial, FHttp);
+    ASSERT_NE(partial.Update[utMaps], nullptr);
+    EXPECT_EQ(partial.Update[utMaps]->UpdateFiles, Names{"Africa.cit"});
+    EndPass(updates);
 }
 
 TEST_F(MapChecksTest, AFailedCompletenessTestEndsTheWholeCheck) {

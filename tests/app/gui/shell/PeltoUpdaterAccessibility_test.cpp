@@ -480,12 +480,13 @@ TEST_F(PeltoUpdaterAccessibilityTest, RowsWhoseCheckCouldNotBeMadeSaySo) {
         ChooseLanguage(c.Language);
         PeltoDriveFolder drive;
         drive.Install(otRegular);
-        // Every airspace on the device already: FlarmNet's is the only check of the row left.
+        // Every current airspace on the device already, and no older edition beside one (an
+        // update that still has to delete it): FlarmNet's is the only check of the row left.
         const std::string airspaces = drive.Path() + "/Airfields and Airspace/Soarix Cloud/";
         std::filesystem::create_directories(airspaces);
-        for (const auto& entry :
-             std::filesystem::directory_iterator(VendorServer::DemoContentFolder() + "/airspace"))
-            std::ofstream(airspaces + entry.path().filename().string());
+        for (const char* name :
+             {"Alps_2024-06-01.cub", "Germany_2024-06-01.cub", "Finland_2024-04-20.cub"})
+            std::ofstream(airspaces + name);
         environment["PELTO_DRIVES"] = drive.Path();
         Launch({"-postinst"}, environment);
         WaitForWindow();
