@@ -1,4 +1,5 @@
 #include "foundation/Md5.h"
+#include "foundation/Sha256.h"
 
 #include "foundation/Utf8Path.h"
 #include "foundation/platform/FileSystem.h"
@@ -26,6 +27,7 @@ struct TDigest {
     decltype(&EVP_MD_CTX_new) CtxNew = nullptr;
     decltype(&EVP_MD_CTX_free) CtxFree = nullptr;
     decltype(&EVP_md5) Md5 = nullptr;
+    decltype(&EVP_sha256) Sha256 = nullptr;
     decltype(&EVP_DigestInit_ex) Init = nullptr;
     decltype(&EVP_DigestUpdate) Update = nullptr;
     decltype(&EVP_DigestFinal_ex) Final = nullptr;
@@ -47,6 +49,7 @@ const TDigest* Digest() {
         loaded = library && Bind(library, "EVP_MD_CTX_new", digest.CtxNew) &&
                  Bind(library, "EVP_MD_CTX_free", digest.CtxFree) &&
                  Bind(library, "EVP_md5", digest.Md5) &&
+                 Bind(library, "EVP_sha256", digest.Sha256) &&
                  Bind(library, "EVP_DigestInit_ex", digest.Init) &&
                  Bind(library, "EVP_DigestUpdate", digest.Update) &&
                  Bind(library, "EVP_DigestFinal_ex", digest.Final);
@@ -54,14 +57,14 @@ const TDigest* Digest() {
     return loaded ? &digest : nullptr;
 }
 
-} // namespace
-
-std::string HashStreamMD5(std::istream& Stream) {
+// The digest of the stream from its position on, in hex digits of one case; empty on failure.
+std::string HashStream(std::istream& Stream, decltype(&EVP_md5) TDigest::*Algorithm,
+                       const char* Hex) {
     const TDigest* evp = Digest();
     if (!evp)
         return {};
     std::unique_ptr<EVP_MD_CTX, decltype(evp->CtxFree)> ctx(evp->CtxNew(), evp->CtxFree);
-    if (!ctx || evp->Init(ctx.get(), evp->Md5(), nullptr) != 1)
+    if (!ctx || evp->Init(ctx.get(), (evp->*Algorithm)(), nullptr) != 1)
         return {};
     char buffer[65536];
     while (Stream) {
@@ -76,23 +79,41 @@ std::string HashStreamMD5(std::istream& Stream) {
     unsigned int length = 0;
     if (evp->Final(ctx.get(), digest, &length) != 1)
         return {};
-    static const char hex[] = "0123456789ABCDEF";
     std::string text;
     for (unsigned int i = 0; i < length; ++i) {
-        text += hex[digest[i] >> 4];
-        text += hex[digest[i] & 0x0F];
+        text += Hex[digest[i] >> 4];
+        text += Hex[digest[i] & 0x0F];
     }
     return text;
 }
 
-std::string HashFileMD5(const std::string& FileName) {
+std::string HashFile(const std::string& FileName,
+                     std::string (*StreamDigest)(std::istream& Stream)) {
     // A pipe or a device would never end (or never open).
     if (RegularFileSize(FileName) < 0)
         return {};
     std::ifstream file(PathFromUtf8(FileName), std::ios::binary);
     if (!file.is_open())
         return {};
-    return HashStreamMD5(file);
+    return StreamDigest(file);
+}
+
+} // namespace
+
+std::string HashStreamMD5(std::istream& Stream) {
+    return HashStream(Stream, &TDigest::Md5, "0123456789ABCDEF");
+}
+
+std::string HashFileMD5(const std::string& FileName) {
+    return HashFile(FileName, HashStreamMD5);
+}
+
+std::string HashStreamSHA256(std::istream& Stream) {
+    return HashStream(Stream, &TDigest::Sha256, "0123456789abcdef");
+}
+
+std::string HashFileSHA256(const std::string& FileName) {
+    return HashFile(FileName, HashStreamSHA256);
 }
 
 int CompareFilesByHash(const std::string& FileName1, const std::string& FileName2) {

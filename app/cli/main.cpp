@@ -1,5 +1,6 @@
 // pelto-cli: the command-line front end over the connection thread.
 #include "app/cli/Frontend.h"
+#include "app/cli/HistoryCommand.h"
 #include "app/cli/Options.h"
 #include "app/cli/ReportCommand.h"
 #include "app/cli/Station.h"
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
     }
     if (options.StationStatus)
         return pelto::cli::PrintStationStatus(stdout, stderr);
+    if (options.History)
+        return pelto::cli::PrintHistory(options, stdout, stderr);
     if (!options.IdentifyFile.empty())
         return pelto::PrintVersionReport(options.IdentifyFile);
     if (options.Verbose)
@@ -36,6 +39,8 @@ int main(int argc, char** argv) {
     // Bound before any other thread exists: devices on ActiveSync are reached through it.
     pelto::LoadRapi();
     pelto::cli::TEventLoop loop;
+    if (options.RestoreKind)
+        return pelto::cli::RunRestore(options, loop, stdout, stderr);
     if (options.Station) {
         pelto::cli::TStation station(options, loop, stdout);
         return station.Run();

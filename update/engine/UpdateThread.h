@@ -19,6 +19,7 @@ namespace pelto {
 
 class TDeviceStorage;
 class THttpClient;
+class TUpdateKeeper;
 
 // What an update thread asks of the connection thread that started it.
 class IUpdateThreadOwner {
@@ -109,6 +110,8 @@ class TUpdateThread : public TObject {
     IUpdateThreadOwner* FParent;
     TPeltoInfo* FDev;
     TPeltoUpdateInfo* FUpt;
+    // What the update replaces, kept; outlives the storage that reports to it.
+    std::unique_ptr<TUpdateKeeper> FKeeper;
     std::unique_ptr<TDeviceStorage> FStorage;
 
     mutable std::mutex FHttpLock;
