@@ -4,6 +4,7 @@
 #include "device/DeviceStorage.h"
 #include "foundation/ApplicationException.h"
 #include "foundation/AsciiCase.h"
+#include "foundation/Dispatcher.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
 #include "foundation/Sha256.h"
@@ -119,6 +120,10 @@ class TRestore {
             return Fail(EFailure::DeviceWrite,
                         Format("The folder of %s cannot be made", File.Path));
         const int64_t before = FDone;
+        // Each file's start is shown too: a small file's copy reports only its end.
+        if (FProgress && FTotal > 0)
+            Synchronize(
+                [&] { FProgress(nullptr, static_cast<uint8_t>(before * 100 / FTotal), 0, 0); });
         const auto progress = [&](TObject* Sender, uint8_t Percent, double TimeLeft, double Rate) {
             if (FProgress && FTotal > 0)
                 FProgress(Sender,
