@@ -125,6 +125,34 @@ TEST_F(PeltoCliHistoryTest, SoftwareInstallerKeptAndPutBack) {
     EXPECT_EQ(test::ReadFile(drive.Path() + "/UpdatePelto.exe"), "the installer before");
 }
 
+// A cache that cannot take the copies costs the update nothing: it goes on, and the log
+// and the history say why nothing was kept.
+TEST_F(PeltoCliHistoryTest, UpdateGoesOnWhenNothingCanBeKept) {
+    test::PeltoDriveFolder drive;
+    InstallWithOldAirspace(drive);
+    const std::string app = AppFolderOf(FHome);
+    fs::create_directories(app + "/Logs");
+    std::ofstream(app + "/Kept") << "a file where the kept sets' folder would be";
+    const std::string device = " --device " + drive.Path();
+
+    const test::CliResult update =
+        Run("--once --no-download --update=airspace" + device, drive.Path());
+    EXPECT_EQ(update.Status, OthersPending) << update.Output << update.Errors;
+    EXPECT_FALSE(FileExists(drive.Path() + "/" + OldAlps));
+    EXPECT_TRUE(FileExists(drive.Path() + "/Airfields and Airspace/Soarix Cloud/"
+                                          "Alps_2024-06-01.cub"));
+    const std::string log = test::ReadFile(app + "/Logs/main.log");
+    EXPECT_NE(log.find("Nothing kept of the airspace update of " + drive.Path() + ": "),
+              std::string::npos)
+        << log;
+
+    const test::CliResult history = Run("--history" + device, drive.Path());
+    EXPECT_NE(history.Output.find("airspace update: ok; kept: no: "), std::string::npos)
+        << history.Output;
+    const test::CliResult restore = Run("--restore airspace" + device, drive.Path());
+    EXPECT_EQ(restore.Status, 6) << restore.Errors;
+}
+
 // What a restore says when it has nothing to put back, or cannot trust what it has.
 TEST_F(PeltoCliHistoryTest, RestoreRefusedWithItsReason) {
     struct Case {
