@@ -213,6 +213,7 @@ std::string UsageText() {
            "  4  updates available and not applied\n"
            "  7  a newer Pelto Updater is published and was not installed\n"
            "  0  done: nothing left, or every update succeeded\n"
+           "With --restore: 0 restored, 1 failed, 3 no Pelto at PLACE, 6 nothing kept\n"
            "\n"
            "The vendor's servers are read from Servers.conf in the config folder\n"
            "(~/.config/Halvane/Pelto Updater) or from PELTO_VENDOR_URL. No package is\n"
