@@ -18,10 +18,12 @@ class TKeepingStorage : public TDeviceStorage {
     }
     bool MakeFolder(std::string_view Folder) override { return FInner->MakeFolder(Folder); }
     bool Delete(const std::string& Entry) override {
-        FKeeper.BeforeChange(Entry);
+        const bool kept = FKeeper.BeforeChange(Entry);
         const bool deleted = FInner->Delete(Entry);
         if (deleted)
             FKeeper.Deleted(Entry);
+        else if (kept)
+            FKeeper.Unchanged(Entry);
         return deleted;
     }
     TStatus CopyFrom(const std::string& Source, std::string_view Destination,
@@ -49,10 +51,13 @@ class TKeepingStorage : public TDeviceStorage {
     TStatus Written(const std::string& Source, std::string_view Destination, TCopy Copy) {
         // PathOf refuses a link below the root by throwing, as the copy itself would.
         const std::string entry = FInner->PathOf(Destination);
-        FKeeper.BeforeChange(entry);
+        const bool kept = FKeeper.BeforeChange(entry);
         TStatus copied = Copy();
+        // A failed write leaves the file it would have replaced as it was.
         if (copied)
             FKeeper.Installed(entry, Source);
+        else if (kept)
+            FKeeper.Unchanged(entry);
         return copied;
     }
 

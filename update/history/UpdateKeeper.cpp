@@ -52,41 +52,53 @@ void TUpdateKeeper::NotKept(const std::string& Reason) {
         FNotKept = Reason;
 }
 
-void TUpdateKeeper::BeforeChange(const std::string& Entry) {
+bool TUpdateKeeper::BeforeChange(const std::string& Entry) {
     const std::string relative = RelativeOf(Entry);
     if (relative.empty() || !IsPlainFile(Entry))
-        return;
+        return false;
     const auto known = [&](const std::vector<TRecordedFile>& Files) {
         return std::any_of(Files.begin(), Files.end(),
                            [&](const TRecordedFile& File) { return SamePath(File, relative); });
     };
     if (!FNotKept.empty() || known(FRecord.Replaced) || known(FRecord.Installed))
-        return;
+        return false;
     const int64_t size = FileSizeOf(Entry);
     if (FRecord.Kind == utMaps && FKeptBytes + size > MapsKeptLimit) {
         NotKept(Format("the maps it replaced pass the %d bytes kept of one update", MapsKeptLimit));
-        return;
+        return false;
     }
-    const std::string stored = Format("f%d", FRecord.Replaced.size());
+    const std::string stored = Format("f%d", FStored++);
     const std::string copy = FGathering + "/" + stored;
     if (!ForceDirectories(FGathering) || !CopyFilePlain(Entry, copy)) {
         NotKept(Format("%s could not be copied into %s", Entry, FGathering));
-        return;
+        return false;
     }
     TRecordedFile file = Described(relative, copy);
     if (file.Sha256.empty()) {
         NotKept(Format("the copy of %s could not be read back", Entry));
-        return;
+        return false;
     }
     file.Stored = stored;
     FKeptBytes += file.Size;
     FRecord.Replaced.push_back(std::move(file));
+    return true;
 }
 
 void TUpdateKeeper::Deleted(const std::string& Entry) {
     const std::string relative = RelativeOf(Entry);
     std::erase_if(FRecord.Installed,
                   [&](const TRecordedFile& File) { return SamePath(File, relative); });
+}
+
+void TUpdateKeeper::Unchanged(const std::string& Entry) {
+    const std::string relative = RelativeOf(Entry);
+    std::erase_if(FRecord.Replaced, [&](const TRecordedFile& File) {
+        if (!SamePath(File, relative))
+            return false;
+        RemoveKeptFolder(FGathering + "/" + File.Stored);
+        FKeptBytes -= File.Size;
+        return true;
+    });
 }
 
 void TUpdateKeeper::Installed(const std::string& Entry, const std::string& Source) {

@@ -20,10 +20,14 @@ class TUpdateKeeper {
     TUpdateKeeper& operator=(const TUpdateKeeper&) = delete;
 
     // Before the file at Entry is replaced or deleted: its content is copied into the set
-    // being gathered (once per file; what this update installed itself is not kept).
-    void BeforeChange(const std::string& Entry);
+    // being gathered (once per file; what this update installed itself is not kept). True
+    // when this call kept it.
+    bool BeforeChange(const std::string& Entry);
     // After Entry was deleted: a file this update installed is no longer its work.
     void Deleted(const std::string& Entry);
+    // After a write or a delete of Entry, for which BeforeChange kept it, failed and left the
+    // file as it was: it was not replaced after all.
+    void Unchanged(const std::string& Entry);
     // After Source was written to Entry.
     void Installed(const std::string& Entry, const std::string& Source);
     // Once, when the update has ended: the gathered set becomes the kept one (or the log
@@ -42,6 +46,7 @@ class TUpdateKeeper {
     std::string FGathering;
     TUpdateRecord FRecord;
     int64_t FKeptBytes = 0;
+    size_t FStored = 0;
     // Why nothing of this update is kept; empty while it is.
     std::string FNotKept;
     bool FFinished = false;

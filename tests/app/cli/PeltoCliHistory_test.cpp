@@ -6,10 +6,12 @@
 #include "tests/support/MissingTool.h"
 #include "tests/support/PeltoCliRun.h"
 #include "tests/support/RunTool.h"
+#include "tests/support/SlowDrive.h"
 #include "tests/support/VendorServer.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +21,7 @@ namespace pelto {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 constexpr const char* OldAlps = "Airfields and Airspace/Soarix Cloud/Alps_2024-05-15.cub";
 
@@ -151,6 +154,41 @@ TEST_F(PeltoCliHistoryTest, UpdateGoesOnWhenNothingCanBeKept) {
         << history.Output;
     const test::CliResult restore = Run("--restore airspace" + device, drive.Path());
     EXPECT_EQ(restore.Status, 6) << restore.Errors;
+}
+
+// A restore is stopped as an update is, between two blocks: the device keeps what it had,
+// and the set stays kept whole, for a restore that is let finish.
+TEST_F(PeltoCliHistoryTest, RestoreStoppedLeavesTheDeviceAndTheKeptSetWhole) {
+    test::SlowDrive drive(20ms);
+    if (!drive.Mounted())
+        PELTO_SKIP_OR_FAIL(drive.ToolMissing()) << drive.SkipReason();
+    drive.Install(otRegular);
+    const std::string large(400 * 1024, 'i');
+    drive.WriteFile("UpdatePelto.exe", large);
+    const std::string device = " --device " + drive.Path();
+    ASSERT_EQ(Run("--once --update=software" + device, drive.Path()).Status, OthersPending);
+    const std::string installed = test::ReadFile(drive.Path() + "/UpdatePelto.exe");
+    ASSERT_NE(installed, large);
+
+    test::CliProcess restore({"--restore", "software", "--device", drive.Path()},
+                             test::PeltoCliEnvironment(FHome.Path(), FServer.Url(), drive.Path()),
+                             FHome.Path());
+    ASSERT_TRUE(restore.WaitForOutput("software: restoring 0%", 20s)) << restore.Output();
+    restore.Signal(SIGINT);
+    const std::optional<int> status = restore.Wait(20s);
+    ASSERT_TRUE(status && WIFEXITED(*status)) << restore.Output();
+    EXPECT_EQ(WEXITSTATUS(*status), 1) << restore.Output() << restore.Errors();
+    EXPECT_NE(restore.Errors().find("not restored: "), std::string::npos) << restore.Errors();
+    EXPECT_NE(restore.Errors().find("stopped"), std::string::npos) << restore.Errors();
+    EXPECT_EQ(test::ReadFile(drive.Path() + "/UpdatePelto.exe"), installed);
+    for (const auto& entry : fs::recursive_directory_iterator(drive.Path()))
+        EXPECT_FALSE(entry.path().string().ends_with(".pelto-part")) << entry.path();
+    EXPECT_NE(Run("--history" + device, drive.Path()).Output.find("software restore: failed: "),
+              std::string::npos);
+
+    const test::CliResult again = Run("--restore software" + device, drive.Path());
+    EXPECT_EQ(again.Status, 0) << again.Output << again.Errors;
+    EXPECT_EQ(test::ReadFile(drive.Path() + "/UpdatePelto.exe"), large);
 }
 
 // What a restore says when it has nothing to put back, or cannot trust what it has.

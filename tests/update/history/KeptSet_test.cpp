@@ -90,7 +90,7 @@ TEST_F(KeptSetTest, FoundForTheKindThatWasKeptOnly) {
     EXPECT_FALSE(FindKeptSet(drive.Path(), utFlarm));
 
     TUpdateKeeper keeper(drive.Path(), "folder-test", utFlarm, false);
-    keeper.BeforeChange(old);
+    (void)keeper.BeforeChange(old);
     keeper.Installed(drive.Path() + "/Radar/20240601.fln", source);
     keeper.Finish({});
 
@@ -99,7 +99,7 @@ TEST_F(KeptSetTest, FoundForTheKindThatWasKeptOnly) {
     EXPECT_FALSE(found) << "kept under a key the place does not give";
     auto placeKeeper = KeeperForUpdate(drive.Path(), true, utFlarm, false);
     ASSERT_TRUE(placeKeeper);
-    placeKeeper->BeforeChange(old);
+    (void)placeKeeper->BeforeChange(old);
     placeKeeper->Finish({});
     found = FindKeptSet(drive.Path(), utFlarm);
     ASSERT_TRUE(found);
