@@ -1,8 +1,9 @@
 #include "foundation/Md5.h"
+#include "foundation/Sha256.h"
 
 #include "foundation/Utf8Path.h"
+#include "foundation/platform/Digest.h"
 #include "foundation/platform/FileSystem.h"
-#include "foundation/platform/Md5Digest.h"
 
 #include <cstdint>
 #include <fstream>
@@ -17,41 +18,56 @@ int64_t RegularFileSize(const std::string& FileName) {
     return entry.Kind == platform::TEntryKind::File ? entry.Size : -1;
 }
 
-} // namespace
-
-std::string HashStreamMD5(std::istream& Stream) {
-    platform::TMd5Digest md5;
-    if (!md5.Ready())
+// The digest of the stream from its position on, in hex digits of one case; empty on failure.
+std::string HashStream(std::istream& Stream, platform::TDigestKind Kind, const char* Hex) {
+    platform::TDigest digest(Kind);
+    if (!digest.Ready())
         return {};
     char buffer[65536];
     while (Stream) {
         Stream.read(buffer, sizeof buffer);
         const std::streamsize got = Stream.gcount();
-        if (got > 0 && !md5.Update(buffer, static_cast<size_t>(got)))
+        if (got > 0 && !digest.Update(buffer, static_cast<size_t>(got)))
             return {};
     }
     if (Stream.bad())
         return {};
-    unsigned char digest[platform::TMd5Digest::Size];
-    if (!md5.Finish(digest))
-        return {};
-    static const char hex[] = "0123456789ABCDEF";
     std::string text;
-    for (const unsigned char byte : digest) {
-        text += hex[byte >> 4];
-        text += hex[byte & 0x0F];
+    for (const char byte : digest.Finish()) {
+        const auto value = static_cast<unsigned char>(byte);
+        text += Hex[value >> 4];
+        text += Hex[value & 0x0F];
     }
     return text;
 }
 
-std::string HashFileMD5(const std::string& FileName) {
+std::string HashFile(const std::string& FileName,
+                     std::string (*StreamDigest)(std::istream& Stream)) {
     // A pipe or a device would never end (or never open).
     if (RegularFileSize(FileName) < 0)
         return {};
     std::ifstream file(PathFromUtf8(FileName), std::ios::binary);
     if (!file.is_open())
         return {};
-    return HashStreamMD5(file);
+    return StreamDigest(file);
+}
+
+} // namespace
+
+std::string HashStreamMD5(std::istream& Stream) {
+    return HashStream(Stream, platform::TDigestKind::Md5, "0123456789ABCDEF");
+}
+
+std::string HashFileMD5(const std::string& FileName) {
+    return HashFile(FileName, HashStreamMD5);
+}
+
+std::string HashStreamSHA256(std::istream& Stream) {
+    return HashStream(Stream, platform::TDigestKind::Sha256, "0123456789abcdef");
+}
+
+std::string HashFileSHA256(const std::string& FileName) {
+    return HashFile(FileName, HashStreamSHA256);
 }
 
 int CompareFilesByHash(const std::string& FileName1, const std::string& FileName2) {

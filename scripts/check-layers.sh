@@ -51,6 +51,7 @@ declare -A rooms=(
     [update/download]="update/download update/platform"
     [update/catalogues]="update/catalogues update/download update/platform"
     [update/selfupdate]="update/selfupdate update/platform"
+    [update/history]="update/history update/platform"
 )
 for room in "${!rooms[@]}"; do
     [ -d "$room" ] || continue

@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config clang clang-format clang-tidy libclang-rt-14-dev
     libssl-dev libcurl4-openssl-dev libpugixml-dev libudev-dev libsystemd-dev libfmt-dev libxcb1-dev
+    libblkid-dev
     libxcb-damage0-dev libfontconfig-dev
     libboost-locale-dev libgtest-dev libbenchmark-dev libcpp-httplib-dev libxxhash-dev
     gcc-mingw-w64-i686 binutils-mingw-w64-i686 mingw-w64-i686-dev gettext

@@ -91,6 +91,17 @@ bool ParseOptions(int argc, const char* const* argv, TCliOptions& Options, std::
             Options.Station = true;
         } else if (arg == "--station-status") {
             Options.StationStatus = true;
+        } else if (arg == "--history") {
+            Options.History = true;
+        } else if (arg == "--restore") {
+            TUpdateType kind;
+            if (!value(text))
+                return false;
+            if (!KindFromWord(text, kind) || kind == utRepair || kind == utAppVersion) {
+                Error = "unknown kind to restore '" + text + "'";
+                return false;
+            }
+            Options.RestoreKind = kind;
         } else if (arg == "--done-command") {
             if (!value(Options.DoneCommand))
                 return false;
@@ -129,6 +140,15 @@ bool ParseOptions(int argc, const char* const* argv, TCliOptions& Options, std::
         Error = "--station updates every device until stopped: no --once, --device or --repair";
         return false;
     }
+    if (Options.RestoreKind && Options.Device.empty()) {
+        Error = "--restore needs --device";
+        return false;
+    }
+    if ((Options.RestoreKind || Options.History) &&
+        (Options.Station || Options.Once || Options.Update || Options.RepairKind)) {
+        Error = "--history and --restore go alone (with --device)";
+        return false;
+    }
     if (Options.RepairKind && Options.Device.empty()) {
         Error = "--repair needs --device";
         return false;
@@ -159,6 +179,13 @@ std::string UsageText() {
            std::string(platform::UpdateSelfUsage) +
            "  --interval SECONDS   time between two looks for devices (default 600)\n" +
            platform::StationUsage +
+           "  --history            print what each update replaced and installed, per\n"
+           "                       device (with --device PLACE: that device's only)\n"
+           "  --restore KIND       put back on the device at --device PLACE what its last\n"
+           "                       update of KIND (software, airspace, flarm, maps)\n"
+           "                       replaced; a second restore undoes the first. Exit\n"
+           "                       status 0 restored, 1 failed, 3 no Pelto at PLACE,\n"
+           "                       6 nothing of KIND kept for it\n"
            "  --identify FILE      print the version resource of the executable FILE and\n"
            "                       the device kind and version read from it; exit status\n"
            "                       0 when identified, 1 when not\n"
@@ -182,6 +209,7 @@ std::string UsageText() {
            "  4  updates available and not applied\n"
            "  7  a newer Pelto Updater is published and was not installed\n"
            "  0  done: nothing left, or every update succeeded\n"
+           "With --restore: 0 restored, 1 failed, 3 no Pelto at PLACE, 6 nothing kept\n"
            "\n" +
            platform::FoldersUsage;
 }

@@ -37,6 +37,10 @@ struct TCliOptions {
     // Run as the update station; or print what the station did last, and exit.
     bool Station = false;
     bool StationStatus = false;
+    // Print the history of the updates of each device (or the one at Device), and exit.
+    bool History = false;
+    // Put back what the last update of this kind replaced on the device at Device, and exit.
+    std::optional<TUpdateType> RestoreKind;
     // Run when the station is done with a device: program and arguments split at blanks,
     // no shell; the event's fields in the environment.
     std::string DoneCommand;
@@ -50,6 +54,7 @@ enum TExitStatus : int {
     esNoDevice = 3,       // no Pelto device found
     esUpdatesPending = 4, // devices found with updates available that were not applied
     esNotChecked = 5,     // a device's update could not be checked (server or device failed)
+    esNothingKept = 6,    // --restore: nothing of that kind is kept for the device
     esNewerProgram = 7,   // a newer version of this program is published and not installed
 };
 

@@ -1,10 +1,13 @@
 #include "app/cli/StationState.h"
 
+#include "app/cli/HistoryCommand.h"
 #include "foundation/FileUtils.h"
 #include "foundation/Format.h"
+#include "foundation/PrintableText.h"
 #include "foundation/Utf8Path.h"
 #include "foundation/platform/File.h"
 #include "foundation/platform/FileSystem.h"
+#include "update/history/DeviceHistory.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -78,8 +81,11 @@ int PrintStationStatus(std::FILE* Out, std::FILE* Err) {
                      state.FilePath().c_str());
         return 1;
     }
-    for (const TStationEvent& event : state.Devices())
+    for (const TStationEvent& event : state.Devices()) {
         std::fprintf(Out, "%s\n", FormatEventLine(event).c_str());
+        if (const auto last = LastRecordAt(event.Get("PELTO_DEVICE")))
+            std::fprintf(Out, "  last update: %s\n", PrintableText(RecordLine(*last)).c_str());
+    }
     return 0;
 }
 

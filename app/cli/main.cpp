@@ -1,5 +1,6 @@
 // pelto-cli: the command-line front end over the connection thread.
 #include "app/cli/Frontend.h"
+#include "app/cli/HistoryCommand.h"
 #include "app/cli/Options.h"
 #include "app/cli/ReportCommand.h"
 #include "app/cli/VersionReport.h"
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
     if (options.StationStatus)
         return pelto::cli::PrintStationStatus(stdout, stderr);
 #endif
+    if (options.History)
+        return pelto::cli::PrintHistory(options, stdout, stderr);
     if (!options.IdentifyFile.empty())
         return pelto::PrintVersionReport(options.IdentifyFile);
     if (options.Verbose)
@@ -48,6 +51,8 @@ int main(int argc, char** argv) {
     // Bound before any other thread exists: devices on ActiveSync are reached through it.
     pelto::LoadRapi();
     pelto::cli::TEventLoop loop;
+    if (options.RestoreKind)
+        return pelto::cli::RunRestore(options, loop, stdout, stderr);
 #ifndef _WIN32
     if (options.Station) {
         pelto::cli::TStation station(options, loop, stdout);

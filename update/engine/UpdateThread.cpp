@@ -8,6 +8,8 @@
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "net/http/HttpClient.h"
+#include "update/history/KeepingStorage.h"
+#include "update/history/UpdateKeeper.h"
 
 #include <stdexcept>
 
@@ -71,6 +73,7 @@ void TUpdateThread::Execute() {
         // An error escaping a procedure (a folder that cannot be made) is a failed update:
         // the row offers it again.
         std::string reason;
+        FKeeper = KeeperForUpdate(FDev->DriveLetter, !activeSync, FUpt->UpdateType, false);
         try {
             const TStatus outcome = RunProcedure();
             result = outcome.Ok();
@@ -79,6 +82,8 @@ void TUpdateThread::Execute() {
         } catch (...) {
             reason = ExceptionMessage(std::current_exception());
         }
+        if (FKeeper)
+            FKeeper->Finish(result ? TStatus{} : Fail(EFailure::DeviceWrite, reason));
         if (!result)
             WriteLog(Format("Update of %s failed for %s: %s", UpdateTypeLogName(FUpt->UpdateType),
                             FDev->GetName(), reason));
@@ -131,8 +136,11 @@ TStatus TUpdateThread::UpdateCopyFileWithProgress(const std::string& Source,
 }
 
 TDeviceStorage& TUpdateThread::Storage() {
-    if (!FStorage)
+    if (!FStorage) {
         FStorage = OpenDeviceStorage(FDev->DriveLetter);
+        if (FKeeper)
+            FStorage = KeepingStorage(std::move(FStorage), *FKeeper);
+    }
     return *FStorage;
 }
 

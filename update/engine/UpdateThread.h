@@ -17,6 +17,7 @@ namespace pelto {
 
 class TDeviceStorage;
 class THttpClient;
+class TUpdateKeeper;
 
 // What an update thread asks of the connection thread that started it.
 class IUpdateThreadOwner {
@@ -108,6 +109,8 @@ class TUpdateThread : public TObject, public TWorkerThread {
     IUpdateThreadOwner* FParent;
     TPeltoInfo* FDev;
     TPeltoUpdateInfo* FUpt;
+    // What the update replaces, kept; outlives the storage that reports to it.
+    std::unique_ptr<TUpdateKeeper> FKeeper;
     std::unique_ptr<TDeviceStorage> FStorage;
 
     mutable std::mutex FHttpLock;

@@ -170,7 +170,8 @@ TStatus TUpdateThread::UpdateAirspace() {
                 result =
                     Storage().CopyFromPlain(source, DeviceRelativePath(AirspaceFolder, files[i]));
             if (result)
-                DeleteOlderAirspaces({files[i]}, deviceFiles);
+                for (const std::string& older : GetOlderAirspaces({files[i]}, deviceFiles))
+                    Storage().Delete(older);
         }
         UpdateProgress(this, static_cast<uint8_t>(i * 100 / count), 0, 0);
     }

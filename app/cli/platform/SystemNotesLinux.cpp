@@ -20,7 +20,8 @@ const char StationUsage[] =
     "                       to the journal under systemd; until SIGINT or SIGTERM\n"
     "    --done-command CMD run CMD (program and arguments, no shell) when a device\n"
     "                       is done, with the PELTO_* fields in its environment\n"
-    "  --station-status     print what the station did last, one line per device\n";
+    "  --station-status     print what the station did last, one line per device,\n"
+    "                       each followed by the device's last update (history)\n";
 
 const char FoldersUsage[] =
     "The vendor's servers are read from Servers.conf in the config folder\n"

@@ -156,8 +156,16 @@ TEST_F(PeltoCliStationTest, CardsPluggedOneAfterAnotherAreEachUpdatedAndAnnounce
     test::CliProcess status2({"--station-status"}, Environment(""), FTemp.Path() + "/state");
     ASSERT_TRUE(status2.Wait(20s).has_value());
     const std::string report = status2.Output();
-    for (const std::string& card : cards)
+    for (const std::string& card : cards) {
         EXPECT_EQ(Count(report, "PELTO_DEVICE=" + card + " "), 1) << report;
+        // Each followed by the card's last update from its history.
+        const size_t line = report.find("PELTO_DEVICE=" + card + " ");
+        const size_t next = report.find('\n', line);
+        EXPECT_TRUE(next != std::string::npos &&
+                    report.compare(next + 1, 16, "  last update: 2") == 0 &&
+                    report.find(" update: ok", next) < report.find('\n', next + 1))
+            << report;
+    }
     EXPECT_EQ(Count(report, "PELTO_EVENT=done"), 3) << report;
 }
 

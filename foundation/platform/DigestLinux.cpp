@@ -1,4 +1,4 @@
-#include "foundation/platform/Md5Digest.h"
+#include "foundation/platform/Digest.h"
 
 #include "foundation/platform/SystemLibrary.h"
 
@@ -14,6 +14,7 @@ struct TFunctions {
     decltype(&EVP_MD_CTX_new) CtxNew = nullptr;
     decltype(&EVP_MD_CTX_free) CtxFree = nullptr;
     decltype(&EVP_md5) Md5 = nullptr;
+    decltype(&EVP_sha256) Sha256 = nullptr;
     decltype(&EVP_DigestInit_ex) Init = nullptr;
     decltype(&EVP_DigestUpdate) Update = nullptr;
     decltype(&EVP_DigestFinal_ex) Final = nullptr;
@@ -34,6 +35,7 @@ const TFunctions* Functions() {
         loaded = library && Bind(library, "EVP_MD_CTX_new", functions.CtxNew) &&
                  Bind(library, "EVP_MD_CTX_free", functions.CtxFree) &&
                  Bind(library, "EVP_md5", functions.Md5) &&
+                 Bind(library, "EVP_sha256", functions.Sha256) &&
                  Bind(library, "EVP_DigestInit_ex", functions.Init) &&
                  Bind(library, "EVP_DigestUpdate", functions.Update) &&
                  Bind(library, "EVP_DigestFinal_ex", functions.Final);
@@ -43,17 +45,17 @@ const TFunctions* Functions() {
 
 } // namespace
 
-struct TMd5Digest::TState {
+struct TDigest::TState {
     const TFunctions* Evp;
     EVP_MD_CTX* Context;
 };
 
-void TMd5Digest::TFree::operator()(TState* State) const {
+void TDigest::TFree::operator()(TState* State) const {
     State->Evp->CtxFree(State->Context);
     delete State;
 }
 
-TMd5Digest::TMd5Digest() {
+TDigest::TDigest(TDigestKind Kind) {
     const TFunctions* evp = Functions();
     if (!evp)
         return;
@@ -61,26 +63,25 @@ TMd5Digest::TMd5Digest() {
     if (!context)
         return;
     FState.reset(new TState{evp, context});
-    if (evp->Init(context, evp->Md5(), nullptr) != 1)
+    const EVP_MD* algorithm = Kind == TDigestKind::Sha256 ? evp->Sha256() : evp->Md5();
+    if (evp->Init(context, algorithm, nullptr) != 1)
         FState.reset();
 }
 
-TMd5Digest::~TMd5Digest() = default;
+TDigest::~TDigest() = default;
 
-bool TMd5Digest::Update(const void* Data, size_t Length) {
+bool TDigest::Update(const void* Data, size_t Length) {
     return FState && FState->Evp->Update(FState->Context, Data, Length) == 1;
 }
 
-bool TMd5Digest::Finish(unsigned char (&Digest)[Size]) {
+std::string TDigest::Finish() {
     if (!FState)
-        return false;
+        return {};
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (FState->Evp->Final(FState->Context, digest, &length) != 1 || length != Size)
-        return false;
-    for (size_t i = 0; i < Size; ++i)
-        Digest[i] = digest[i];
-    return true;
+    if (FState->Evp->Final(FState->Context, digest, &length) != 1)
+        return {};
+    return std::string(reinterpret_cast<const char*>(digest), length);
 }
 
 } // namespace pelto::platform

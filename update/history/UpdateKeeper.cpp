@@ -1,0 +1,153 @@
+#include "update/history/UpdateKeeper.h"
+
+#include "device/DeviceNames.h"
+#include "foundation/FileUtils.h"
+#include "foundation/Format.h"
+#include "foundation/Log.h"
+#include "foundation/Sha256.h"
+#include "update/history/DeviceHistory.h"
+#include "update/history/DeviceKey.h"
+#include "update/history/KeptSet.h"
+
+#include <algorithm>
+
+namespace pelto {
+namespace {
+
+bool SamePath(const TRecordedFile& File, const std::string& Path) {
+    return File.Path == Path;
+}
+
+TRecordedFile Described(const std::string& Path, const std::string& File) {
+    return TRecordedFile{Path, FileSizeOf(File), HashFileSHA256(File), {}};
+}
+
+} // namespace
+
+TUpdateKeeper::TUpdateKeeper(std::string Place, std::string Key, TUpdateType Kind, bool Restore)
+    : FPlace(std::move(Place)), FKey(std::move(Key)), FGathering(GatheringFolder(FKey, Kind)) {
+    FRecord.Kind = Kind;
+    FRecord.Restore = Restore;
+    FRecord.Time = RecordTimeNow();
+    // What an update cut short (a crash) gathered is not this update's set.
+    RemoveKeptFolder(FGathering);
+}
+
+TUpdateKeeper::~TUpdateKeeper() {
+    if (!FFinished)
+        RemoveKeptFolder(FGathering);
+}
+
+std::string TUpdateKeeper::RelativeOf(const std::string& Entry) const {
+    if (Entry.size() <= FPlace.size() + 1 || !Entry.starts_with(FPlace) ||
+        Entry[FPlace.size()] != '/')
+        return {};
+    std::string relative = Entry.substr(FPlace.size() + 1);
+    std::replace(relative.begin(), relative.end(), '/', DeviceSeparator);
+    return relative;
+}
+
+void TUpdateKeeper::NotKept(const std::string& Reason) {
+    if (FNotKept.empty())
+        FNotKept = Reason;
+}
+
+bool TUpdateKeeper::BeforeChange(const std::string& Entry) {
+    const std::string relative = RelativeOf(Entry);
+    if (relative.empty() || !IsPlainFile(Entry))
+        return false;
+    const auto known = [&](const std::vector<TRecordedFile>& Files) {
+        return std::any_of(Files.begin(), Files.end(),
+                           [&](const TRecordedFile& File) { return SamePath(File, relative); });
+    };
+    if (!FNotKept.empty() || known(FRecord.Replaced) || known(FRecord.Installed))
+        return false;
+    const int64_t size = FileSizeOf(Entry);
+    if (FRecord.Kind == utMaps && FKeptBytes + size > MapsKeptLimit) {
+        NotKept(Format("the maps it replaced pass the %d bytes kept of one update", MapsKeptLimit));
+        return false;
+    }
+    const std::string stored = Format("f%d", FStored++);
+    const std::string copy = FGathering + "/" + stored;
+    if (!ForceDirectories(FGathering) || !CopyFilePlain(Entry, copy)) {
+        NotKept(Format("%s could not be copied into %s", Entry, FGathering));
+        return false;
+    }
+    TRecordedFile file = Described(relative, copy);
+    if (file.Sha256.empty()) {
+        NotKept(Format("the copy of %s could not be read back", Entry));
+        return false;
+    }
+    file.Stored = stored;
+    FKeptBytes += file.Size;
+    FRecord.Replaced.push_back(std::move(file));
+    return true;
+}
+
+void TUpdateKeeper::Deleted(const std::string& Entry) {
+    const std::string relative = RelativeOf(Entry);
+    std::erase_if(FRecord.Installed,
+                  [&](const TRecordedFile& File) { return SamePath(File, relative); });
+}
+
+void TUpdateKeeper::Unchanged(const std::string& Entry) {
+    const std::string relative = RelativeOf(Entry);
+    std::erase_if(FRecord.Replaced, [&](const TRecordedFile& File) {
+        if (!SamePath(File, relative))
+            return false;
+        RemoveKeptFolder(FGathering + "/" + File.Stored);
+        FKeptBytes -= File.Size;
+        return true;
+    });
+}
+
+void TUpdateKeeper::Installed(const std::string& Entry, const std::string& Source) {
+    const std::string relative = RelativeOf(Entry);
+    if (relative.empty())
+        return;
+    Deleted(Entry);
+    FRecord.Installed.push_back(Described(relative, Source));
+}
+
+void TUpdateKeeper::Finish(const TStatus& Outcome) {
+    if (FFinished)
+        return;
+    FFinished = true;
+    const char* const what = FRecord.Restore ? "restore" : "update";
+    FRecord.Outcome = Outcome ? std::string("ok") : "failed: " + Outcome.Reason();
+    const bool changed = !FRecord.Replaced.empty() || !FRecord.Installed.empty();
+    if (changed && FNotKept.empty() &&
+        !(ForceDirectories(FGathering) && WriteKeptSet(FGathering, FRecord)))
+        NotKept("its list of files could not be written in " + FGathering);
+    if (changed && FNotKept.empty()) {
+        std::string reason;
+        if (CommitKeptSet(FKey, FRecord.Kind, reason))
+            FRecord.Kept = "yes";
+        else
+            NotKept(reason);
+    }
+    if (changed && !FNotKept.empty()) {
+        // A set from before this update would no longer give back what the device had.
+        RemoveKeptFolder(FGathering);
+        RemoveKeptFolder(KeptSetFolder(FKey, FRecord.Kind));
+        FRecord.Kept = "no: " + FNotKept;
+        WriteLog(Format("Nothing kept of the %s %s of %s: %s", UpdateTypeLogName(FRecord.Kind),
+                        what, FPlace, FNotKept));
+    }
+    (void)AppendToHistory(FKey, FPlace, FRecord);
+}
+
+std::unique_ptr<TUpdateKeeper> KeeperForUpdate(const std::string& Place, bool OnDrive,
+                                               TUpdateType Kind, bool Restore) {
+    if (!IsKeptKind(Kind))
+        return nullptr;
+    if (!OnDrive) {
+        WriteLog(Format("Nothing kept of the %s update of %s: a device on ActiveSync is not "
+                        "read back",
+                        UpdateTypeLogName(Kind), Place));
+        return nullptr;
+    }
+    return std::make_unique<TUpdateKeeper>(Place, DeviceKeyOf(Place), Kind, Restore);
+}
+
+} // namespace pelto
