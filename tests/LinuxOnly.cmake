@@ -32,7 +32,8 @@ set(PELTO_LINUX_ONLY_TESTS ${linux_only_media} ${linux_only_servers} ${linux_onl
 # The support pieces of those tests: child processes, servers, mounts, desktops, buses, and
 # the Wine prefixes that the Linux side runs the Windows programs in.
 set(PELTO_LINUX_ONLY_SUPPORT
-    BothConnectionsTest ChildProcess CliProcess GuiProcess ImageDrive LocalPort LoginProxy
+    BothConnectionsTest ChildProcess CliProcess CutDrive FuseMount GuiProcess ImageDrive LocalPort
+    LoginProxy
     Nginx PeltoCliRun RapiEmulator ReportEnvironment RunTool ScopedMount SessionBus SlowDrive
     SmallTmpfsDrive SmtpRelay StatusNotifierPanel TestCertificate TrayDesktop UdevDaemon
-    UdisksDesktop UpdaterRun VendorServer WinePrefix)
+    UdisksDesktop UpdaterRun VendorServer WinePrefix WriteInAnotherProcess)

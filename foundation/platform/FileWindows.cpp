@@ -198,9 +198,12 @@ std::string TFile::ErrorText() const {
     return FError == 0 ? std::string() : SystemErrorText(static_cast<unsigned long>(FError));
 }
 
+// ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64's headers lack.
+constexpr int QuotaExceeded = 1295;
+
 bool TFile::OutOfSpace() const {
     return FError == ERROR_DISK_FULL || FError == ERROR_HANDLE_DISK_FULL ||
-           FError == ERROR_DISK_QUOTA_EXCEEDED || FError == ERROR_FILE_TOO_LARGE;
+           FError == QuotaExceeded || FError == ERROR_FILE_TOO_LARGE;
 }
 
 std::optional<TFileStamp> FileStampAt(const std::string& Path) {

@@ -42,8 +42,9 @@ TPrivateFolderResult MakePrivateFolder(const std::string& Folder, bool Create) {
     const std::wstring folder = platform::WidePath(Folder);
     if (Create) {
         const auto separator = Folder.find_last_of("/\\");
+        // A parent that cannot be made leaves the folder missing, which the check below says.
         if (separator != std::string::npos && separator > 0)
-            ForceDirectories(Folder.substr(0, separator));
+            (void)ForceDirectories(Folder.substr(0, separator));
         CreateForUserAlone(folder);
     }
     const TNativeHandle entry = platform::OpenForQuery(Folder, false);
