@@ -15,7 +15,8 @@ set(linux_only_servers
     net_ServerConfig_test net_SystemProxy_test net_HttpClient_test news_RssFeed_test
     report_ProblemReport_test update_CatalogueFetch_test update_DownloadDummy_test
     update_DownloadFile_test update_DownloadFileNginx_test update_ConnectThread_test
-    update_UpdateChecks_test update_UpdateThread_test)
+    update_UpdateChecks_test update_UpdateThread_test update_AirspaceCatalogue_test
+    update_FlarmNetCatalogue_test update_VersionList_test)
 # The Remote API emulator loaded as a shared object with dlopen.
 set(linux_only_rapi
     device_DeviceContent_test device_ActiveSyncByCopy_test device_ActiveSyncIdentification_test
@@ -24,10 +25,12 @@ set(linux_only_rapi
 # POSIX modes, descriptors, resource limits and fork: file permissions as mode bits, a full
 # file system by RLIMIT_FSIZE, a writer killed in a child process.
 set(linux_only_posix
-    foundation_Log_test foundation_PrivateFolder_test report_ReportChannel_test
+    report_ReportChannel_test
     device_VersionInfo_test device_CopyFileWithProgress_test device_DeviceFileWriter_test)
+# gettext's tools (msgfmt, msgcmp) run through the shell to make and compare catalogues.
+set(linux_only_gettext settings_Catalogues_test settings_TrFormat_test settings_Translation_test)
 set(PELTO_LINUX_ONLY_TESTS ${linux_only_media} ${linux_only_servers} ${linux_only_rapi}
-                           ${linux_only_posix})
+                           ${linux_only_posix} ${linux_only_gettext})
 
 # The support pieces of those tests: child processes, servers, mounts, desktops, buses, and
 # the Wine prefixes that the Linux side runs the Windows programs in.
