@@ -19,14 +19,14 @@ class TActiveSyncArrival {
     // What the library marks when the request completes; none when no request could be made
     // (no library, or refused at once).
     platform::TWaitObject Event() const {
-        return FAccepted && FInit.heRapiInit >= 0 ? platform::TWaitObject{FInit.heRapiInit}
-                                                  : platform::TWaitObject{};
+        return FAccepted ? platform::TWaitObject{RapiEventNative(FInit.heRapiInit)}
+                         : platform::TWaitObject{};
     }
     // After Event was marked: whether the connection is up.
     bool Connected() const;
 
   private:
-    RAPIINIT FInit{sizeof(RAPIINIT), -1, RAPI_E_FAIL};
+    RAPIINIT FInit{sizeof(RAPIINIT), RAPI_NO_EVENT, RAPI_E_FAIL};
     bool FAccepted = false;
 };
 

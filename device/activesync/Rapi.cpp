@@ -36,7 +36,7 @@ const TRapiFunctions& RapiFunctions() {
 bool RapiConnect(int TimeoutMs) {
     if (!RapiLoaded() || !GFunctions.CeRapiInitEx)
         return false;
-    RAPIINIT init{sizeof(RAPIINIT), -1, RAPI_E_FAIL};
+    RAPIINIT init{sizeof(RAPIINIT), RAPI_NO_EVENT, RAPI_E_FAIL};
     const int32_t accepted = GFunctions.CeRapiInitEx(&init);
     // A refused request has no event to wait for.
     if (accepted != RAPI_S_OK)

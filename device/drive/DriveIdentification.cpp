@@ -19,8 +19,13 @@
 namespace pelto {
 namespace {
 
+// A drive letter's root as Windows gives it ("E:\").
+bool IsLetterRoot(std::string_view Root) {
+    return Root.size() == 3 && Root[1] == ':' && Root[2] == '\\';
+}
+
 std::string WithTrailingSlash(std::string root) {
-    if (root.empty() || root.back() != '/')
+    if ((root.empty() || root.back() != '/') && !IsLetterRoot(root))
         root += '/';
     return root;
 }
@@ -146,6 +151,9 @@ std::string GetExecutablePath(const std::string& Drive) {
 }
 
 std::string DriveLetterOfRoot(const std::string& Root) {
+    // The device of a drive letter is named by its letter alone, as in the design.
+    if (IsLetterRoot(Root))
+        return Root.substr(0, 1);
     std::string letter = Root;
     // A mount point is a local path: a label's trailing backslash stays part of it.
     while (letter.size() > 1 && letter.back() == '/')

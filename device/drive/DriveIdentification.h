@@ -45,7 +45,8 @@ std::vector<std::string> FindPeltoDrives(int WaitMs);
 std::string GetNavFilePath(const std::string& Drive);
 std::string GetExecutablePath(const std::string& Drive);
 
-// The place a device on Root is named by: the root without its trailing separator.
+// The place a device on Root is named by: the root without its trailing separator, the
+// letter alone for a drive letter's root.
 std::string DriveLetterOfRoot(const std::string& Root);
 
 // The drive half of the identification step: finds the Pelto drives, reads kind and

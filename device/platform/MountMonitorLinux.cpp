@@ -1,8 +1,7 @@
 #include "device/platform/MountMonitor.h"
 
-#include "device/platform/RemovableMedia.h"
+#include "device/platform/WatchedMounts.h"
 
-#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
 #include <unistd.h>
@@ -15,38 +14,17 @@ namespace {
 class TMountInfoMonitor : public IMountMonitor {
   public:
     TMountInfoMonitor(int Fd, std::vector<std::string> Folders, bool SystemMedia)
-        : FFd(Fd), FFolders(std::move(Folders)), FSystemMedia(SystemMedia), FLast(Watched()) {}
+        : FFd(Fd), FMounts(std::move(Folders), SystemMedia) {}
     ~TMountInfoMonitor() override { ::close(FFd); }
 
     // /proc/self/mountinfo reports a change as urgent data (POLLPRI).
     TWaitObject WaitObject() const override { return {FFd, TWaitObject::Urgent}; }
 
-    std::vector<TMountChange> TakeChanges() override {
-        std::vector<std::string> now = Watched();
-        std::vector<TMountChange> changes;
-        for (const std::string& gone : FLast)
-            if (std::find(now.begin(), now.end(), gone) == now.end())
-                changes.push_back({false, gone});
-        for (const std::string& added : now)
-            if (std::find(FLast.begin(), FLast.end(), added) == FLast.end())
-                changes.push_back({true, added});
-        FLast = std::move(now);
-        return changes;
-    }
+    std::vector<TMountChange> TakeChanges() override { return FMounts.TakeChanges(); }
 
   private:
-    std::vector<std::string> Watched() const {
-        std::vector<std::string> points = ListWatchedMountPoints(FFolders, FSystemMedia);
-        // A mount point stacked twice counts once.
-        std::sort(points.begin(), points.end());
-        points.erase(std::unique(points.begin(), points.end()), points.end());
-        return points;
-    }
-
     int FFd;
-    std::vector<std::string> FFolders;
-    bool FSystemMedia;
-    std::vector<std::string> FLast;
+    TWatchedMounts FMounts;
 };
 
 } // namespace

@@ -13,14 +13,37 @@ namespace pelto {
 using RAPI_HANDLE = intptr_t;
 inline constexpr RAPI_HANDLE RAPI_INVALID_HANDLE = -1;
 
-// The library creates heRapiInit (an eventfd) and makes it readable once the connection is
-// up; hrRapiInit is then 0 on success. The eventfd stays the library's.
+// The library creates heRapiInit and signals it once the connection is up; hrRapiInit is
+// then 0 on success. The event stays the library's. On Windows the record is the system's
+// own, an event handle between the size and the result (so its size follows the pointer's);
+// on Linux the event is an eventfd that becomes readable.
+#if defined(_WIN32)
+using RAPI_EVENT = void*;
+inline const RAPI_EVENT RAPI_NO_EVENT = nullptr;
+#else
+using RAPI_EVENT = int32_t;
+inline constexpr RAPI_EVENT RAPI_NO_EVENT = -1;
+#endif
+
 struct RAPIINIT {
     uint32_t cbSize;
-    int32_t heRapiInit;
+    RAPI_EVENT heRapiInit;
     int32_t hrRapiInit;
 };
+#if defined(_WIN32)
+static_assert(sizeof(RAPIINIT) == (sizeof(void*) == 8 ? 24 : 12));
+#else
 static_assert(sizeof(RAPIINIT) == 12);
+#endif
+
+// What an event loop waits on for a record's event.
+inline intptr_t RapiEventNative(RAPI_EVENT Event) {
+#if defined(_WIN32)
+    return Event ? reinterpret_cast<intptr_t>(Event) : -1;
+#else
+    return Event;
+#endif
+}
 
 struct RAPI_FILETIME {
     uint32_t dwLowDateTime;

@@ -21,13 +21,14 @@ struct TRapiFunctions {
     TCeRapiFreeBuffer CeRapiFreeBuffer = nullptr;
 };
 
-// Loads the Remote API library (named by PELTO_RAPI_LIBRARY, else "libpelto-rapi.so") and
+// Loads the Remote API library (named by PELTO_RAPI_LIBRARY, else "libpelto-rapi.so", on
+// Windows "RAPI.DLL" from the system or the program's folder) and
 // resolves every function by its exported name. The library stays loaded for the rest of
 // the process. False, leaving Functions untouched, when the library cannot be loaded.
 bool OpenRapiLibrary(TRapiFunctions& Functions);
 
 // Waits at most TimeoutMs for the connection event of a RAPIINIT record to be signalled.
 // Does not consume the event: it stays the library's.
-bool WaitRapiInitEvent(int32_t Event, int TimeoutMs);
+bool WaitRapiInitEvent(RAPI_EVENT Event, int TimeoutMs);
 
 } // namespace pelto

@@ -40,7 +40,7 @@ bool OpenRapiLibrary(TRapiFunctions& Functions) {
     return true;
 }
 
-bool WaitRapiInitEvent(int32_t Event, int TimeoutMs) {
+bool WaitRapiInitEvent(RAPI_EVENT Event, int TimeoutMs) {
     if (Event < 0)
         return false;
     using Clock = std::chrono::steady_clock;

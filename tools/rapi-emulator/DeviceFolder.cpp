@@ -1,5 +1,7 @@
 #include "DeviceFolder.h"
 
+#include "foundation/Utf8Path.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -44,8 +46,9 @@ std::vector<std::string> SplitComponents(const std::string& Path) {
 std::string ResolveComponent(const fs::path& Folder, const std::string& Name) {
     std::error_code error;
     for (fs::directory_iterator it(Folder, error), end; !error && it != end; it.increment(error))
-        if (SameIgnoringCase(it->path().filename().string(), Name))
-            return it->path().filename().string();
+        if (const std::string entry = Utf8FromPath(it->path().filename());
+            SameIgnoringCase(entry, Name))
+            return entry;
     return Name;
 }
 
@@ -81,14 +84,14 @@ TDeviceLocation MapDevicePath(const std::string& Root, const std::string& Device
     }
     if (!SameIgnoringCase(parts.front(), FlashName))
         return location;
-    fs::path local = Root;
+    fs::path local = PathFromUtf8(Root);
     for (size_t i = 1; i < parts.size(); ++i) {
         if (!IsValidName(parts[i]))
             return location;
-        local /= ResolveComponent(local, parts[i]);
+        local /= PathFromUtf8(ResolveComponent(local, parts[i]));
     }
     location.Valid = true;
-    location.Local = local.string();
+    location.Local = Utf8FromPath(local);
     return location;
 }
 
@@ -112,12 +115,13 @@ bool MatchesMask(const std::string& Name, const std::string& Mask) {
 
 bool ListFolder(const std::string& Local, std::vector<TFolderEntry>& Entries) {
     std::error_code error;
-    if (!fs::is_directory(Local, error))
+    const fs::path folder = PathFromUtf8(Local);
+    if (!fs::is_directory(folder, error))
         return false;
     Entries.clear();
-    for (fs::directory_iterator it(Local, error), end; !error && it != end; it.increment(error)) {
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         TFolderEntry entry;
-        entry.Name = it->path().filename().string();
+        entry.Name = Utf8FromPath(it->path().filename());
         entry.Directory = it->is_directory(error);
         entry.Size = entry.Directory ? 0 : it->file_size(error);
         Entries.push_back(entry);

@@ -1,5 +1,7 @@
 #include "EmulatorConfig.h"
 
+#include "LocalSystem.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -7,8 +9,7 @@ namespace pelto::rapiemu {
 namespace {
 
 std::string Env(const char* Name) {
-    const char* value = std::getenv(Name);
-    return value ? value : "";
+    return EnvironmentValue(Name).value_or("");
 }
 
 int64_t EnvNumber(const char* Name, int64_t Default) {

@@ -17,32 +17,30 @@
 //
 // Every file function needs a session that is up on the calling thread, as on the device.
 
+#include "Emulated.h"
+
 #include "DeviceFolder.h"
 #include "EmulatorConfig.h"
+#include "LocalSystem.h"
 #include "Sessions.h"
 
-#include "device/platform/RapiApi.h"
 #include "foundation/Utf8.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
-#include <type_traits>
+#include <thread>
 #include <vector>
 
 namespace pelto::rapiemu {
 namespace {
 
 struct TOpenFile {
-    int Fd = -1;
+    TLocalFile File = -1;
     bool CanRead = false;
     bool CanWrite = false;
     int64_t Written = 0;
@@ -66,28 +64,7 @@ TDeviceLocation Locate(const char16_t* DevicePath) {
 }
 
 bool IsDirectory(const std::string& Local) {
-    struct stat info {};
-    return ::stat(Local.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-int OpenFlags(uint32_t Access, uint32_t Disposition) {
-    const bool read = Access & RAPI_GENERIC_READ;
-    const bool write = Access & RAPI_GENERIC_WRITE;
-    int flags = O_CLOEXEC | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
-    switch (Disposition) {
-    case RAPI_CREATE_NEW:
-        return flags | O_CREAT | O_EXCL;
-    case RAPI_CREATE_ALWAYS:
-        return flags | O_CREAT | O_TRUNC;
-    case RAPI_OPEN_EXISTING:
-        return flags;
-    case RAPI_OPEN_ALWAYS:
-        return flags | O_CREAT;
-    case RAPI_TRUNCATE_EXISTING:
-        return flags | O_TRUNC;
-    default:
-        return -1;
-    }
+    return LocalKindOf(Local) == TLocalKind::Folder;
 }
 
 // Runs Action on an open file under the table's lock; false for an unknown handle.
@@ -98,6 +75,8 @@ template <typename TAction> bool WithFile(RAPI_HANDLE Handle, TAction Action) {
     const auto it = GFiles.find(Handle);
     return it != GFiles.end() && Action(it->second);
 }
+
+} // namespace
 
 // The exported functions, under the names and signatures of the interface.
 
@@ -113,17 +92,17 @@ RAPI_HANDLE CeCreateFile(const char16_t* FileName, uint32_t DesiredAccess, uint3
                          void* /*SecurityAttributes*/, uint32_t CreationDisposition,
                          uint32_t /*FlagsAndAttributes*/, RAPI_HANDLE /*TemplateFile*/) {
     const TDeviceLocation location = Locate(FileName);
-    const int flags = OpenFlags(DesiredAccess, CreationDisposition);
-    if (!location.Valid || location.DeviceRoot || location.Local.empty() || flags < 0 ||
+    if (!location.Valid || location.DeviceRoot || location.Local.empty() ||
         IsDirectory(location.Local))
         return RAPI_INVALID_HANDLE;
-    const int fd = ::open(location.Local.c_str(), flags, 0644);
-    if (fd < 0)
+    const bool read = (DesiredAccess & RAPI_GENERIC_READ) != 0;
+    const bool write = (DesiredAccess & RAPI_GENERIC_WRITE) != 0;
+    const TLocalFile file = OpenLocalFile(location.Local, read, write, CreationDisposition);
+    if (file < 0)
         return RAPI_INVALID_HANDLE;
     std::lock_guard<std::mutex> lock(GFilesLock);
     const RAPI_HANDLE handle = GNextHandle++;
-    GFiles[handle] = {fd, (DesiredAccess & RAPI_GENERIC_READ) != 0,
-                      (DesiredAccess & RAPI_GENERIC_WRITE) != 0, 0};
+    GFiles[handle] = {file, read, write, 0};
     return handle;
 }
 
@@ -139,7 +118,7 @@ int32_t CeWriteFile(RAPI_HANDLE File, const void* Buffer, uint32_t BytesToWrite,
         if (limit >= 0)
             count = static_cast<uint32_t>(
                 std::min<int64_t>(count, std::max<int64_t>(0, limit - file.Written)));
-        const ssize_t done = count ? ::write(file.Fd, Buffer, count) : 0;
+        const int64_t done = WriteLocalFile(file.File, Buffer, count);
         if (done < 0)
             return false;
         file.Written += done;
@@ -158,12 +137,12 @@ int32_t CeReadFile(RAPI_HANDLE File, void* Buffer, uint32_t BytesToRead, uint32_
     if (ReadConfig().HangReads)
         std::fputs("rapi-emulator: CeReadFile hangs\n", stderr);
     while (ReadConfig().HangReads)
-        ::usleep(20000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const bool failReads = ReadConfig().FailReads;
     return WithFile(File, [&](TOpenFile& file) {
         if (failReads || !file.CanRead || (!Buffer && BytesToRead))
             return false;
-        const ssize_t done = BytesToRead ? ::read(file.Fd, Buffer, BytesToRead) : 0;
+        const int64_t done = ReadLocalFile(file.File, Buffer, BytesToRead);
         if (done < 0)
             return false;
         if (BytesRead)
@@ -178,15 +157,11 @@ uint32_t CeSetFilePointer(RAPI_HANDLE File, int32_t DistanceToMove, int32_t* Dis
     if (DistanceToMoveHigh)
         distance = (static_cast<int64_t>(*DistanceToMoveHigh) << 32) |
                    static_cast<uint32_t>(DistanceToMove);
-    const int whence = MoveMethod == RAPI_FILE_BEGIN     ? SEEK_SET
-                       : MoveMethod == RAPI_FILE_CURRENT ? SEEK_CUR
-                       : MoveMethod == RAPI_FILE_END     ? SEEK_END
-                                                         : -1;
-    off_t position = -1;
-    const bool ok = whence >= 0 && WithFile(File, [&](TOpenFile& file) {
-                        position = ::lseek(file.Fd, distance, whence);
-                        return position >= 0;
-                    });
+    int64_t position = -1;
+    const bool ok = WithFile(File, [&](TOpenFile& file) {
+        position = SeekLocalFile(file.File, distance, MoveMethod);
+        return position >= 0;
+    });
     if (!ok)
         return RAPI_INVALID_SET_FILE_POINTER;
     if (DistanceToMoveHigh)
@@ -195,11 +170,14 @@ uint32_t CeSetFilePointer(RAPI_HANDLE File, int32_t DistanceToMove, int32_t* Dis
 }
 
 uint32_t CeGetFileSize(RAPI_HANDLE File, uint32_t* FileSizeHigh) {
-    struct stat info {};
-    const bool ok = WithFile(File, [&](TOpenFile& file) { return ::fstat(file.Fd, &info) == 0; });
+    int64_t length = -1;
+    const bool ok = WithFile(File, [&](TOpenFile& file) {
+        length = LocalFileSize(file.File);
+        return length >= 0;
+    });
     if (!ok)
         return RAPI_INVALID_FILE_SIZE;
-    const auto size = static_cast<uint64_t>(info.st_size);
+    const auto size = static_cast<uint64_t>(length);
     if (FileSizeHigh)
         *FileSizeHigh = static_cast<uint32_t>(size >> 32);
     return static_cast<uint32_t>(size);
@@ -212,7 +190,7 @@ int32_t CeCloseHandle(RAPI_HANDLE Object) {
     const auto it = GFiles.find(Object);
     if (it == GFiles.end())
         return 0;
-    ::close(it->second.Fd);
+    CloseLocalFile(it->second.File);
     GFiles.erase(it);
     return 1;
 }
@@ -222,24 +200,24 @@ int32_t CeDeleteFile(const char16_t* FileName) {
     if (!location.Valid || location.DeviceRoot || location.Local.empty() ||
         IsDirectory(location.Local))
         return 0;
-    return ::unlink(location.Local.c_str()) == 0;
+    return DeleteLocalFile(location.Local);
 }
 
 uint32_t CeGetFileAttributes(const char16_t* FileName) {
     const TDeviceLocation location = Locate(FileName);
     if (location.Valid && location.DeviceRoot)
         return RAPI_FILE_ATTRIBUTE_DIRECTORY;
-    struct stat info {};
-    if (!location.Valid || ::stat(location.Local.c_str(), &info) != 0)
+    const TLocalKind kind = location.Valid ? LocalKindOf(location.Local) : TLocalKind::None;
+    if (kind == TLocalKind::None)
         return RAPI_INVALID_FILE_ATTRIBUTES;
-    return S_ISDIR(info.st_mode) ? RAPI_FILE_ATTRIBUTE_DIRECTORY : RAPI_FILE_ATTRIBUTE_NORMAL;
+    return kind == TLocalKind::Folder ? RAPI_FILE_ATTRIBUTE_DIRECTORY : RAPI_FILE_ATTRIBUTE_NORMAL;
 }
 
 int32_t CeCreateDirectory(const char16_t* PathName, void* /*SecurityAttributes*/) {
     const TDeviceLocation location = Locate(PathName);
     if (!location.Valid || location.DeviceRoot)
         return 0;
-    return ::mkdir(location.Local.c_str(), 0755) == 0;
+    return MakeLocalFolder(location.Local);
 }
 
 int32_t CeFindAllFiles(const char16_t* Path, uint32_t /*Flags*/, uint32_t* Count,
@@ -289,52 +267,9 @@ int32_t CeRapiFreeBuffer(void* Buffer) {
     return RAPI_S_OK;
 }
 
-} // namespace
+int OpenFiles() {
+    std::lock_guard<std::mutex> lock(GFilesLock);
+    return static_cast<int>(GFiles.size());
+}
+
 } // namespace pelto::rapiemu
-
-// Each function is exported through a resolver, so that PELTO_RAPI_EMU_OMIT can make the
-// lookup of its name find nothing, as with a library that lacks it.
-#define PELTO_RAPI_EXPORT(Name)                                                                    \
-    static_assert(std::is_same_v<decltype(&pelto::rapiemu::Name), pelto::T##Name>);                \
-    extern "C" {                                                                                   \
-    static decltype(&pelto::rapiemu::Name) Resolve##Name() {                                       \
-        return pelto::rapiemu::IsOmitted(#Name) ? nullptr : &pelto::rapiemu::Name;                 \
-    }                                                                                              \
-    __attribute__((visibility("default"), ifunc("Resolve" #Name))) decltype(pelto::rapiemu::Name)  \
-        Name; /* NOLINT(bugprone-macro-parentheses): a declared name, not an expression */         \
-    }
-
-PELTO_RAPI_EXPORT(CeRapiInitEx)
-PELTO_RAPI_EXPORT(CeRapiUninit)
-PELTO_RAPI_EXPORT(CeCreateFile)
-PELTO_RAPI_EXPORT(CeWriteFile)
-PELTO_RAPI_EXPORT(CeReadFile)
-PELTO_RAPI_EXPORT(CeSetFilePointer)
-PELTO_RAPI_EXPORT(CeGetFileSize)
-PELTO_RAPI_EXPORT(CeCloseHandle)
-PELTO_RAPI_EXPORT(CeDeleteFile)
-PELTO_RAPI_EXPORT(CeGetFileAttributes)
-PELTO_RAPI_EXPORT(CeCreateDirectory)
-PELTO_RAPI_EXPORT(CeFindAllFiles)
-PELTO_RAPI_EXPORT(CeRapiFreeBuffer)
-
-// Test hooks, beyond the interface.
-extern "C" {
-// Connection requests the calling thread holds.
-__attribute__((visibility("default"))) int PeltoRapiEmuSessionDepth() {
-    return pelto::rapiemu::SessionDepth();
-}
-// A device plugged in: requests that wait for one come up.
-__attribute__((visibility("default"))) int PeltoRapiEmuDeviceArrived() {
-    return pelto::rapiemu::DeviceArrived();
-}
-// Delayed connection completions that have come, over all threads.
-__attribute__((visibility("default"))) int PeltoRapiEmuLateCompletions() {
-    return pelto::rapiemu::LateCompletions();
-}
-// Device files open, over all threads.
-__attribute__((visibility("default"))) int PeltoRapiEmuOpenFiles() {
-    std::lock_guard<std::mutex> lock(pelto::rapiemu::GFilesLock);
-    return static_cast<int>(pelto::rapiemu::GFiles.size());
-}
-}

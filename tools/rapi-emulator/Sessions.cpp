@@ -2,9 +2,7 @@
 #include "foundation/platform/HandOver.h"
 
 #include "EmulatorConfig.h"
-
-#include <sys/eventfd.h>
-#include <unistd.h>
+#include "LocalSystem.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,7 +22,7 @@ constexpr int32_t Pending = static_cast<int32_t>(0x8000000Au);
 // completion that arrives later finds it closed and does nothing.
 struct TConnection {
     std::mutex Lock;
-    int Event = -1;
+    RAPI_EVENT Event = RAPI_NO_EVENT;
     bool Closed = false;
     std::atomic<bool> Up{false};
     // The caller's record while the request waits for a device; it lives until CeRapiUninit.
@@ -38,8 +36,7 @@ struct TConnection {
         Record->hrRapiInit = RAPI_S_OK;
         pelto::platform::ReleaseHandOver(Record);
         Up = true;
-        const uint64_t one = 1;
-        [[maybe_unused]] const auto written = ::write(Event, &one, sizeof one);
+        SignalConnectionEvent(Event);
     }
 
     void Complete(bool Success) {
@@ -47,15 +44,14 @@ struct TConnection {
         if (Closed)
             return;
         Up = Success;
-        const uint64_t one = 1;
-        [[maybe_unused]] const auto written = ::write(Event, &one, sizeof one);
+        SignalConnectionEvent(Event);
     }
 
     void Close() {
         std::lock_guard<std::mutex> lock(Lock);
         Closed = true;
         Up = false;
-        ::close(Event);
+        CloseConnectionEvent(Event);
     }
 };
 
@@ -82,13 +78,13 @@ std::vector<std::weak_ptr<TConnection>> GWaiting;
 int32_t BeginConnection(RAPIINIT* Init) {
     if (!Init || Init->cbSize != sizeof(RAPIINIT))
         return RAPI_E_INVALIDARG;
-    Init->heRapiInit = -1;
+    Init->heRapiInit = RAPI_NO_EVENT;
     const TEmulatorConfig config = ReadConfig();
     if (config.RefuseNow)
         return RAPI_E_FAIL;
     auto connection = std::make_shared<TConnection>();
-    connection->Event = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (connection->Event < 0)
+    connection->Event = MakeConnectionEvent();
+    if (connection->Event == RAPI_NO_EVENT)
         return RAPI_E_FAIL;
     const bool nested = HasSession();
     GThread.Stack.push_back(connection);
@@ -100,7 +96,7 @@ int32_t BeginConnection(RAPIINIT* Init) {
         return RAPI_S_OK;
     }
     // Without a device the request stays pending until it is withdrawn or a device arrives.
-    if (config.Root.empty() || ::access(config.Root.c_str(), F_OK) != 0) {
+    if (config.Root.empty() || LocalKindOf(config.Root) == TLocalKind::None) {
         connection->Record = Init;
         std::lock_guard<std::mutex> lock(GWaitingLock);
         std::erase_if(GWaiting, [](const std::weak_ptr<TConnection>& c) { return c.expired(); });
