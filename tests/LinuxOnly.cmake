@@ -24,10 +24,13 @@ set(linux_only_rapi
 # POSIX modes, descriptors, resource limits and fork: file permissions as mode bits, a full
 # file system by RLIMIT_FSIZE, a writer killed in a child process.
 set(linux_only_posix
-    foundation_Log_test foundation_PrivateFolder_test report_ReportChannel_test
+    report_ReportChannel_test
     device_VersionInfo_test device_CopyFileWithProgress_test device_DeviceFileWriter_test)
+# Catalogues compiled in the test by GNU msgfmt, a Linux program, and the language read from
+# LANG and LANGUAGE, which Windows does not read (it has the user's locale name).
+set(linux_only_gettext settings_Catalogues_test settings_TrFormat_test settings_Translation_test)
 set(PELTO_LINUX_ONLY_TESTS ${linux_only_media} ${linux_only_servers} ${linux_only_rapi}
-                           ${linux_only_posix})
+                           ${linux_only_posix} ${linux_only_gettext})
 
 # The support pieces of those tests: child processes, servers, mounts, desktops, buses, and
 # the Wine prefixes that the Linux side runs the Windows programs in.
