@@ -15,8 +15,7 @@ set(linux_only_servers
     net_ServerConfig_test net_SystemProxy_test net_HttpClient_test news_RssFeed_test
     report_ProblemReport_test update_CatalogueFetch_test update_DownloadDummy_test
     update_DownloadFile_test update_DownloadFileNginx_test update_ConnectThread_test
-    update_UpdateChecks_test update_UpdateThread_test update_AirspaceCatalogue_test
-    update_FlarmNetCatalogue_test update_VersionList_test)
+    update_UpdateChecks_test update_UpdateThread_test)
 # The Remote API emulator loaded as a shared object with dlopen.
 set(linux_only_rapi
     device_DeviceContent_test device_ActiveSyncByCopy_test device_ActiveSyncIdentification_test
@@ -27,7 +26,8 @@ set(linux_only_rapi
 set(linux_only_posix
     report_ReportChannel_test
     device_VersionInfo_test device_CopyFileWithProgress_test device_DeviceFileWriter_test)
-# gettext's tools (msgfmt, msgcmp) run through the shell to make and compare catalogues.
+# Catalogues compiled in the test by GNU msgfmt, a Linux program, and the language read from
+# LANG and LANGUAGE, which Windows does not read (it has the user's locale name).
 set(linux_only_gettext settings_Catalogues_test settings_TrFormat_test settings_Translation_test)
 set(PELTO_LINUX_ONLY_TESTS ${linux_only_media} ${linux_only_servers} ${linux_only_rapi}
                            ${linux_only_posix} ${linux_only_gettext})
