@@ -15,7 +15,8 @@ set(linux_only_servers
     net_ServerConfig_test net_SystemProxy_test net_HttpClient_test news_RssFeed_test
     report_ProblemReport_test update_CatalogueFetch_test update_DownloadDummy_test
     update_DownloadFile_test update_DownloadFileNginx_test update_ConnectThread_test
-    update_UpdateChecks_test update_UpdateThread_test)
+    update_UpdateChecks_test update_UpdateThread_test update_AirspaceCatalogue_test
+    update_FlarmNetCatalogue_test update_VersionList_test)
 # The Remote API emulator loaded as a shared object with dlopen.
 set(linux_only_rapi
     device_DeviceContent_test device_ActiveSyncByCopy_test device_ActiveSyncIdentification_test

@@ -142,9 +142,8 @@ std::string UsageText() {
            "Watches for Pelto flight computers (removable drives, the folders named in\n"
            "PELTO_DRIVES, a device on ActiveSync), prints each device found or gone with its\n"
            "kind, version and the state of its four updates (software, airspace, flarm, maps),\n"
-           "and shows the progress of downloads and copies. Runs until interrupted.\n"
-           "Removable drives are the file systems the desktop mounts that are not this\n"
-           "computer's own disks; PELTO_SYSTEM_MEDIA=0 leaves them out.\n"
+           "and shows the progress of downloads and copies. Runs until interrupted.\n" +
+           std::string(platform::DrivesUsage) +
            "\n"
            "Options:\n"
            "  --once               one pass, then the updates asked for, then exit\n"

@@ -9,6 +9,8 @@ namespace pelto::platform {
 // media itself, and has no such service of ours).
 extern const bool StationSupported;
 
+// The help's words on which drives count as removable.
+extern const char DrivesUsage[];
 // The help's lines of --update-self and of the station's options.
 extern const char UpdateSelfUsage[];
 extern const char StationUsage[];

@@ -4,6 +4,10 @@ namespace pelto::platform {
 
 const bool StationSupported = true;
 
+const char DrivesUsage[] =
+    "Removable drives are the file systems the desktop mounts that are not this\n"
+    "computer's own disks; PELTO_SYSTEM_MEDIA=0 leaves them out.\n";
+
 const char UpdateSelfUsage[] =
     "  --update-self        when a newer Pelto Updater is published, have the package\n"
     "                       manager (PackageKit) install it from the vendor's\n"

@@ -4,6 +4,10 @@ namespace pelto::platform {
 
 const bool StationSupported = false;
 
+const char DrivesUsage[] =
+    "Removable drives are the drive letters that Windows reports as removable;\n"
+    "PELTO_SYSTEM_MEDIA=0 leaves them out.\n";
+
 const char UpdateSelfUsage[] =
     "  --update-self        when a newer Pelto Updater is published, say so and how\n"
     "                       to get it (this Windows build does not install it yet)\n";
