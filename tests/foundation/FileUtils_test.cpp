@@ -60,6 +60,24 @@ TEST(ListFilesTest, MatchesMaskIgnoringCaseAndListsSubFolders) {
     EXPECT_TRUE(ListFiles(dir.Path() + "/missing", "*.*").empty());
 }
 
+// A listed name is the text a caller would make of the folder and the name: a device's
+// writes are matched by it (a Windows device's folders are written with '\').
+TEST(ListFilesTest, NamesFilesAsTheFolderIsWritten) {
+    TempFolder dir;
+    dir.WriteFile("a.part", "1");
+    std::string folder = dir.Path();
+#ifdef _WIN32
+    std::replace(folder.begin(), folder.end(), '/', '\\');
+    const std::string separator = "\\";
+#else
+    const std::string separator = "/";
+#endif
+    for (const std::string& written : {folder, folder + separator})
+        EXPECT_EQ(ListFiles(written, "*.part"),
+                  std::vector<std::string>{folder + separator + "a.part"})
+            << written;
+}
+
 TEST(FileSizeTest, MissingEmptyAndFilled) {
     TempFolder dir;
     EXPECT_EQ(FileSizeOf(dir.Path() + "/missing"), -1);

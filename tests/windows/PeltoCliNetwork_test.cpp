@@ -181,6 +181,22 @@ TEST_F(WindowsCliTest, HelpLeavesTheStationToLinux) {
     EXPECT_EQ(help.Output.find("PackageKit"), std::string::npos) << help.Output;
 }
 
+// A drive whose software is gone gets the placeholder that the program carries, and is
+// found again; the executable it wrote reads back as what it is.
+TEST_F(WindowsCliTest, RepairsADriveAndIdentifiesWhatItWrote) {
+    VendorServer server;
+    std::filesystem::remove(FDrive.Path() + "/2577/MSOARIX.EXE");
+    PlugIn();
+    const WinRun repaired = RunCli({"--once", "--no-download", "--repair", "igc", "--device", "E:"},
+                                   {{"PELTO_VENDOR_URL", server.Url()}});
+    EXPECT_EQ(repaired.Status, 4) << repaired.Output; // its software update waits
+    EXPECT_NE(repaired.Output.find("Found: Pelto IGC at E"), std::string::npos) << repaired.Output;
+    const WinRun identified = RunCli({"--identify", "E:\\2577\\MSOARIX.EXE"});
+    EXPECT_EQ(identified.Status, 0) << identified.Output;
+    EXPECT_NE(identified.Output.find("Kind:           Pelto IGC"), std::string::npos)
+        << identified.Output;
+}
+
 // Ctrl+C (Wine hands a SIGINT to the console's handler) ends a watching run through its
 // normal path; a second one ends a stop that hangs at once, with 128 + SIGINT.
 TEST_F(WindowsCliTest, CtrlCStopsTheWatch) {
