@@ -73,9 +73,14 @@ std::string DrivePath(std::string_view Path, std::string_view Drive) {
 
 std::vector<std::string> ListFiles(const std::string& Folder, const std::string& Mask) {
     std::vector<std::string> result;
+    // Joined as the folder is written, so that a name listed here is the same text as the one
+    // a caller made: on Windows a device's folders keep their '\' ("E:\", "E:\Radar"), the
+    // program's own folders their '/'. Elsewhere a backslash is part of a name.
+    constexpr char Native = static_cast<char>(std::filesystem::path::preferred_separator);
+    const char separator = Native != '/' && Folder.find(Native) != std::string::npos ? Native : '/';
     std::string prefix = Folder;
-    if (!prefix.empty() && prefix.back() != '/')
-        prefix += '/';
+    if (!prefix.empty() && prefix.back() != '/' && prefix.back() != Native)
+        prefix += separator;
     // Windows treats "*.*" as every name, also those without a dot.
     const std::string pattern = Mask == "*.*" ? "*" : Mask;
     std::vector<std::string> names;

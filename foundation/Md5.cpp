@@ -2,13 +2,10 @@
 
 #include "foundation/Utf8Path.h"
 #include "foundation/platform/FileSystem.h"
-#include "foundation/platform/SystemLibrary.h"
+#include "foundation/platform/Md5Digest.h"
 
 #include <cstdint>
 #include <fstream>
-#include <memory>
-#include <mutex>
-#include <openssl/evp.h>
 
 namespace pelto {
 
@@ -20,67 +17,29 @@ int64_t RegularFileSize(const std::string& FileName) {
     return entry.Kind == platform::TEntryKind::File ? entry.Size : -1;
 }
 
-// libcrypto's digest functions, loaded with the first checksum: the programs' start has no
-// use for the library and its size.
-struct TDigest {
-    decltype(&EVP_MD_CTX_new) CtxNew = nullptr;
-    decltype(&EVP_MD_CTX_free) CtxFree = nullptr;
-    decltype(&EVP_md5) Md5 = nullptr;
-    decltype(&EVP_DigestInit_ex) Init = nullptr;
-    decltype(&EVP_DigestUpdate) Update = nullptr;
-    decltype(&EVP_DigestFinal_ex) Final = nullptr;
-};
-
-template <class TFunction> bool Bind(void* Library, const char* Name, TFunction& Function) {
-    Function =
-        reinterpret_cast<TFunction>(platform::LibrarySymbol(Library, PELTO_CRYPTO_SONAME, Name));
-    return Function != nullptr;
-}
-
-// Null when libcrypto or one of the functions is missing.
-const TDigest* Digest() {
-    static TDigest digest;
-    static bool loaded = false;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        void* library = platform::OpenSystemLibrary(PELTO_CRYPTO_SONAME);
-        loaded = library && Bind(library, "EVP_MD_CTX_new", digest.CtxNew) &&
-                 Bind(library, "EVP_MD_CTX_free", digest.CtxFree) &&
-                 Bind(library, "EVP_md5", digest.Md5) &&
-                 Bind(library, "EVP_DigestInit_ex", digest.Init) &&
-                 Bind(library, "EVP_DigestUpdate", digest.Update) &&
-                 Bind(library, "EVP_DigestFinal_ex", digest.Final);
-    });
-    return loaded ? &digest : nullptr;
-}
-
 } // namespace
 
 std::string HashStreamMD5(std::istream& Stream) {
-    const TDigest* evp = Digest();
-    if (!evp)
-        return {};
-    std::unique_ptr<EVP_MD_CTX, decltype(evp->CtxFree)> ctx(evp->CtxNew(), evp->CtxFree);
-    if (!ctx || evp->Init(ctx.get(), evp->Md5(), nullptr) != 1)
+    platform::TMd5Digest md5;
+    if (!md5.Ready())
         return {};
     char buffer[65536];
     while (Stream) {
         Stream.read(buffer, sizeof buffer);
         const std::streamsize got = Stream.gcount();
-        if (got > 0 && evp->Update(ctx.get(), buffer, static_cast<size_t>(got)) != 1)
+        if (got > 0 && !md5.Update(buffer, static_cast<size_t>(got)))
             return {};
     }
     if (Stream.bad())
         return {};
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (evp->Final(ctx.get(), digest, &length) != 1)
+    unsigned char digest[platform::TMd5Digest::Size];
+    if (!md5.Finish(digest))
         return {};
     static const char hex[] = "0123456789ABCDEF";
     std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
-        text += hex[digest[i] >> 4];
-        text += hex[digest[i] & 0x0F];
+    for (const unsigned char byte : digest) {
+        text += hex[byte >> 4];
+        text += hex[byte & 0x0F];
     }
     return text;
 }

@@ -1,6 +1,7 @@
 #include "app/cli/Options.h"
 
 #include "app/cli/DeviceReport.h"
+#include "app/cli/platform/SystemNotes.h"
 #include "device/drive/DriveIdentification.h"
 
 #include <charconv>
@@ -115,6 +116,11 @@ bool ParseOptions(int argc, const char* const* argv, TCliOptions& Options, std::
         Error = "--name and --message need --report";
         return false;
     }
+    if ((Options.Station || Options.StationStatus) && !platform::StationSupported) {
+        Error = "the club's update station runs on Linux only (Windows mounts media itself: "
+                "plug the Pelto in and run pelto-cli --once --update)";
+        return false;
+    }
     if (!Options.DoneCommand.empty() && !Options.Station) {
         Error = "--done-command needs --station";
         return false;
@@ -136,9 +142,8 @@ std::string UsageText() {
            "Watches for Pelto flight computers (removable drives, the folders named in\n"
            "PELTO_DRIVES, a device on ActiveSync), prints each device found or gone with its\n"
            "kind, version and the state of its four updates (software, airspace, flarm, maps),\n"
-           "and shows the progress of downloads and copies. Runs until interrupted.\n"
-           "Removable drives are the file systems the desktop mounts that are not this\n"
-           "computer's own disks; PELTO_SYSTEM_MEDIA=0 leaves them out.\n"
+           "and shows the progress of downloads and copies. Runs until interrupted.\n" +
+           std::string(platform::DrivesUsage) +
            "\n"
            "Options:\n"
            "  --once               one pass, then the updates asked for, then exit\n"
@@ -150,18 +155,10 @@ std::string UsageText() {
            "                       then speaks of that device alone\n"
            "  --repair KIND        write the placeholder software of KIND (regular, para3,\n"
            "                       igc) onto the device at --device PLACE, then update it\n"
-           "  --no-download        do not download software installers by themselves\n"
-           "  --update-self        when a newer Pelto Updater is published, have the package\n"
-           "                       manager (PackageKit) install it from the vendor's\n"
-           "                       repository; without, it is only reported\n"
-           "  --interval SECONDS   time between two looks for devices (default 600)\n"
-           "  --station            run unattended as a club's update station: every Pelto\n"
-           "                       that appears gets all its pending updates, one event\n"
-           "                       line (PELTO_EVENT=... PELTO_DEVICE=...) per step, also\n"
-           "                       to the journal under systemd; until SIGINT or SIGTERM\n"
-           "    --done-command CMD run CMD (program and arguments, no shell) when a device\n"
-           "                       is done, with the PELTO_* fields in its environment\n"
-           "  --station-status     print what the station did last, one line per device\n"
+           "  --no-download        do not download software installers by themselves\n" +
+           std::string(platform::UpdateSelfUsage) +
+           "  --interval SECONDS   time between two looks for devices (default 600)\n" +
+           platform::StationUsage +
            "  --identify FILE      print the version resource of the executable FILE and\n"
            "                       the device kind and version read from it; exit status\n"
            "                       0 when identified, 1 when not\n"
@@ -185,12 +182,8 @@ std::string UsageText() {
            "  4  updates available and not applied\n"
            "  7  a newer Pelto Updater is published and was not installed\n"
            "  0  done: nothing left, or every update succeeded\n"
-           "\n"
-           "The vendor's servers are read from Servers.conf in the config folder\n"
-           "(~/.config/Halvane/Pelto Updater) or from PELTO_VENDOR_URL. No package is\n"
-           "downloaded for a newer Pelto Updater: the package manager installs it\n"
-           "(--update-self, or apt). The log is kept in Logs/main.log in the state folder\n"
-           "(~/.local/state/Halvane/Pelto Updater) when that folder exists.\n";
+           "\n" +
+           platform::FoldersUsage;
 }
 
 } // namespace pelto::cli

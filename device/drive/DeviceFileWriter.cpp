@@ -42,8 +42,15 @@ bool IsActive(const std::string& Path) {
     return active.count(Path) != 0;
 }
 
+// Windows names its folders with either separator ("E:\Radar\x"), and a drive's root keeps
+// its own ("E:\", as "E:" is the drive's current folder); elsewhere a backslash is part of a
+// name.
+constexpr bool WindowsPaths = std::filesystem::path::preferred_separator != '/';
+
 std::string FolderOf(const std::string& FileName) {
-    const size_t slash = FileName.find_last_of('/');
+    const size_t slash = FileName.find_last_of(WindowsPaths ? "/\\" : "/");
+    if (WindowsPaths && slash != std::string::npos && slash > 0 && FileName[slash - 1] == ':')
+        return FileName.substr(0, slash + 1);
     return slash == std::string::npos ? std::string(".") : FileName.substr(0, slash);
 }
 

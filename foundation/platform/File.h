@@ -34,9 +34,10 @@ class TFile {
     TFile(const TFile&) = delete;
     TFile& operator=(const TFile&) = delete;
 
-    // Made files get the usual permissions (0644 before the umask).
+    // Made files get the usual permissions (0644 before the umask; on Windows the protection
+    // their folder passes on). Windows' device names (NUL, COM1, a pipe) are never opened.
     bool Open(const std::string& Path, TFileAccess Access);
-    bool IsOpen() const { return FHandle >= 0; }
+    bool IsOpen() const { return FHandle != -1; }
 
     // Fills Buffer from the current position as far as the file goes: 0 at its end or on
     // an error.
@@ -55,7 +56,8 @@ class TFile {
     bool Close() noexcept;
 
   private:
-    int FHandle = -1;
+    // A descriptor, or a HANDLE; -1 holds none.
+    intptr_t FHandle = -1;
 };
 
 // The stamp of the regular file at Path (through a link); none for anything else.

@@ -8,6 +8,10 @@
 namespace pelto::platform {
 namespace {
 
+int Fd(intptr_t Handle) {
+    return static_cast<int>(Handle);
+}
+
 int Flags(TFileAccess Access) {
     switch (Access) {
     case TFileAccess::Read:
@@ -59,46 +63,48 @@ bool TFile::Open(const std::string& Path, TFileAccess Access) {
 }
 
 size_t TFile::Read(char* Buffer, size_t Size) {
-    return Repeat(Size, [&](size_t done) { return ::read(FHandle, Buffer + done, Size - done); });
+    return Repeat(Size,
+                  [&](size_t done) { return ::read(Fd(FHandle), Buffer + done, Size - done); });
 }
 
 size_t TFile::ReadAt(char* Buffer, size_t Size, int64_t Offset) {
     return Repeat(Size, [&](size_t done) {
-        return ::pread(FHandle, Buffer + done, Size - done,
+        return ::pread(Fd(FHandle), Buffer + done, Size - done,
                        static_cast<off_t>(Offset) + static_cast<off_t>(done));
     });
 }
 
 size_t TFile::Write(const char* Buffer, size_t Size) {
-    return Repeat(Size, [&](size_t done) { return ::write(FHandle, Buffer + done, Size - done); });
+    return Repeat(Size,
+                  [&](size_t done) { return ::write(Fd(FHandle), Buffer + done, Size - done); });
 }
 
 size_t TFile::WriteAt(const char* Buffer, size_t Size, int64_t Offset) {
     return Repeat(Size, [&](size_t done) {
-        return ::pwrite(FHandle, Buffer + done, Size - done,
+        return ::pwrite(Fd(FHandle), Buffer + done, Size - done,
                         static_cast<off_t>(Offset) + static_cast<off_t>(done));
     });
 }
 
 bool TFile::Truncate(int64_t Length) {
-    return FHandle >= 0 && ::ftruncate(FHandle, static_cast<off_t>(Length)) == 0;
+    return FHandle >= 0 && ::ftruncate(Fd(FHandle), static_cast<off_t>(Length)) == 0;
 }
 
 std::optional<TFileStamp> TFile::Stamp() const {
     struct stat status {};
-    if (::fstat(FHandle, &status) != 0)
+    if (::fstat(Fd(FHandle), &status) != 0)
         return std::nullopt;
     return StampOf(status);
 }
 
 bool TFile::Sync() {
-    return FHandle >= 0 && ::fsync(FHandle) == 0;
+    return FHandle >= 0 && ::fsync(Fd(FHandle)) == 0;
 }
 
 bool TFile::Close() noexcept {
     if (FHandle < 0)
         return true;
-    const bool ok = ::close(FHandle) == 0;
+    const bool ok = ::close(Fd(FHandle)) == 0;
     FHandle = -1;
     return ok;
 }

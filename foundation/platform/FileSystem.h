@@ -36,8 +36,9 @@ bool MaskMatchesNoCase(const std::string& Mask, const std::string& Name);
 // a link in its place is refused. A copy that fails half-way is removed again.
 bool CopyToNewFile(const std::string& Source, const std::string& Destination);
 
-// Creates one folder (not its parents) with the given permissions; false when it could not
-// be made, also when it exists already.
+// Creates one folder (not its parents) with the given permissions (on Windows it takes the
+// protection its parent passes on); false when it could not be made, also when it exists
+// already.
 bool MakeFolder(const std::string& Folder, unsigned Mode);
 
 // Removes the file (or the link) at Path; false when nothing was removed.
@@ -51,7 +52,8 @@ bool RenameFile(const std::string& From, const std::string& To);
 bool LinkFile(const std::string& Existing, const std::string& NewName);
 
 // Whether users other than the owner may read the file at Path; also true when it cannot
-// be examined.
+// be examined. On Windows: whether its access list lets anyone read it but the owner, the
+// user, the system and the administrators (who may read anything anyway, as root may).
 bool OthersMayRead(const std::string& Path);
 
 } // namespace pelto::platform

@@ -24,7 +24,7 @@ class TReadOnlyFile {
     TReadOnlyFile& operator=(const TReadOnlyFile&) = delete;
 
     TOpenResult Open(const std::string& FileName);
-    bool IsOpen() const { return FHandle >= 0; }
+    bool IsOpen() const { return FHandle != -1; }
     // The size when it was opened.
     uint64_t Size() const { return FSize; }
 
@@ -34,7 +34,8 @@ class TReadOnlyFile {
     bool ReadAt(uint64_t Offset, void* Buffer, size_t Length);
 
   private:
-    int FHandle = -1;
+    // A descriptor, or a HANDLE; -1 holds none.
+    intptr_t FHandle = -1;
     uint64_t FSize = 0;
 };
 

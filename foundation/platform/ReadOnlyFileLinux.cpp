@@ -7,15 +7,22 @@
 #include <unistd.h>
 
 namespace pelto::platform {
+namespace {
+
+int Fd(intptr_t Handle) {
+    return static_cast<int>(Handle);
+}
+
+} // namespace
 
 TReadOnlyFile::~TReadOnlyFile() {
     if (FHandle >= 0)
-        ::close(FHandle);
+        ::close(Fd(FHandle));
 }
 
 TOpenResult TReadOnlyFile::Open(const std::string& FileName) {
     if (FHandle >= 0)
-        ::close(FHandle);
+        ::close(Fd(FHandle));
     FHandle = -1;
     FSize = 0;
     // Opening some devices has effects of its own: they are refused before any open.
@@ -41,7 +48,7 @@ int64_t TReadOnlyFile::Read(void* Buffer, size_t Length) {
     if (FHandle < 0)
         return -1;
     for (;;) {
-        const ssize_t got = ::read(FHandle, Buffer, Length);
+        const ssize_t got = ::read(Fd(FHandle), Buffer, Length);
         if (got < 0 && errno == EINTR)
             continue;
         return got < 0 ? -1 : static_cast<int64_t>(got);
@@ -56,7 +63,7 @@ bool TReadOnlyFile::ReadAt(uint64_t Offset, void* Buffer, size_t Length) {
         return false;
     auto* out = static_cast<char*>(Buffer);
     while (Length > 0) {
-        const ssize_t got = ::pread(FHandle, out, Length, static_cast<off_t>(Offset));
+        const ssize_t got = ::pread(Fd(FHandle), out, Length, static_cast<off_t>(Offset));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)

@@ -5,7 +5,8 @@
 namespace pelto {
 
 // A wake-up that another thread can give to a sleeping one, and that the sleeper can wait
-// for together with one wait object of its own (an eventfd underneath).
+// for together with one wait object of its own (an eventfd underneath, or an auto-reset
+// event on Windows).
 class TWakeEvent {
   public:
     TWakeEvent();
@@ -20,7 +21,8 @@ class TWakeEvent {
     bool Wait(int TimeoutMs, platform::TWaitObject Other = {});
 
   private:
-    int FFd;
+    // The eventfd's descriptor, or the event's HANDLE.
+    intptr_t FHandle;
 };
 
 } // namespace pelto

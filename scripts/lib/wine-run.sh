@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Runs one Windows program under Wine (CTest's emulator for the Windows tree):
 # wine-run.sh PROGRAM.exe ARGS... in the prefix WINEPREFIX (default: wine/prefix of the build
-# folder the program is in, found by its CMakeCache.txt), made from the template once.
+# folder the program is in, found by its CMakeCache.txt), copied once from the template
+# PELTO_WINE_TEMPLATE (default: template beside the prefix), which is made when missing.
 #
 # The prefix's server is persistent and its services are started here with their output on
 # /dev/null: otherwise they inherit the first test's output and CTest waits seconds for each
-# test. scripts/windows-test.sh ends the server after the run.
+# test. Whoever made the prefix ends its server (scripts/windows-test.sh after the run,
+# WinePrefix in a test).
 set -euo pipefail
 here=$(dirname "$0")
 . "$here/wine-env.sh"
@@ -22,9 +24,10 @@ mkdir -p "$(dirname "$WINEPREFIX")"
 {
     flock 9
     if [ ! -e "$WINEPREFIX/.pelto-template" ]; then
-        "$here/wine-template.sh" "$(dirname "$WINEPREFIX")/template"
+        template=${PELTO_WINE_TEMPLATE:-$(dirname "$WINEPREFIX")/template}
+        "$here/wine-template.sh" "$template"
         rm -rf "$WINEPREFIX" && mkdir -p "$HOME"
-        cp -a "$(dirname "$WINEPREFIX")/template" "$WINEPREFIX"
+        cp -a "$template" "$WINEPREFIX"
     fi
     # Status 2: a server already runs for this prefix, with its services.
     # Neither keeps the lock's descriptor, which would hold the lock as long as they run.

@@ -5,8 +5,51 @@
 #include <cstdlib>
 #include <string>
 
+#if defined(_WIN32)
+#include "foundation/FileUtils.h"
+#include "foundation/SmallFile.h"
+#include "foundation/platform/File.h"
+#include "tests/support/TempDataFolder.h"
+
+#include <windows.h>
+#endif
+
 namespace pelto {
 namespace {
+
+#if defined(_WIN32)
+// The user's known folders, moved into the test's own folder with a user name that no
+// narrow code page holds (tried under Wine only).
+TEST(AppFolderTest, FoldersOfAUserWithANonAsciiNameRoundTrip) {
+    const test::TempFolder temp;
+    const std::string user = temp.Path() + "/J\xC3\xBCrgen \xE6\x97\xA5\xE6\x9C\xAC";
+    ASSERT_TRUE(ForceDirectories(user));
+    const test::ScopedAppHomes homes(user);
+    const std::string below = user + "/Halvane/Pelto Updater";
+    EXPECT_EQ(GetConfigFolder(), below);
+    EXPECT_EQ(GetCacheFolder(), below);
+    EXPECT_EQ(GetLogFolder(), below + "/Logs");
+
+    ASSERT_TRUE(ForceDirectories(GetConfigFolder()));
+    platform::TFile file;
+    ASSERT_TRUE(file.Open(GetConfigFolder() + "/Settings.xml", platform::TFileAccess::CreateNew));
+    ASSERT_EQ(file.Write("<PUSETTINGS/>", 13), 13u);
+    ASSERT_TRUE(file.Close());
+    // The name on the disk is the user's, not its bytes read in the ANSI code page.
+    const std::wstring onDisk =
+        std::wstring(L"J\u00fcrgen \u65e5\u672c") + L"\\Halvane\\Pelto Updater\\Settings.xml";
+    wchar_t temporary[MAX_PATH];
+    ASSERT_TRUE(GetTempPathW(MAX_PATH, temporary));
+    const std::string folderName = temp.Path().substr(temp.Path().find_last_of('/') + 1);
+    const std::wstring expected = std::wstring(temporary) +
+                                  std::wstring(folderName.begin(), folderName.end()) + L"\\" +
+                                  onDisk;
+    EXPECT_NE(GetFileAttributesW(expected.c_str()), INVALID_FILE_ATTRIBUTES);
+    std::string content;
+    EXPECT_EQ(ReadSmallFile(GetConfigFolder() + "/Settings.xml", 1024, content), sfRead);
+    EXPECT_EQ(content, "<PUSETTINGS/>");
+}
+#else
 
 // Sets or clears the two variables for one case and restores them afterwards.
 class EnvGuard {
@@ -94,6 +137,8 @@ TEST(AppFolderTest, ConfigStateAndCacheFollowTheirOwnVariables) {
     EXPECT_EQ(GetLogFolder(), "/tmp/state/Halvane/Pelto Updater/Logs");
     ::unsetenv("XDG_STATE_HOME");
 }
+
+#endif
 
 } // namespace
 } // namespace pelto

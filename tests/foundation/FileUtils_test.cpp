@@ -1,15 +1,21 @@
 #include "foundation/FileUtils.h"
 #include "foundation/Md5.h"
 #include "foundation/Utf8Path.h"
+#include "foundation/platform/DurableFile.h"
+#include "foundation/platform/File.h"
+#include "foundation/platform/FileSystem.h"
+#include "foundation/platform/ReadOnlyFile.h"
 #include "tests/support/TempDataFolder.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace pelto {
 namespace {
@@ -54,6 +60,24 @@ TEST(ListFilesTest, MatchesMaskIgnoringCaseAndListsSubFolders) {
     EXPECT_TRUE(ListFiles(dir.Path() + "/missing", "*.*").empty());
 }
 
+// A listed name is the text a caller would make of the folder and the name: a device's
+// writes are matched by it (a Windows device's folders are written with '\').
+TEST(ListFilesTest, NamesFilesAsTheFolderIsWritten) {
+    TempFolder dir;
+    dir.WriteFile("a.part", "1");
+    std::string folder = dir.Path();
+#ifdef _WIN32
+    std::replace(folder.begin(), folder.end(), '/', '\\');
+    const std::string separator = "\\";
+#else
+    const std::string separator = "/";
+#endif
+    for (const std::string& written : {folder, folder + separator})
+        EXPECT_EQ(ListFiles(written, "*.part"),
+                  std::vector<std::string>{folder + separator + "a.part"})
+            << written;
+}
+
 TEST(FileSizeTest, MissingEmptyAndFilled) {
     TempFolder dir;
     EXPECT_EQ(FileSizeOf(dir.Path() + "/missing"), -1);
@@ -80,6 +104,7 @@ TEST(Md5Test, KnownDigestsAndComparison) {
     EXPECT_NE(CompareFilesByHash(abc, dir.Path() + "/m1"), 0);
 }
 
+#if !defined(_WIN32)
 // Bytes this process has read through read() and its kin so far; -1 where the kernel keeps
 // no count.
 int64_t BytesReadSoFar() {
@@ -125,6 +150,7 @@ TEST(Md5Test, APipeIsNotReadAsAFile) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "blocked or compared equal";
 }
+#endif
 
 TEST(CopyFilePlainTest, RefusesExistingDestinationAndMissingSource) {
     TempFolder dir;
@@ -143,10 +169,55 @@ TEST(ResolvePathNoCaseTest, FindsDeviceFilesWhateverTheirCase) {
     TempFolder dir;
     const std::string exe = dir.WriteFile("2577/mSoarix.exe", "x");
     dir.WriteFile("pelto.nav", "");
+#if !defined(_WIN32)
+    // Windows' file systems fold case themselves: the name as asked for is the file.
     EXPECT_EQ(ResolvePathNoCase(dir.Path(), "2577\\MSOARIX.EXE"), exe);
+#endif
     EXPECT_TRUE(FileExistsNoCase(dir.Path(), "PELTO.NAV"));
     EXPECT_FALSE(FileExistsNoCase(dir.Path(), "2577"));
     EXPECT_EQ(ResolvePathNoCase(dir.Path() + "/", "Missing/File"), dir.Path() + "/Missing/File");
+}
+
+// A file that a reader holds open (a map being copied, a log being appended to): Linux
+// replaces it in one step and the reader goes on with the old content; Windows refuses to
+// replace a file while it is open (under Wine as with MoveFileEx on Windows), and then
+// nothing changes until it is closed.
+TEST(DurableFileTest, AFileHeldOpenIsReplacedOrLeftWhole) {
+    const TempFolder folder;
+    using TReplace = bool (*)(const std::string&, const std::string&);
+    const struct {
+        const char* Name;
+        TReplace Replace;
+    } cases[] = {
+        {"ReplaceFileDurably", platform::ReplaceFileDurably},
+        {"RenameFile", platform::RenameFile},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string final = folder.WriteFile("held.bin", "old content");
+        const std::string temporary = folder.WriteFile("held.bin.new", "new content");
+        {
+            platform::TReadOnlyFile reader;
+            ASSERT_EQ(reader.Open(final), platform::TOpenResult::Opened);
+            platform::TFile appender;
+            ASSERT_TRUE(appender.Open(final, platform::TFileAccess::Append));
+#if defined(_WIN32)
+            EXPECT_FALSE(c.Replace(temporary, final));
+            EXPECT_EQ(ReadFile(final), "old content");
+            EXPECT_EQ(ReadFile(temporary), "new content");
+        }
+        EXPECT_TRUE(c.Replace(temporary, final));
+#else
+            EXPECT_TRUE(c.Replace(temporary, final));
+            char held[11] = {};
+            ASSERT_TRUE(reader.ReadAt(0, held, sizeof held));
+            EXPECT_EQ(std::string(held, sizeof held), "old content");
+        }
+#endif
+        EXPECT_EQ(ReadFile(final), "new content");
+        EXPECT_EQ(FileSizeOf(temporary), -1);
+        EXPECT_TRUE(platform::FlushFileToMedium(final));
+    }
 }
 
 TEST(Utf8PathTest, NamesBeyondAsciiReachTheFileSystemAsWritten) {
@@ -164,9 +235,12 @@ TEST(Utf8PathTest, NamesBeyondAsciiReachTheFileSystemAsWritten) {
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0], folder + "/\xC3\x84RA.CIT");
     EXPECT_EQ(FileSizeOf(listed[0]), 1);
-    // Only A to Z fold: "\xC3\xA4" (a with diaeresis) is another name than its capital.
     EXPECT_TRUE(FileExistsNoCase(folder, "\xC3\x84ra.cit"));
+#if !defined(_WIN32)
+    // Only A to Z fold: "\xC3\xA4" (a with diaeresis) is another name than its capital (on
+    // Linux; Windows' file systems fold it themselves).
     EXPECT_FALSE(FileExistsNoCase(folder, "\xC3\xA4RA.CIT"));
+#endif
 }
 
 } // namespace

@@ -4,13 +4,20 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <regex>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
+
+#if defined(_WIN32)
+#include "foundation/platform/WideText.h"
+
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace pelto {
 namespace {
@@ -55,6 +62,26 @@ TEST_F(LogTest, WriteLogFileMakesItsLinePrintableToo) {
 }
 
 // Standard error of this process, redirected into a file while the object lives.
+#if defined(_WIN32)
+class CapturedStandardError {
+  public:
+    explicit CapturedStandardError(const std::string& Path) {
+        std::fflush(stderr);
+        FSaved = GetStdHandle(STD_ERROR_HANDLE);
+        FFile = CreateFileW(platform::WideFromUtf8(Path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                            nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        SetStdHandle(STD_ERROR_HANDLE, FFile);
+    }
+    ~CapturedStandardError() {
+        SetStdHandle(STD_ERROR_HANDLE, FSaved);
+        CloseHandle(FFile);
+    }
+
+  private:
+    HANDLE FSaved = nullptr;
+    HANDLE FFile = INVALID_HANDLE_VALUE;
+};
+#else
 class CapturedStandardError {
   public:
     explicit CapturedStandardError(const std::string& Path) {
@@ -72,6 +99,7 @@ class CapturedStandardError {
   private:
     int FSaved = -1;
 };
+#endif
 
 TEST_F(LogTest, DebugOutputOnlyWhenShownAndAlwaysPrintable) {
     const bool wasShown = platform::IsDebugOutputShown();
@@ -92,12 +120,25 @@ TEST_F(LogTest, DebugOutputOnlyWhenShownAndAlwaysPrintable) {
 }
 
 TEST_F(LogTest, UnwritableLogLosesLinesSilently) {
+#if defined(_WIN32)
+    // Locked: another program holds it open and shares it with no one (under Wine, which
+    // runs as root here, a read-only mark would be written through).
+    EnableLog();
+    WriteLog("first");
+    const HANDLE locked =
+        CreateFileW(platform::WideFromUtf8(AppFolder() + "/Logs/main.log").c_str(), GENERIC_READ, 0,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+    WriteLog("second");
+    CloseHandle(locked);
+#else
     if (::geteuid() == 0)
         GTEST_SKIP() << "root writes through file modes";
     EnableLog();
     WriteLog("first");
     ::chmod((AppFolder() + "/Logs/main.log").c_str(), 0444);
     WriteLog("second");
+#endif
     EXPECT_EQ(LogText().find("second"), std::string::npos);
 }
 

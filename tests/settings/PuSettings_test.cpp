@@ -1,13 +1,16 @@
 #include "settings/PuSettings.h"
 
+#include "foundation/platform/ReadOnlyFile.h"
 #include "tests/support/TempDataFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
+#if !defined(_WIN32)
+#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
 namespace pelto {
 namespace {
@@ -85,6 +88,37 @@ TEST_F(PuSettingsTest, SaveStampsTheVersionEveryTime) {
     EXPECT_EQ(reloaded.GetString(SettingLastVersion), "1.6");
 }
 
+// A reader that holds the file (a backup tool, an editor, a second copy loading it): Linux
+// replaces it all the same and the reader keeps what it opened; Windows refuses to replace
+// an open file, and the save then fails with the file as it was and nothing left beside
+// it, until the reader lets go.
+TEST_F(PuSettingsTest, AFileHeldOpenIsReplacedOrLeftWhole) {
+    TPuSettings settings;
+    settings.Load();
+    ASSERT_TRUE(settings.Save());
+    settings.SetString(SettingAppLanguage, "sl_SI", true);
+    {
+        platform::TReadOnlyFile reader;
+        ASSERT_EQ(reader.Open(SettingsFile()), platform::TOpenResult::Opened);
+#if defined(_WIN32)
+        EXPECT_FALSE(settings.Save());
+        EXPECT_EQ(ReadFile(SettingsFile()), DefaultsFile);
+        EXPECT_TRUE(OtherFiles().empty());
+    }
+    ASSERT_TRUE(settings.Save());
+#else
+        ASSERT_TRUE(settings.Save());
+        std::string held(std::string_view(DefaultsFile).size(), '\0');
+        ASSERT_TRUE(reader.ReadAt(0, held.data(), held.size()));
+        EXPECT_EQ(held, DefaultsFile);
+    }
+#endif
+    TPuSettings reloaded;
+    reloaded.Load();
+    EXPECT_EQ(reloaded.GetString(SettingAppLanguage), "sl_SI");
+    EXPECT_TRUE(OtherFiles().empty());
+}
+
 TEST_F(PuSettingsTest, FileThatIsNotOursLoadsAsDefaultsOrContent) {
     std::string utf16 = "\xFF\xFE";
     for (char c : std::string("<PUSETTINGS><AppLanguage>de</AppLanguage></PUSETTINGS>"))
@@ -117,6 +151,7 @@ TEST_F(PuSettingsTest, FileThatIsNotOursLoadsAsDefaultsOrContent) {
     }
 }
 
+#if !defined(_WIN32)
 // A full disk, played by a file size limit: the save fails and the old file stays whole.
 TEST_F(PuSettingsTest, FailedSaveKeepsThePreviousFile) {
     const std::string previous = "<PUSETTINGS><AppLanguage>de</AppLanguage></PUSETTINGS>";
@@ -189,6 +224,8 @@ TEST_F(PuSettingsTest, SavedFileKeepsItsOwnModeAndNeverALinksTargets) {
         }
     }
 }
+
+#endif
 
 TEST_F(PuSettingsTest, FolderThatCannotTakeTheFileIsRaised) {
     // The data folder's parent is a file: nothing can be created below it.

@@ -17,13 +17,29 @@
 namespace pelto::test {
 using namespace std::chrono_literals;
 
+namespace {
+
+std::vector<std::string> WithProgram(const std::vector<std::string>& Arguments) {
+    std::vector<std::string> words{CliProcess::Program()};
+    words.insert(words.end(), Arguments.begin(), Arguments.end());
+    return words;
+}
+
+} // namespace
+
 CliProcess::CliProcess(const std::vector<std::string>& Arguments,
                        const std::map<std::string, std::string>& Environment,
                        const std::string& Folder, const std::string& Input,
                        const std::string& WorkingFolder)
+    : CliProcess(ProgramCommand{WithProgram(Arguments)}, Environment, Folder, Input,
+                 WorkingFolder) {}
+
+CliProcess::CliProcess(const ProgramCommand& Command,
+                       const std::map<std::string, std::string>& Environment,
+                       const std::string& Folder, const std::string& Input,
+                       const std::string& WorkingFolder)
     : FOut(Folder + "/cli-out.txt"), FErr(Folder + "/cli-err.txt") {
-    std::vector<std::string> argv{Program()};
-    argv.insert(argv.end(), Arguments.begin(), Arguments.end());
+    std::vector<std::string> argv = Command.Words;
     std::vector<std::string> envp = MergedEnvironment(Environment);
     std::vector<char*> argPointers = Pointers(argv);
     std::vector<char*> envPointers = Pointers(envp);
@@ -31,7 +47,7 @@ CliProcess::CliProcess(const std::vector<std::string>& Arguments,
     const int err = ::open(FErr.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int in = ::open(Input.c_str(), O_RDONLY | O_CLOEXEC);
     if (out < 0 || err < 0 || in < 0)
-        throw std::runtime_error("cannot open the output files of pelto-cli");
+        throw std::runtime_error("cannot open the output files of " + argv[0]);
     FPid = ::fork();
     if (FPid == 0) {
         ::dup2(in, 0);
@@ -46,7 +62,7 @@ CliProcess::CliProcess(const std::vector<std::string>& Arguments,
     ::close(err);
     ::close(in);
     if (FPid < 0)
-        throw std::runtime_error("cannot start pelto-cli");
+        throw std::runtime_error("cannot start " + argv[0]);
 }
 
 CliProcess::~CliProcess() {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace pelto::test {
@@ -19,6 +20,15 @@ class CliProcess {
     CliProcess(const std::vector<std::string>& Arguments,
                const std::map<std::string, std::string>& Environment, const std::string& Folder,
                const std::string& Input = "/dev/null", const std::string& WorkingFolder = "");
+    // Another program the same way (pelto-cli.exe under Wine, say): Command is its full path
+    // and its arguments. It must replace its starter by itself (exec), so that signals reach it.
+    struct ProgramCommand {
+        explicit ProgramCommand(std::vector<std::string> Command) : Words(std::move(Command)) {}
+        std::vector<std::string> Words;
+    };
+    CliProcess(const ProgramCommand& Command, const std::map<std::string, std::string>& Environment,
+               const std::string& Folder, const std::string& Input = "/dev/null",
+               const std::string& WorkingFolder = "");
     ~CliProcess();
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;

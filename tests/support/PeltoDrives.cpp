@@ -1,5 +1,7 @@
 #include "tests/support/PeltoDrives.h"
 
+#include "tests/support/platform/Environment.h"
+
 #include <cstdlib>
 #include <stdexcept>
 
@@ -57,14 +59,14 @@ ScopedPeltoDrives::ScopedPeltoDrives(const std::string& Value) {
         FHadValue = true;
         FSaved = saved;
     }
-    ::setenv("PELTO_DRIVES", Value.c_str(), 1);
+    SetVariable("PELTO_DRIVES", Value);
 }
 
 ScopedPeltoDrives::~ScopedPeltoDrives() {
     if (FHadValue)
-        ::setenv("PELTO_DRIVES", FSaved.c_str(), 1);
+        SetVariable("PELTO_DRIVES", FSaved);
     else
-        ::unsetenv("PELTO_DRIVES");
+        UnsetVariable("PELTO_DRIVES");
 }
 
 } // namespace pelto::test

@@ -1,6 +1,7 @@
 #include "tests/support/ServerSettingsTest.h"
 
 #include "net/ServerConfig.h"
+#include "tests/support/platform/Environment.h"
 
 #include <cstdlib>
 
@@ -19,14 +20,14 @@ void ServerSettingsTest::SetUp() {
         if (const char* value = std::getenv(name))
             FSaved.emplace_back(name, value);
     for (const char* name : Variables)
-        ::unsetenv(name);
+        UnsetVariable(name);
 }
 
 void ServerSettingsTest::TearDown() {
     for (const char* name : Variables)
-        ::unsetenv(name);
+        UnsetVariable(name);
     for (const auto& [name, value] : FSaved)
-        ::setenv(name.c_str(), value.c_str(), 1);
+        SetVariable(name, value);
     TempDataFolderTest::TearDown();
 }
 

@@ -9,9 +9,13 @@
 
 namespace pelto::test {
 
-TestCertificate::TestCertificate() {
+TestCertificate::TestCertificate(const std::string& Host) {
     const std::string cert = CertFile();
     const std::string key = KeyFile();
+    const bool address = Host.find_first_not_of("0123456789.") == std::string::npos;
+    const std::string subject = "/CN=" + Host;
+    const std::string alternative =
+        "subjectAltName=" + std::string(address ? "IP:" : "DNS:") + Host;
     std::vector<const char*> arguments = {"openssl",
                                           "req",
                                           "-x509",
@@ -23,9 +27,9 @@ TestCertificate::TestCertificate() {
                                           "-days",
                                           "2",
                                           "-subj",
-                                          "/CN=127.0.0.1",
+                                          subject.c_str(),
                                           "-addext",
-                                          "subjectAltName=IP:127.0.0.1",
+                                          alternative.c_str(),
                                           "-keyout",
                                           key.c_str(),
                                           "-out",

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace pelto::platform {
@@ -23,7 +24,7 @@ class TFileHold {
     bool Held() const { return FHandle >= 0; }
 
   private:
-    int FHandle = -1;
+    intptr_t FHandle = -1; // the system's handle of the held file; -1: none
 };
 
 } // namespace pelto::platform

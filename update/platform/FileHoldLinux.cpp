@@ -51,7 +51,7 @@ bool TFileHold::TryTake(const std::string& Path) {
 
 void TFileHold::Release() noexcept {
     if (FHandle >= 0)
-        ::close(FHandle);
+        ::close(static_cast<int>(FHandle));
     FHandle = -1;
 }
 

@@ -53,8 +53,9 @@ TAppSelfUpdate::~TAppSelfUpdate() {
 }
 
 bool TAppSelfUpdate::CanInstall(std::string& Reason) {
+    // No file to look for where the system has no package repository of ours.
     const std::string sources = RepositorySourcesFile();
-    if (!FileExists(sources)) {
+    if (!sources.empty() && !FileExists(sources)) {
         Reason = "the vendor's package repository is not configured (no " + sources + ")";
         return false;
     }

@@ -18,4 +18,10 @@ int64_t ReadStandardInput(char* Buffer, size_t Size) {
     }
 }
 
+void PrepareConsole() {}
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
 } // namespace pelto::platform

@@ -4,6 +4,7 @@
 #include "foundation/platform/WaitObject.h"
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -19,8 +20,9 @@ namespace pelto::cli {
 
 // The command-line program's user-interface thread: a plain loop that waits on a wake-up
 // (hand-overs posted by other threads), the wait objects the program watches (the USB
-// monitor) and SIGINT/SIGTERM. Installs itself as the process-wide dispatcher while it lives;
-// create it on the thread that runs it.
+// monitor) and SIGINT/SIGTERM (on Windows Ctrl+C, Ctrl+Break and the console's closing; it
+// also serves the thread's window messages, which the USB notices come as). Installs itself as the
+// process-wide dispatcher while it lives; create it on the thread that runs it.
 class TEventLoop : public IDispatcher {
   public:
     TEventLoop();
@@ -49,8 +51,9 @@ class TEventLoop : public IDispatcher {
     void RunPosted();
 
     std::thread::id FThreadId;
-    int FWakeFd = -1;
-    int FSignalFd = -1;
+    // The system's wait objects of the wake-up and of the stop signals; -1: none.
+    intptr_t FWakeFd = -1;
+    intptr_t FSignalFd = -1;
     bool FInterrupted = false;
     std::mutex FLock;
     std::deque<std::function<void()>> FQueue;

@@ -38,9 +38,9 @@ TEventLoop::~TEventLoop() {
     SetDispatcher(nullptr);
     RunPosted();
     if (FSignalFd >= 0)
-        ::close(FSignalFd);
+        ::close(static_cast<int>(FSignalFd));
     if (FWakeFd >= 0)
-        ::close(FWakeFd);
+        ::close(static_cast<int>(FWakeFd));
 }
 
 bool TEventLoop::IsDispatcherThread() const {
@@ -53,7 +53,7 @@ void TEventLoop::Post(std::function<void()> Task) {
         FQueue.push_back(std::move(Task));
     }
     const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(FWakeFd, &one, sizeof one);
+    [[maybe_unused]] const ssize_t written = ::write(static_cast<int>(FWakeFd), &one, sizeof one);
 }
 
 void TEventLoop::Watch(platform::TWaitObject Object, std::function<void()> Handler) {
@@ -85,8 +85,10 @@ void TEventLoop::WatchDeviceChanges(TComponentUSB& Usb) {
 
 bool TEventLoop::RunOnce(int TimeoutMs) {
     std::vector<pollfd> fds;
-    fds.push_back({FWakeFd, POLLIN, 0});
-    fds.push_back({FSignalFd, POLLIN, 0});
+    const int wakeFd = static_cast<int>(FWakeFd);
+    const int signalFd = static_cast<int>(FSignalFd);
+    fds.push_back({wakeFd, POLLIN, 0});
+    fds.push_back({signalFd, POLLIN, 0});
     for (const TWatch& watch : FWatches)
         fds.push_back({static_cast<int>(watch.Object.Native), Events(watch.Object), 0});
     const int ready = ::poll(fds.data(), fds.size(), TimeoutMs);
@@ -94,12 +96,12 @@ bool TEventLoop::RunOnce(int TimeoutMs) {
         return !FInterrupted;
     if (fds[0].revents & POLLIN) {
         uint64_t count = 0;
-        [[maybe_unused]] const ssize_t got = ::read(FWakeFd, &count, sizeof count);
+        [[maybe_unused]] const ssize_t got = ::read(wakeFd, &count, sizeof count);
     }
     RunPosted();
-    if (FSignalFd >= 0 && (fds[1].revents & POLLIN)) {
+    if (signalFd >= 0 && (fds[1].revents & POLLIN)) {
         signalfd_siginfo info{};
-        while (::read(FSignalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+        while (::read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
             FInterrupted = true;
     }
     // A handler may add watches (and so move the list): only those polled are looked at,

@@ -3,6 +3,7 @@
 #include "foundation/platform/WaitObject.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <thread>
 
@@ -11,9 +12,10 @@ namespace pelto::cli {
 // Watches the stop of the program (the connection thread and its update threads being
 // joined) from a thread of its own, so that a call that never returns (a device that does
 // not answer) cannot keep the program alive: a further SIGINT or SIGTERM (Signals) ends it
-// at once with 128 + the signal's number, and so does the end of Limit, with status 1. What a
-// drive holds stays whole either way: files are written to a device under a temporary name
-// and renamed into place. The stop is complete when this object goes.
+// at once with 128 + the signal's number (on Windows a further Ctrl+C: 128 + SIGINT), and so does
+// the end of Limit, with status 1. What a drive holds stays whole either way: files are written to
+// a device under a temporary name and renamed into place. The stop is complete when this object
+// goes.
 class TStopGuard {
   public:
     TStopGuard(platform::TWaitObject Signals, std::chrono::milliseconds Limit, std::FILE* Out);
@@ -22,9 +24,9 @@ class TStopGuard {
     TStopGuard& operator=(const TStopGuard&) = delete;
 
   private:
-    void Watch(int SignalFd, std::chrono::milliseconds Limit, std::FILE* Out) const;
+    void Watch(intptr_t Signals, std::chrono::milliseconds Limit, std::FILE* Out) const;
 
-    int FDoneFd = -1;
+    intptr_t FDoneFd = -1; // the system's wait object of the stop's end
     std::thread FThread;
 };
 

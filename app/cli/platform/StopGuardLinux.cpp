@@ -26,18 +26,18 @@ namespace {
 TStopGuard::TStopGuard(platform::TWaitObject Signals, std::chrono::milliseconds Limit,
                        std::FILE* Out)
     : FDoneFd(::eventfd(0, EFD_CLOEXEC)) {
-    const int signalFd = static_cast<int>(Signals.Native);
-    FThread = std::thread([this, signalFd, Limit, Out] { Watch(signalFd, Limit, Out); });
+    FThread = std::thread([this, Signals, Limit, Out] { Watch(Signals.Native, Limit, Out); });
 }
 
 TStopGuard::~TStopGuard() {
     const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(FDoneFd, &one, sizeof one);
+    [[maybe_unused]] const ssize_t written = ::write(static_cast<int>(FDoneFd), &one, sizeof one);
     FThread.join();
-    ::close(FDoneFd);
+    ::close(static_cast<int>(FDoneFd));
 }
 
-void TStopGuard::Watch(int SignalFd, std::chrono::milliseconds Limit, std::FILE* Out) const {
+void TStopGuard::Watch(intptr_t Signals, std::chrono::milliseconds Limit, std::FILE* Out) const {
+    const int SignalFd = static_cast<int>(Signals);
     const auto deadline = std::chrono::steady_clock::now() + Limit;
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -47,7 +47,7 @@ void TStopGuard::Watch(int SignalFd, std::chrono::milliseconds Limit, std::FILE*
                    "Not stopped within " + std::to_string(Limit.count() / 1000) +
                        " s (a device or a server does not answer); ending now.",
                    esFailed);
-        pollfd fds[] = {{FDoneFd, POLLIN, 0}, {SignalFd, POLLIN, 0}};
+        pollfd fds[] = {{static_cast<int>(FDoneFd), POLLIN, 0}, {SignalFd, POLLIN, 0}};
         const int ready = ::poll(fds, SignalFd >= 0 ? 2 : 1, static_cast<int>(left.count()));
         if (ready < 0 && errno != EINTR)
             return;
