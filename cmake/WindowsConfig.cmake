@@ -25,7 +25,12 @@ set(CURL_NO_CURL_CMAKE ON)
 
 # The programs and tests land in one folder with the curl DLL, which the loader takes from
 # the program's folder only.
-set(PELTO_CURL_SONAME libcurl.dll)
+file(GLOB curl_dlls ${PELTO_WINDOWS_DEPS}/bin/libcurl*.dll)
+list(LENGTH curl_dlls curl_dll_count)
+if(NOT curl_dll_count EQUAL 1)
+    message(FATAL_ERROR "Expected one curl DLL in ${PELTO_WINDOWS_DEPS}/bin, found: ${curl_dlls}")
+endif()
+get_filename_component(PELTO_CURL_SONAME ${curl_dlls} NAME)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 configure_file(${PELTO_WINDOWS_DEPS}/bin/${PELTO_CURL_SONAME}
                ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${PELTO_CURL_SONAME} COPYONLY)

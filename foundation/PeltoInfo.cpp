@@ -42,6 +42,26 @@ constexpr std::string_view ActiveSyncFolderName = "0";
 constexpr size_t FolderNameMax = 200;
 constexpr size_t FolderNameCut = 160;
 
+// A place's separators: '/', and on Windows the backslash of "C:\Pelto" too. On Linux a
+// backslash belongs to a card's label ("P7\" stays "P7\").
+bool IsPlaceSeparator(std::string_view C) {
+#if defined(_WIN32)
+    return C == "/" || C == "\\";
+#else
+    return C == "/";
+#endif
+}
+
+// What Windows refuses in a name (a drive's or a stream's colon, wildcards, quotes, pipes);
+// Linux takes them all, and its folders keep the names they always had.
+bool RefusedInName([[maybe_unused]] std::string_view C) {
+#if defined(_WIN32)
+    return C.size() == 1 && std::string_view(":*?\"<>|").find(C[0]) != std::string_view::npos;
+#else
+    return false;
+#endif
+}
+
 std::string Escaped(std::string_view Bytes) {
     std::string out;
     for (const char c : Bytes)
@@ -54,17 +74,17 @@ std::string Escaped(std::string_view Bytes) {
 std::string DriveFolderName(const std::string& DriveLetter) {
     std::string name;
     size_t start = 0;
-    while (start < DriveLetter.size() && DriveLetter[start] == '/')
-        ++start;
     const std::string_view place(DriveLetter);
+    while (start < place.size() && IsPlaceSeparator(place.substr(start, 1)))
+        ++start;
     for (size_t i = start; i < place.size();) {
         char32_t code = 0;
         const size_t length = std::max<size_t>(DecodeUtf8At(place, i, code), 1);
         const std::string_view c = place.substr(i, length);
         i += length;
-        if (c == "/")
+        if (IsPlaceSeparator(c))
             name += '_';
-        else if (c == "_" || c == "%" || PrintableText(c) != c)
+        else if (c == "_" || c == "%" || RefusedInName(c) || PrintableText(c) != c)
             // A label's line break or stray byte stays out of the name, as of every line.
             name += Escaped(c);
         else

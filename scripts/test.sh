@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the format, builds, and runs every test: the full suite,
+# Installs what is missing, checks the format, builds, and runs every test: the Windows tree's
+# tests under Wine, the full suite (with the Linux side's tests of the Windows programs),
 # clang-tidy's bug-prone checks over the sources, the core again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the hand-overs and the update service under ThreadSanitizer, and
 # the fuzz targets for a short fixed time.
@@ -15,7 +16,12 @@ export PELTO_REQUIRE_TOOLS=1
 # The tree is in the format of .clang-format.
 ./scripts/check-format.sh
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTO_WERROR=ON -DPELTO_BUILD_TESTS=ON
+# The Windows tree (mingw-w64) and its tests under Wine; the Linux tree's tests/windows/ then
+# drive its programs from the Linux side.
+PELTO_JOBS=$jobs ./scripts/windows-test.sh build-win
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTO_WERROR=ON -DPELTO_BUILD_TESTS=ON \
+    -DPELTO_WINDOWS_BUILD_DIR="$PWD/build-win"
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure --no-tests=error -j "$jobs" -LE system-install
 ./scripts/check-package.sh build

@@ -130,6 +130,8 @@ if ! built boost-locale; then
             boost.locale.std=on install >"$deps/build/boost.log" 2>&1) ||
         { tail -n 40 "$deps/build/boost.log" >&2; exit 1; }
     mark boost-locale
+    # Half a gigabyte of sources that nothing needs once the library is installed.
+    rm -rf "$src/boost1.74" "$deps/build/boost"
 fi
 
 echo "windows-deps: libraries ready in $prefix"

@@ -5,6 +5,8 @@
 namespace pelto::platform {
 
 // The user's freedesktop folders, or empty when neither the variable nor $HOME tells them.
+// On Windows the user's known folders, written with '/': settings in %APPDATA%, the rest in
+// %LOCALAPPDATA%; empty when Windows cannot tell them.
 // Data: $XDG_DATA_HOME, else $HOME/.local/share.
 std::string DataHomeFolder();
 // Settings: $XDG_CONFIG_HOME, else $HOME/.config.

@@ -34,7 +34,8 @@ class TFile {
     TFile(const TFile&) = delete;
     TFile& operator=(const TFile&) = delete;
 
-    // Made files get the usual permissions (0644 before the umask).
+    // Made files get the usual permissions (0644 before the umask; on Windows the protection
+    // their folder passes on). Windows' device names (NUL, COM1, a pipe) are never opened.
     bool Open(const std::string& Path, TFileAccess Access);
     bool IsOpen() const { return FHandle != -1; }
 

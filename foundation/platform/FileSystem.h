@@ -32,8 +32,9 @@ bool EntryNames(const std::string& Folder, std::vector<std::string>& Names);
 // Whether Name matches the shell-style Mask ("*.cit"), ignoring case.
 bool MaskMatchesNoCase(const std::string& Mask, const std::string& Name);
 
-// Creates one folder (not its parents) with the given permissions; false when it could not
-// be made, also when it exists already.
+// Creates one folder (not its parents) with the given permissions (on Windows it takes the
+// protection its parent passes on); false when it could not be made, also when it exists
+// already.
 [[nodiscard]] bool MakeFolder(const std::string& Folder, unsigned Mode);
 
 // Removes the file (or the link) at Path; false when nothing was removed.
@@ -47,7 +48,8 @@ bool RemoveFile(const std::string& Path);
 [[nodiscard]] bool LinkFile(const std::string& Existing, const std::string& NewName);
 
 // Whether users other than the owner may read the file at Path; also true when it cannot
-// be examined.
+// be examined. On Windows: whether its access list lets anyone read it but the owner, the
+// user, the system and the administrators (who may read anything anyway, as root may).
 bool OthersMayRead(const std::string& Path);
 
 } // namespace pelto::platform

@@ -76,30 +76,6 @@ bool MaskMatchesNoCase(const std::string& Mask, const std::string& Name) {
            S_OK;
 }
 
-bool CopyToNewFile(const std::string& Source, const std::string& Destination) {
-    TFile source;
-    if (!source.Open(Source, TFileAccess::Read))
-        return false;
-    // A destination that existed before is never touched.
-    TFile destination;
-    if (!destination.Open(Destination, TFileAccess::CreateNew))
-        return false;
-    bool ok = true;
-    char buffer[64 * 1024];
-    for (size_t got; ok && (got = source.Read(buffer, sizeof buffer)) != 0;)
-        ok = destination.Write(buffer, got) == got;
-    // Read answers 0 at the end and on an error alike: the sizes tell them apart.
-    const auto read = source.Stamp();
-    const auto written = destination.Stamp();
-    ok = ok && read && written && read->Size == written->Size;
-    // A failed close may mean data that never reached the medium.
-    ok = destination.Close() && ok;
-    // A copy that failed half-way must not leave a truncated file behind.
-    if (!ok)
-        DeleteFileW(WidePath(Destination).c_str());
-    return ok;
-}
-
 bool MakeFolder(const std::string& Folder, unsigned /*Mode*/) {
     // A new folder takes the protection its parent passes on; below the user's own folders
     // that is the user's alone.

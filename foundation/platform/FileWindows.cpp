@@ -25,11 +25,10 @@ TOpenMode ModeOf(TFileAccess Access) {
         // Without FILE_WRITE_DATA every write goes to the end, whatever others wrote.
         return {FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, OPEN_ALWAYS};
     case TFileAccess::Write:
-        return {GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS};
     case TFileAccess::Truncate:
     case TFileAccess::TruncateNoLink:
-        // Cut after the open: CREATE_ALWAYS would also drop the hidden and system attributes
-        // or refuse a file that has them.
+        // Truncation follows the open: CREATE_ALWAYS would also drop the hidden and system
+        // attributes, or refuse a file that has them.
         return {GENERIC_WRITE | FILE_READ_ATTRIBUTES, OPEN_ALWAYS};
     case TFileAccess::CreateNew:
         return {GENERIC_WRITE | FILE_READ_ATTRIBUTES, CREATE_NEW};

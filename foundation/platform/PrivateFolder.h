@@ -14,7 +14,8 @@ enum TPrivateFolderResult {
 
 // Whether Folder is a place where only this user can put or find anything (the lock and
 // the socket of the single instance): created with mode 0700 when missing and Create is set
-// (its parents as usual); a link in its place, a folder of another user's or one open to
+// (its parents as usual; on Windows with an access list that names the user alone, whatever
+// the folders above pass on); a link in its place, a folder of another user's or one open to
 // others (where another user may have put something already) is refused.
 TPrivateFolderResult MakePrivateFolder(const std::string& Folder, bool Create);
 

@@ -1,3 +1,4 @@
+#include "foundation/FileUtils.h"
 #include "foundation/PeltoInfo.h"
 #include "foundation/PrintableText.h"
 #include "tests/support/DispatcherThread.h"
@@ -126,6 +127,32 @@ TEST(DriveFolderNameTest, PrintableAndShortWhateverTheLabel) {
     EXPECT_EQ(DriveFolderName("/media/u/A\nB"), "media_u_A%0AB");
     EXPECT_EQ(DriveFolderName("/media/u/NO NAME"), "media_u_NO NAME");
 }
+
+#if defined(_WIN32)
+// A folder named in PELTO_DRIVES is a Windows path: its colon and backslashes, and what else
+// Windows refuses in a name, never reach the download folder's name, which can be made.
+TEST(DriveFolderNameTest, WindowsPlacesGiveNamesWindowsTakes) {
+    const struct {
+        const char* Place;
+        const char* Name;
+    } cases[] = {
+        {"E", "E"},
+        {"C:\\Users\\J\xC3\xBCrgen\\Pelto", "C%3A_Users_J\xC3\xBCrgen_Pelto"},
+        {"C:/Users/Pelto", "C%3A_Users_Pelto"},
+        {"\\\\server\\share", "server_share"},
+        {"C:\\a*b?c\"d<e>f|g", "C%3A_a%2Ab%3Fc%22d%3Ce%3Ef%7Cg"},
+    };
+    test::TempFolder temp;
+    const test::ScopedAppHomes homes(temp.Path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Place);
+        EXPECT_EQ(DriveFolderName(c.Place), c.Name);
+        TPeltoInfo device;
+        device.DriveLetter = c.Place;
+        EXPECT_TRUE(ForceDirectories(device.GetDownloadFolder(utAirspace)));
+    }
+}
+#endif
 
 TEST(PeltoInfoModelTest, HandlersSetStates) {
     TPeltoInfo dev;

@@ -2,6 +2,7 @@
 
 #include "foundation/Translate.h"
 #include "tests/settings/Catalogues.h"
+#include "tests/support/platform/Environment.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +36,9 @@ class TScopedLanguageEnvironment {
     }
     static void Set(const char* Name, const std::optional<std::string>& Value) {
         if (Value)
-            ::setenv(Name, Value->c_str(), 1);
+            test::SetVariable(Name, *Value);
         else
-            ::unsetenv(Name);
+            test::UnsetVariable(Name);
     }
 
     static constexpr const char* Names[] = {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"};

@@ -23,15 +23,45 @@ namespace fs = std::filesystem;
 namespace {
 
 // The known folders the program asks for, as the user's shell folders name them. Windows
-// has no variable that moves them; their registry values do (tried under Wine only).
+// has no variable that moves them; their registry values do. Tests of one Wine prefix run
+// at the same time, so the user's own values are never written: this process's view of
+// HKEY_CURRENT_USER is moved to a key of its own that holds only these values (tried under
+// Wine only).
 const wchar_t* const ShellFolderKey =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 const wchar_t* const ShellFolderValues[2] = {L"AppData", L"Local AppData"};
 
+// The process's own stand-in for HKEY_CURRENT_USER, made below the real one before any
+// override and removed when the process ends.
+class TOwnUserKey {
+  public:
+    TOwnUserKey()
+        : FName(L"Software\\Halvane Pelto Updater tests\\" +
+                std::to_wstring(GetCurrentProcessId())) {
+        RegCreateKeyExW(HKEY_CURRENT_USER, FName.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, &FKey, nullptr);
+    }
+    ~TOwnUserKey() {
+        RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
+        RegCloseKey(FKey);
+        RegDeleteTreeW(HKEY_CURRENT_USER, FName.c_str());
+    }
+    HKEY Key() const { return FKey; }
+
+  private:
+    std::wstring FName;
+    HKEY FKey = nullptr;
+};
+
+TOwnUserKey& OwnUserKey() {
+    static TOwnUserKey key;
+    return key;
+}
+
 bool ReadShellFolder(const wchar_t* Value, std::wstring& Folder) {
     wchar_t buffer[32768];
     DWORD size = sizeof buffer;
-    if (RegGetValueW(HKEY_CURRENT_USER, ShellFolderKey, Value,
+    if (RegGetValueW(OwnUserKey().Key(), ShellFolderKey, Value,
                      RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, buffer,
                      &size) != ERROR_SUCCESS)
         return false;
@@ -40,8 +70,9 @@ bool ReadShellFolder(const wchar_t* Value, std::wstring& Folder) {
 }
 
 void WriteShellFolder(const wchar_t* Value, const std::wstring& Folder) {
-    RegSetKeyValueW(HKEY_CURRENT_USER, ShellFolderKey, Value, REG_EXPAND_SZ, Folder.c_str(),
+    RegSetKeyValueW(OwnUserKey().Key(), ShellFolderKey, Value, REG_EXPAND_SZ, Folder.c_str(),
                     static_cast<DWORD>((Folder.size() + 1) * sizeof(wchar_t)));
+    RegOverridePredefKey(HKEY_CURRENT_USER, OwnUserKey().Key());
 }
 
 } // namespace
@@ -115,8 +146,11 @@ ScopedAppHomes::~ScopedAppHomes() {
         if (FHad[i])
             WriteShellFolder(ShellFolderValues[i], platform::WideFromUtf8(FSaved[i]));
         else
-            RegDeleteKeyValueW(HKEY_CURRENT_USER, ShellFolderKey, ShellFolderValues[i]);
+            RegDeleteKeyValueW(OwnUserKey().Key(), ShellFolderKey, ShellFolderValues[i]);
     }
+    // Without both values the user's own folders are seen again.
+    if (!FHad[0] && !FHad[1])
+        RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
 }
 #else
 void SetAppHomes(const std::string& Folder) {

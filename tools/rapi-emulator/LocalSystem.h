@@ -39,6 +39,9 @@ TLocalKind LocalKindOf(const std::string& Path);
 bool DeleteLocalFile(const std::string& Path);
 bool MakeLocalFolder(const std::string& Path);
 
+// Has Done run on the calling thread when it ends; one function per thread, given once.
+void WhenThreadEnds(void (*Done)());
+
 // A switch of the environment as UTF-8; nullopt when it is not set.
 std::optional<std::string> EnvironmentValue(const char* Name);
 

@@ -89,6 +89,18 @@ bool MakeLocalFolder(const std::string& Path) {
     return ::mkdir(Path.c_str(), 0755) == 0;
 }
 
+void WhenThreadEnds(void (*Done)()) {
+    struct TThreadEnd {
+        void (*Done)() = nullptr;
+        ~TThreadEnd() {
+            if (Done)
+                Done();
+        }
+    };
+    thread_local TThreadEnd end;
+    end.Done = Done;
+}
+
 std::optional<std::string> EnvironmentValue(const char* Name) {
     const char* value = std::getenv(Name);
     if (!value)

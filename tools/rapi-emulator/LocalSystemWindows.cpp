@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 #include <string_view>
 
 namespace pelto::rapiemu {
@@ -30,6 +32,9 @@ DWORD CreationOf(uint32_t Disposition) {
 HANDLE HandleOf(TLocalFile File) {
     return reinterpret_cast<HANDLE>(File);
 }
+
+// What runs when a thread ends; the same function for every thread.
+std::atomic<void (*)()> GThreadEnd{nullptr};
 
 } // namespace
 
@@ -107,6 +112,10 @@ bool MakeLocalFolder(const std::string& Path) {
     return ::CreateDirectoryW(PathFromUtf8(Path).c_str(), nullptr) != 0;
 }
 
+void WhenThreadEnds(void (*Done)()) {
+    GThreadEnd = Done;
+}
+
 std::optional<std::string> EnvironmentValue(const char* Name) {
     // Read wide: the narrow environment is in the ANSI code page, and a folder's name is not.
     const std::wstring name(Name, Name + std::string_view(Name).size());
@@ -122,3 +131,11 @@ std::optional<std::string> EnvironmentValue(const char* Name) {
 }
 
 } // namespace pelto::rapiemu
+
+// The system tells the DLL of each thread that ends, on that thread.
+extern "C" BOOL WINAPI DllMain(HINSTANCE /*Instance*/, DWORD Reason, LPVOID /*Reserved*/) {
+    if (Reason == DLL_THREAD_DETACH)
+        if (void (*done)() = pelto::rapiemu::GThreadEnd.load())
+            done();
+    return TRUE;
+}

@@ -55,16 +55,29 @@ struct TConnection {
     }
 };
 
-// The requests of this thread; a thread that ends with requests open closes them.
-struct TThreadConnections {
-    std::vector<std::shared_ptr<TConnection>> Stack;
-    ~TThreadConnections() {
-        for (auto& connection : Stack)
-            connection->Close();
-    }
-};
+// The requests of this thread, made on its first request; a thread that ends with requests
+// open closes them. Plain per-thread storage: a DLL's thread-local objects with destructors
+// are not safe to use with mingw-w64, and the end of a thread is told by the system's hook.
+using TThreadConnections = std::vector<std::shared_ptr<TConnection>>;
+thread_local TThreadConnections* GThreadConnections = nullptr;
 
-thread_local TThreadConnections GThread;
+void EndThread() {
+    TThreadConnections* connections = GThreadConnections;
+    GThreadConnections = nullptr;
+    if (!connections)
+        return;
+    for (auto& connection : *connections)
+        connection->Close();
+    delete connections;
+}
+
+TThreadConnections& ThisThread() {
+    if (!GThreadConnections) {
+        GThreadConnections = new TThreadConnections;
+        WhenThreadEnds(&EndThread);
+    }
+    return *GThreadConnections;
+}
 
 // Delayed completions that have come, whether or not their request was still open.
 std::atomic<int> GLateCompletions{0};
@@ -87,7 +100,7 @@ int32_t BeginConnection(RAPIINIT* Init) {
     if (connection->Event == RAPI_NO_EVENT)
         return RAPI_E_FAIL;
     const bool nested = HasSession();
-    GThread.Stack.push_back(connection);
+    ThisThread().push_back(connection);
     Init->heRapiInit = connection->Event;
     Init->hrRapiInit = Pending;
     if (nested) {
@@ -120,15 +133,17 @@ int32_t BeginConnection(RAPIINIT* Init) {
 }
 
 int32_t EndConnection() {
-    if (GThread.Stack.empty())
+    TThreadConnections& connections = ThisThread();
+    if (connections.empty())
         return RAPI_E_FAIL;
-    GThread.Stack.back()->Close();
-    GThread.Stack.pop_back();
+    connections.back()->Close();
+    connections.pop_back();
     return RAPI_S_OK;
 }
 
 bool HasSession() {
-    return std::any_of(GThread.Stack.begin(), GThread.Stack.end(),
+    const TThreadConnections& connections = ThisThread();
+    return std::any_of(connections.begin(), connections.end(),
                        [](const std::shared_ptr<TConnection>& c) { return c->Up.load(); });
 }
 
@@ -152,7 +167,7 @@ int LateCompletions() {
 }
 
 int SessionDepth() {
-    return static_cast<int>(GThread.Stack.size());
+    return static_cast<int>(ThisThread().size());
 }
 
 } // namespace pelto::rapiemu

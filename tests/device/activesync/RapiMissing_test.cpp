@@ -7,6 +7,7 @@
 #include "device/activesync/RapiFiles.h"
 #include "foundation/PeltoInfo.h"
 #include "tests/support/TempDataFolder.h"
+#include "tests/support/platform/Environment.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@
 namespace pelto {
 namespace {
 
-const bool GMissing = ::setenv("PELTO_RAPI_LIBRARY", "libpelto-rapi-missing.so", 1) == 0;
+const bool GMissing = test::SetVariable("PELTO_RAPI_LIBRARY", "libpelto-rapi-missing.so");
 
 TEST(RapiMissingTest, EveryOperationFailsAtOnce) {
     ASSERT_TRUE(GMissing);

@@ -5,6 +5,7 @@
 #include "device/platform/VolumeSpace.h"
 #include "foundation/platform/WideText.h"
 #include "tests/support/TempDataFolder.h"
+#include "tests/support/platform/Environment.h"
 #include "tools/wine-device/WineDrives.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +21,13 @@ constexpr wchar_t Second = L'q';
 
 class RemovableDrivesTest : public ::testing::Test {
   protected:
+    // The system's media are the drives of the test's Wine prefix, never the machine's.
+    void SetUp() override { test::SetVariable("PELTO_SYSTEM_MEDIA", "1"); }
     void TearDown() override {
         std::string error;
         for (const wchar_t letter : {First, Second})
             winetest::DefineRemovableDrive(letter, {}, error);
+        test::SetVariable("PELTO_SYSTEM_MEDIA", "0");
     }
 
     // Folder made the removable drive Letter, with a label and a serial.

@@ -4,8 +4,8 @@
 
 namespace pelto::test {
 
-void SetVariable(const std::string& Name, const std::string& Value) {
-    ::setenv(Name.c_str(), Value.c_str(), 1);
+bool SetVariable(const std::string& Name, const std::string& Value) {
+    return ::setenv(Name.c_str(), Value.c_str(), 1) == 0;
 }
 
 void UnsetVariable(const std::string& Name) {

@@ -2,6 +2,7 @@
 
 #include "net/ServerConfig.h"
 #include "tests/support/ServerSettingsTest.h"
+#include "tests/support/platform/Environment.h"
 #include "update/download/ServerFileName.h"
 
 #include <gtest/gtest.h>
@@ -29,14 +30,14 @@ TEST_F(DownloadAddressesTest, FileThenEnvironmentOverrideTheDefaults) {
     EXPECT_EQ(config.Cache, "http://127.0.0.1:2");
     EXPECT_EQ(config.FlarmNet, "http://127.0.0.1:1"); // the bad value is ignored
 
-    ::setenv("PELTO_VENDOR_URL", "http://127.0.0.1:3", 1);
-    ::setenv("PELTO_DOWNLOAD2_URL", "http://127.0.0.1:4/", 1);
-    ::setenv("PELTO_WEB_URL", "not an address", 1);
+    test::SetVariable("PELTO_VENDOR_URL", "http://127.0.0.1:3");
+    test::SetVariable("PELTO_DOWNLOAD2_URL", "http://127.0.0.1:4/");
+    test::SetVariable("PELTO_WEB_URL", "not an address");
     config = GetServerConfig();
     EXPECT_EQ(config.Web, "http://127.0.0.1:3");
     EXPECT_EQ(config.Cache, "http://127.0.0.1:3");
     EXPECT_EQ(config.Download2, "http://127.0.0.1:4");
-    ::setenv("PELTO_CA_FILE", "/tmp/other.pem", 1);
+    test::SetVariable("PELTO_CA_FILE", "/tmp/other.pem");
     EXPECT_EQ(GetServerConfig().CaFile, "/tmp/other.pem");
 }
 
