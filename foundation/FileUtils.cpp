@@ -74,8 +74,17 @@ std::string DrivePath(std::string_view Path, std::string_view Drive) {
 std::vector<std::string> ListFiles(const std::string& Folder, const std::string& Mask) {
     std::vector<std::string> result;
     std::string prefix = Folder;
+#if defined(_WIN32)
+    // A folder written with backslashes (a drive's root E:\ or its folder E:\Radar, as
+    // drives are named) gets its entries joined the same way: the writes into a folder
+    // compare what is listed there with the names they write.
+    const size_t last = prefix.find_last_of("/\\");
+    if (!prefix.empty() && prefix.back() != '/' && prefix.back() != '\\')
+        prefix += last != std::string::npos && prefix[last] == '\\' ? '\\' : '/';
+#else
     if (!prefix.empty() && prefix.back() != '/')
         prefix += '/';
+#endif
     // Windows treats "*.*" as every name, also those without a dot.
     const std::string pattern = Mask == "*.*" ? "*" : Mask;
     std::vector<std::string> names;
