@@ -58,6 +58,20 @@ TEST(ListFilesTest, MatchesMaskIgnoringCaseAndListsSubFolders) {
     EXPECT_EQ(cit, expected);
     EXPECT_EQ(ListFiles(dir.Path() + "/", "*.*").size(), 5u);
     EXPECT_TRUE(ListFiles(dir.Path() + "/missing", "*.*").empty());
+#if defined(_WIN32)
+    // A folder written as Windows writes drives ("E:\\", "E:\\Radar") lists its entries so
+    // spelled, whether or not it ends in its separator.
+    std::string backslashed = dir.Path();
+    std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+    for (const std::string& folder : {backslashed, backslashed + "\\"}) {
+        SCOPED_TRACE(folder);
+        auto listed = ListFiles(folder, "*.cit");
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed,
+                  (std::vector<std::string>{backslashed + "\\B.CIT", backslashed + "\\a.cit",
+                                            backslashed + "\\sub.cit"}));
+    }
+#endif
 }
 
 // A listed name is the text a caller would make of the folder and the name: a device's
