@@ -33,6 +33,9 @@ mkdir -p "$(dirname "$WINEPREFIX")"
     # Neither keeps the lock's descriptor, which would hold the lock as long as they run.
     if wineserver -p >/dev/null 2>&1 </dev/null 9>&-; then
         wine cmd /c exit 0 >/dev/null 2>&1 </dev/null 9>&-
+        # The desktop process too: started by the first window of a test, it would keep that
+        # test's output open (and CTest waiting) for as long as other tests make windows.
+        wine explorer.exe /desktop >/dev/null 2>&1 </dev/null 9>&- &
     fi
 } 9>"$WINEPREFIX.lock"
 exec wine "$@"
