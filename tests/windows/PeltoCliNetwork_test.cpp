@@ -13,6 +13,7 @@
 #include "tests/support/TestCertificate.h"
 #include "tests/support/VendorServer.h"
 #include "tests/support/WinePrefix.h"
+#include "update/catalogues/MapCatalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +180,39 @@ TEST_F(WindowsCliTest, HelpLeavesTheStationToLinux) {
     EXPECT_NE(help.Output.find("is a Linux service"), std::string::npos) << help.Output;
     EXPECT_EQ(help.Output.find("--done-command"), std::string::npos) << help.Output;
     EXPECT_EQ(help.Output.find("PackageKit"), std::string::npos) << help.Output;
+}
+
+// A map cut off by the server half-way is kept as a partial download in %LOCALAPPDATA%, and
+// the next run asks only for the rest (a range from where the partial file ends) and writes
+// the whole map onto the drive.
+TEST_F(WindowsCliTest, ACutMapIsContinuedByTheNextRun) {
+    const std::string content = VendorServer::DemoContentFolder() + "/cit/Pelto6/";
+    FDrive.SetMajorVersion('6');
+    for (const std::string& name : GetLatestMaps())
+        if (name != "Europe.cit")
+            FDrive.WriteFile("Maps/" + name, ReadFile(content + name));
+    VendorServer server;
+    // Past what a partial file needs to be continued (32 KiB), short of its 40 011 bytes.
+    server.AddFault("/cit/Pelto6/Europe.cit", "cut=36000&method=GET&times=1");
+    PlugIn();
+    const std::vector<std::string> maps = {"--once", "--update=maps", "--device", "E:"};
+    const WinRun cut = RunCli(maps, {{"PELTO_VENDOR_URL", server.Url()}});
+    EXPECT_EQ(cut.Status, 1) << cut.Output;
+    EXPECT_FALSE(std::filesystem::exists(FDrive.Path() + "/Maps/Europe.cit"));
+
+    const WinRun again = RunCli(maps, {{"PELTO_VENDOR_URL", server.Url()}});
+    // The maps are done; the software, airspace and FlarmNet were not asked for.
+    EXPECT_EQ(again.Status, 4) << again.Output;
+    EXPECT_EQ(ReadFile(FDrive.Path() + "/Maps/Europe.cit"), ReadFile(content + "Europe.cit"));
+    std::vector<std::string> transfers;
+    for (const std::string& request : server.Requests())
+        if (request.starts_with("GET /cit/Pelto6/Europe.cit "))
+            transfers.push_back(request);
+    // From the start once (the cut one), a look at the partial file's tail, then the rest.
+    ASSERT_EQ(transfers.size(), 3u) << ::testing::PrintToString(transfers);
+    EXPECT_TRUE(transfers[0].starts_with("GET /cit/Pelto6/Europe.cit bytes=0-")) << transfers[0];
+    EXPECT_TRUE(transfers[2].starts_with("GET /cit/Pelto6/Europe.cit bytes=36000-"))
+        << transfers[2];
 }
 
 // A drive whose software is gone gets the placeholder that the program carries, and is
