@@ -163,7 +163,7 @@ TEST_F(PeltoCliHistoryTest, RestoreStoppedLeavesTheDeviceAndTheKeptSetWhole) {
     if (!drive.Mounted())
         PELTO_SKIP_OR_FAIL(drive.ToolMissing()) << drive.SkipReason();
     drive.Install(otRegular);
-    const std::string large(400 * 1024, 'i');
+    const std::string large(size_t{400} * 1024, 'i');
     drive.WriteFile("UpdatePelto.exe", large);
     const std::string device = " --device " + drive.Path();
     ASSERT_EQ(Run("--once --update=software" + device, drive.Path()).Status, OthersPending);
