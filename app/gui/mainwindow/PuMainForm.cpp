@@ -236,10 +236,9 @@ void TPuMainForm::Retranslate() {
     }
     ButtonRepair->setText(Qs(Tr("Repair Pelto")));
     SetWhatsNewText();
-    SideButtonSettings->setText(Qs(Tr("Settings")));
-    SideButtonTroubleshooting->setText(Qs(Tr("Help")));
-    SideButtonAbout->setText(Qs(Tr("About")));
-    SideButtonExit->setText(Qs(Tr("Exit")));
+    // Exit among them, for the drawer shows it whenever the tray goes away.
+    for (const presenter::TDrawerItem& item : presenter::DrawerItems(false))
+        DrawerButton(item.Kind)->setText(Qs(item.Text));
     ButtonAppUpdate->setText(Qs(Tr("Update ready")));
     LabelPeltoName->clear();
     LabelPeltoName->setToolTip(QString());
@@ -267,6 +266,19 @@ void TPuMainForm::DoException(TObject*, const std::exception& AException) {
 
 TPuMainForm::TRowControls& TPuMainForm::Row(TUpdateType UpdateType) {
     return FRows[UpdateType == utVersion ? 0 : UpdateType == utAirspace ? 1 : 2];
+}
+
+QPushButton* TPuMainForm::DrawerButton(presenter::EDrawerItem Item) const {
+    switch (Item) {
+    case presenter::EDrawerItem::Settings:
+        return SideButtonSettings;
+    case presenter::EDrawerItem::Help:
+        return SideButtonTroubleshooting;
+    case presenter::EDrawerItem::About:
+        return SideButtonAbout;
+    default:
+        return SideButtonExit;
+    }
 }
 
 void TPuMainForm::StartUpdate(TUpdateType UpdateType) {

@@ -146,11 +146,7 @@ void TPuMainForm::showEvent(QShowEvent* Event) {
 }
 
 void TPuMainForm::UpdateTrayHint() {
-    std::string names;
-    for (const TSessionDevice& device : FSession.Devices())
-        names += (names.empty() ? "" : ", ") + device.Dev->GetName();
-    FTray->SetHint(
-        Qs(names.empty() ? Tr("No Pelto connected") : TrFormat("Pelto connected: %s", names)));
+    FTray->SetHint(Qs(presenter::TrayHint(FSession.Devices())));
 }
 
 } // namespace pelto::gui

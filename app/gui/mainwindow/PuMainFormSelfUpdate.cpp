@@ -5,6 +5,7 @@
 #include "app/gui/mainwindow/PuMainForm.h"
 #include "app/gui/mainwindow/TrayPresence.h"
 #include "app/gui/widgets/QtText.h"
+#include "app/presenter/TrayTexts.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
 #include "foundation/TrFormat.h"
@@ -29,8 +30,7 @@ void TPuMainForm::OfferAppUpdate(const QString& ToolTip) {
     RefreshView();
     if (FTray->Visible()) {
         const std::string version = FConThrd ? FConThrd->AvailableAppVersion() : std::string();
-        ShowUpdatesBalloon(Qs(TrFormat("New %s available", Tr("Pelto Updater"))),
-                           "Pelto Updater " + version);
+        ShowUpdatesBalloon(presenter::AppUpdateBalloon(version));
     }
 }
 

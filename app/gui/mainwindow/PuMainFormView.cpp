@@ -348,10 +348,8 @@ void TPuMainForm::ShowRowState(TUpdateType UpdateType) {
         if (UpdateType == utAirspace)
             FitAirspaceTitle();
     }
-    std::optional<TRowView> view = RowViewFor(*dev, UpdateType);
+    std::optional<TRowView> view = RowViewFor(*dev, UpdateType, FSession.Devices());
     if (view) {
-        if (UpdateType == utMaps && AnyMapsBusy())
-            view->ButtonEnabled = false;
         if (view != row.Shown) {
             HoldRowFocus(row, view->ButtonShown && view->ButtonEnabled,
                          view->CancelShown && view->CancelEnabled);
@@ -376,7 +374,7 @@ void TPuMainForm::ShowRowState(TUpdateType UpdateType) {
         }
     }
     if (UpdateType == utVersion)
-        ShowWhatsNew(dev->Update[utVersion] != nullptr);
+        ShowWhatsNew(presenter::WhatsNewShown(*dev));
 }
 
 void TPuMainForm::ShowWhatsNew(bool Shown) {
@@ -388,13 +386,6 @@ void TPuMainForm::ShowWhatsNew(bool Shown) {
     LabelWhatsNew->setVisible(Shown);
     LabelWhatsNew->setCursor(Shown ? Qt::PointingHandCursor : Qt::ArrowCursor);
     FitAirspaceTitle();
-}
-
-bool TPuMainForm::AnyMapsBusy() const {
-    const std::span<const TSessionDevice> devices = FSession.Devices();
-    return std::any_of(devices.begin(), devices.end(), [](const TSessionDevice& Device) {
-        return IsBusy(utMaps, Device.Dev->UpdProgress[utMaps].State);
-    });
 }
 
 void TPuMainForm::ShowDeviceCombo() {
