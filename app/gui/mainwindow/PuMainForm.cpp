@@ -14,6 +14,7 @@
 #include "app/gui/settings/SettingForm.h"
 #include "app/gui/widgets/QtText.h"
 #include "app/gui/widgets/TextFit.h"
+#include "app/presenter/AppUpdateOffer.h"
 #include "device/ComponentUSB.h"
 #include "foundation/AppVersion.h"
 #include "foundation/ApplicationException.h"
@@ -239,7 +240,7 @@ void TPuMainForm::Retranslate() {
     // Exit among them, for the drawer shows it whenever the tray goes away.
     for (const presenter::TDrawerItem& item : presenter::DrawerItems(false))
         DrawerButton(item.Kind)->setText(Qs(item.Text));
-    ButtonAppUpdate->setText(Qs(Tr("Update ready")));
+    ButtonAppUpdate->setText(Qs(presenter::AppUpdateButtonText()));
     LabelPeltoName->clear();
     LabelPeltoName->setToolTip(QString());
     NameControls();
