@@ -4,6 +4,7 @@
 #include "app/gui/mainwindow/SideDrawer.h"
 #include "app/gui/mainwindow/TrayPresence.h"
 #include "app/gui/widgets/QtText.h"
+#include "app/presenter/DeviceChooser.h"
 #include "foundation/TrFormat.h"
 #include "foundation/Translate.h"
 
@@ -51,7 +52,7 @@ void TPuMainForm::NameControls() {
     SidePanelButtonImage->setAccessibleDescription(
         Qs(Tr("Point at the handle or press F10 to open the menu")));
     const TPeltoInfo* dev = SelectedDevice();
-    SetAccessibleName(ImagePelto, Qs(dev ? dev->GetName() : Tr("No Pelto connected")));
+    SetAccessibleName(ImagePelto, Qs(presenter::DeviceNameText(dev)));
 }
 
 void TPuMainForm::ChainTabOrder() {
