@@ -39,6 +39,14 @@ std::string TrayHint(std::span<const TSessionDevice> Shown) {
     return names.empty() ? Tr("No Pelto connected") : TrFormat("Pelto connected: %s", names);
 }
 
+std::string TrayOpenText() {
+    return TrFormat("Open %s", Tr("Pelto Updater"));
+}
+
+std::string TrayExitText() {
+    return TrFormat("Exit %s", Tr("Pelto Updater"));
+}
+
 std::optional<TBalloon> DeviceUpdatesBalloon(const TPeltoInfo& Dev) {
     std::vector<std::string> names;
     for (TUpdateType type : {utVersion, utAirspace, utMaps})

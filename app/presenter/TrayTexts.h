@@ -25,6 +25,11 @@ struct TBalloon {
 // The tray icon's tooltip: the names of the devices shown, or that none is connected.
 std::string TrayHint(std::span<const TSessionDevice> Shown);
 
+// The tray menu's first and last items; between them the drawer's items, as the drawer
+// names them.
+std::string TrayOpenText();
+std::string TrayExitText();
+
 // The balloon announcing what a device just connected can have; none when it has no update.
 std::optional<TBalloon> DeviceUpdatesBalloon(const TPeltoInfo& Dev);
 

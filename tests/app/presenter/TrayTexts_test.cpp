@@ -73,6 +73,11 @@ TEST_F(TrayTexts, NoBalloonForADeviceWithoutUpdates) {
     EXPECT_FALSE(DeviceUpdatesBalloon(*dev));
 }
 
+TEST_F(TrayTexts, MenuOpensAndEndsTheProgram) {
+    EXPECT_EQ(TrayOpenText(), "Open Pelto Updater");
+    EXPECT_EQ(TrayExitText(), "Exit Pelto Updater");
+}
+
 TEST_F(TrayTexts, AppUpdateBalloon) {
     EXPECT_EQ(AppUpdateBalloon("2.4.1"),
               (TBalloon{"Updates for Pelto available", "New Pelto Updater available",
@@ -86,6 +91,7 @@ TEST_F(TrayTexts, ShownInTheLanguageChosenLoggedInEnglish) {
     Offer(*dev, utVersion);
     Offer(*dev, utMaps, {"alps.map"});
     EXPECT_EQ(TrayHint(Shown({})), "Kein Pelto verbunden");
+    EXPECT_EQ(TrayExitText(), "Pelto Updater beenden");
     EXPECT_EQ(TrayHint(Shown({dev})), "Pelto verbunden: Pelto (/media/anna/PELTO/)");
     const std::optional<TBalloon> balloon = DeviceUpdatesBalloon(*dev);
     ASSERT_TRUE(balloon);
