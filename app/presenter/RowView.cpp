@@ -57,6 +57,21 @@ bool UpToDateUnchecked(const TPeltoInfo& Dev, TUpdateType Type) {
 
 } // namespace
 
+TRowLabels RowLabels(TUpdateType Type) {
+    // One literal per row, so that each is translated as a whole.
+    switch (Type) {
+    case utVersion:
+        return {Tr("Update Pelto"), Tr("Cancel"), Tr("Software version progress"),
+                Tr("Software version time left"), Tr("Cancel software update")};
+    case utAirspace:
+        return {Tr("Update Airspace"), Tr("Cancel"), Tr("Airspace progress"),
+                Tr("Airspace time left"), Tr("Cancel airspace update")};
+    default:
+        return {Tr("Update Maps"), Tr("Cancel"), Tr("Vector maps progress"),
+                Tr("Vector maps time left"), Tr("Cancel maps update")};
+    }
+}
+
 std::string RowTitle(const TPeltoInfo& Dev, TUpdateType Type) {
     switch (Type) {
     case utVersion:

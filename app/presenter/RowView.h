@@ -27,6 +27,19 @@ struct TRowView {
     bool operator==(const TRowView&) const = default;
 };
 
+// A row's fixed words: its button, its Cancel, and the names that screen readers give its
+// progress bar, its time left and its Cancel.
+struct TRowLabels {
+    std::string Button;
+    std::string Cancel;
+    std::string ProgressName;
+    std::string TimeLeftName;
+    std::string CancelName;
+
+    bool operator==(const TRowLabels&) const = default;
+};
+TRowLabels RowLabels(TUpdateType Type);
+
 // The row's title: "Software version 5.9", "Airspace", "Vector maps".
 std::string RowTitle(const TPeltoInfo& Dev, TUpdateType Type);
 

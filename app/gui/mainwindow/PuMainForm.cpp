@@ -227,13 +227,14 @@ void TPuMainForm::SetCaption() {
 
 void TPuMainForm::Retranslate() {
     SetCaption();
-    for (size_t i = 0; i < FRows.size(); ++i) {
-        static const char* const buttons[] = {"Update Pelto", "Update Airspace", "Update Maps"};
-        FRows[i].Button->setText(Qs(Tr(buttons[i])));
-        FRows[i].Corner->setText(Qs(Tr("Cancel")));
+    for (TUpdateType type : {utVersion, utAirspace, utMaps}) {
+        TRowControls& row = Row(type);
+        const presenter::TRowLabels labels = presenter::RowLabels(type);
+        row.Button->setText(Qs(labels.Button));
+        row.Corner->setText(Qs(labels.Cancel));
         // Titles and states are texts of the moment: shown again in the new language.
-        FRows[i].Shown.reset();
-        FRows[i].Title.clear();
+        row.Shown.reset();
+        row.Title.clear();
     }
     ButtonRepair->setText(Qs(Tr("Repair Pelto")));
     SetWhatsNewText();

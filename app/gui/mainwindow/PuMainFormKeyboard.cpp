@@ -31,17 +31,12 @@ bool TakesFocus(const QWidget* Widget) {
 } // namespace
 
 void TPuMainForm::NameControls() {
-    // One literal per row, so that each is translated as a whole.
-    const std::string progress[] = {Tr("Software version progress"), Tr("Airspace progress"),
-                                    Tr("Vector maps progress")};
-    const std::string timeLeft[] = {Tr("Software version time left"), Tr("Airspace time left"),
-                                    Tr("Vector maps time left")};
-    const std::string cancel[] = {Tr("Cancel software update"), Tr("Cancel airspace update"),
-                                  Tr("Cancel maps update")};
-    for (size_t i = 0; i < FRows.size(); ++i) {
-        SetAccessibleName(FRows[i].Progress, Qs(progress[i]));
-        SetAccessibleName(FRows[i].ProgressText, Qs(timeLeft[i]));
-        SetAccessibleName(FRows[i].Corner, Qs(cancel[i]));
+    for (TUpdateType type : {utVersion, utAirspace, utMaps}) {
+        const TRowControls& row = Row(type);
+        const presenter::TRowLabels labels = presenter::RowLabels(type);
+        SetAccessibleName(row.Progress, Qs(labels.ProgressName));
+        SetAccessibleName(row.ProgressText, Qs(labels.TimeLeftName));
+        SetAccessibleName(row.Corner, Qs(labels.CancelName));
     }
     SetAccessibleName(ComboPelto, Qs(Tr("Pelto shown")));
     LabelWhatsNew->setAccessibleDescription(

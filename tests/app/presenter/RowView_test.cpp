@@ -143,6 +143,17 @@ INSTANTIATE_TEST_SUITE_P(Rows, RowStates, testing::ValuesIn(RowCases),
                              return name;
                          });
 
+// Each row names its own parts, so that a screen reader tells the three apart.
+TEST(RowLabels, EachRowNamesItsOwnParts) {
+    EXPECT_EQ(RowLabels(utVersion),
+              (TRowLabels{"Update Pelto", "Cancel", "Software version progress",
+                          "Software version time left", "Cancel software update"}));
+    EXPECT_EQ(RowLabels(utAirspace), (TRowLabels{"Update Airspace", "Cancel", "Airspace progress",
+                                                 "Airspace time left", "Cancel airspace update"}));
+    EXPECT_EQ(RowLabels(utMaps), (TRowLabels{"Update Maps", "Cancel", "Vector maps progress",
+                                             "Vector maps time left", "Cancel maps update"}));
+}
+
 TEST(RowTitles, NameTheDevicesVersion) {
     auto dev = PresenterDevice("/media/anna/PELTO");
     EXPECT_EQ(RowTitle(*dev, utVersion), "Software version 5.3");
