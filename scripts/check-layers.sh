@@ -6,7 +6,9 @@
 # the news feed and the report;
 # the placeholder sits on the foundation and serves the update service; the news feed and
 # the problem report, the windows' services that need no Qt, sit on top of the core and
-# reach the network through net/, never through the update service.
+# reach the network through net/, never through the update service. The presenter
+# (app/presenter/), what the windows decide apart from drawing, sits on the whole core and
+# reaches no front end and no toolkit: each window's toolkit draws what it says.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,13 +21,15 @@ declare -A allowed=(
     [settings]="foundation settings"
     [news]="foundation net settings news"
     [report]="foundation net settings report"
+    [app/presenter]="foundation net device placeholder update settings news report app/presenter"
 )
 
 status=0
 for layer in "${!allowed[@]}"; do
     while IFS= read -r line; do
         file=${line%%:*}
-        [[ ${line#*:} =~ \"([^/\"]+)/ ]]
+        # A front end is named by its folder under app/.
+        [[ ${line#*:} =~ \"(app/[^/\"]+|[^/\"]+)/ ]]
         target=${BASH_REMATCH[1]}
         if [[ " ${allowed[$layer]} " != *" $target "* ]]; then
             echo "$file includes $target/, which $layer/ must not reach: ${line#*:}"
@@ -33,7 +37,7 @@ for layer in "${!allowed[@]}"; do
         fi
     done < <(grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"/]+/' "$layer" |
              sed -E 's/^([^:]+):[0-9]+:/\1:/')
-    # Qt belongs to app/gui/ alone.
+    # Qt (and so any window system) belongs to app/gui/ alone.
     if grep -rnE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*<Q' "$layer"; then
         status=1
     fi

@@ -1,9 +1,8 @@
 #include "app/gui/mainwindow/ManualUpdateForm.h"
 
 #include "app/gui/widgets/QtText.h"
-#include "foundation/TrFormat.h"
+#include "app/presenter/AppUpdateOffer.h"
 #include "foundation/Translate.h"
-#include "net/platform/PackageRepository.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -36,26 +35,26 @@ QLabel* AddText(QVBoxLayout* Layout, const char* Name, const std::string& Text) 
 TManualUpdateForm::TManualUpdateForm(const std::string& Version, const std::string& Problem,
                                      QWidget* Parent)
     : QDialog(Parent) {
+    const presenter::TManualUpdateTexts texts = presenter::ManualUpdateTexts(Version, Problem);
     setObjectName("ManualUpdateForm");
-    setWindowTitle(Qs(TrFormat("New %s available", Tr("Pelto Updater"))));
+    setWindowTitle(Qs(texts.Title));
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    QLabel* available =
-        AddText(layout, "LabelAvailable", TrFormat("Pelto Updater %s is available.", Version));
+    QLabel* available = AddText(layout, "LabelAvailable", texts.Available);
     available->setFixedWidth(TextWidth);
     QFont bold = available->font();
     bold.setBold(true);
     available->setFont(bold);
     // The package manager's reason, as it gave it.
-    if (!Problem.empty())
-        AddText(layout, "LabelProblem", TrFormat("The new version was not installed: %s", Problem))
+    if (!texts.Problem.empty())
+        AddText(layout, "LabelProblem", texts.Problem)
             ->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    QLabel* how = AddText(layout, "LabelHow", Tr("To install it, run this command in a terminal:"));
+    QLabel* how = AddText(layout, "LabelHow", texts.How);
 
     // A command, never translated: a field to select from and copy, read out with the
     // words above it.
-    auto* command = new QLineEdit(Qs(platform::InstallCommand));
+    auto* command = new QLineEdit(Qs(texts.Command));
     command->setObjectName("EditCommand");
     command->setReadOnly(true);
     command->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -73,7 +72,7 @@ TManualUpdateForm::TManualUpdateForm(const std::string& Version, const std::stri
     close->setDefault(true);
     layout->addWidget(buttons);
     connect(copy, &QPushButton::clicked, this,
-            [] { QApplication::clipboard()->setText(Qs(platform::InstallCommand)); });
+            [command = texts.Command] { QApplication::clipboard()->setText(Qs(command)); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     // The keyboard starts on the command, all of it selected: Ctrl+C copies it.
     command->selectAll();

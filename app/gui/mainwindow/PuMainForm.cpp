@@ -14,6 +14,7 @@
 #include "app/gui/settings/SettingForm.h"
 #include "app/gui/widgets/QtText.h"
 #include "app/gui/widgets/TextFit.h"
+#include "app/presenter/AppUpdateOffer.h"
 #include "device/ComponentUSB.h"
 #include "foundation/AppVersion.h"
 #include "foundation/ApplicationException.h"
@@ -226,21 +227,21 @@ void TPuMainForm::SetCaption() {
 
 void TPuMainForm::Retranslate() {
     SetCaption();
-    for (size_t i = 0; i < FRows.size(); ++i) {
-        static const char* const buttons[] = {"Update Pelto", "Update Airspace", "Update Maps"};
-        FRows[i].Button->setText(Qs(Tr(buttons[i])));
-        FRows[i].Corner->setText(Qs(Tr("Cancel")));
+    for (TUpdateType type : {utVersion, utAirspace, utMaps}) {
+        TRowControls& row = Row(type);
+        const presenter::TRowLabels labels = presenter::RowLabels(type);
+        row.Button->setText(Qs(labels.Button));
+        row.Corner->setText(Qs(labels.Cancel));
         // Titles and states are texts of the moment: shown again in the new language.
-        FRows[i].Shown.reset();
-        FRows[i].Title.clear();
+        row.Shown.reset();
+        row.Title.clear();
     }
     ButtonRepair->setText(Qs(Tr("Repair Pelto")));
     SetWhatsNewText();
-    SideButtonSettings->setText(Qs(Tr("Settings")));
-    SideButtonTroubleshooting->setText(Qs(Tr("Help")));
-    SideButtonAbout->setText(Qs(Tr("About")));
-    SideButtonExit->setText(Qs(Tr("Exit")));
-    ButtonAppUpdate->setText(Qs(Tr("Update ready")));
+    // Exit among them, for the drawer shows it whenever the tray goes away.
+    for (const presenter::TDrawerItem& item : presenter::DrawerItems(false))
+        DrawerButton(item.Kind)->setText(Qs(item.Text));
+    ButtonAppUpdate->setText(Qs(presenter::AppUpdateButtonText()));
     LabelPeltoName->clear();
     LabelPeltoName->setToolTip(QString());
     NameControls();
@@ -267,6 +268,19 @@ void TPuMainForm::DoException(TObject*, const std::exception& AException) {
 
 TPuMainForm::TRowControls& TPuMainForm::Row(TUpdateType UpdateType) {
     return FRows[UpdateType == utVersion ? 0 : UpdateType == utAirspace ? 1 : 2];
+}
+
+QPushButton* TPuMainForm::DrawerButton(presenter::EDrawerItem Item) const {
+    switch (Item) {
+    case presenter::EDrawerItem::Settings:
+        return SideButtonSettings;
+    case presenter::EDrawerItem::Help:
+        return SideButtonTroubleshooting;
+    case presenter::EDrawerItem::About:
+        return SideButtonAbout;
+    default:
+        return SideButtonExit;
+    }
 }
 
 void TPuMainForm::StartUpdate(TUpdateType UpdateType) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/gui/mainwindow/RowView.h"
+#include "app/presenter/DrawerItems.h"
+#include "app/presenter/TrayTexts.h"
 #include "foundation/Object.h"
 #include "foundation/PeltoTypes.h"
 #include "update/engine/ConnectThread.h"
@@ -167,7 +169,6 @@ class TPuMainForm : public QWidget {
     void SetWhatsNewText();
     void FitCancelButtons();
     void FitAirspaceTitle();
-    bool AnyMapsBusy() const;
 
     void StartUpdate(TUpdateType UpdateType);
     void CancelRowUpdate(TUpdateType UpdateType);
@@ -178,7 +179,7 @@ class TPuMainForm : public QWidget {
     void LabelWhatsNewClick();
     void ImagePeltoMouseUp(Qt::MouseButton Button, QPoint Position);
     // LogText: what the balloon tells of, in English, for the log.
-    void ShowUpdatesBalloon(const QString& Text, const std::string& LogText);
+    void ShowUpdatesBalloon(const presenter::TBalloon& Balloon);
     // Asks the package manager for the newer version, or says how to get it by hand.
     // Interactive: the user clicked for it; the automatic install asks for no password.
     void InstallAppUpdate(bool Interactive);
@@ -192,6 +193,7 @@ class TPuMainForm : public QWidget {
     void AppUpdateFinished(bool Success, bool Replaced, const std::string& Error);
 
     TRowControls& Row(TUpdateType UpdateType);
+    QPushButton* DrawerButton(presenter::EDrawerItem Item) const;
     TSessionDevice* SelectedEntry();
 
     TMainFormStart FStart;

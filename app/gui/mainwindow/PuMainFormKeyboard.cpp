@@ -4,6 +4,7 @@
 #include "app/gui/mainwindow/SideDrawer.h"
 #include "app/gui/mainwindow/TrayPresence.h"
 #include "app/gui/widgets/QtText.h"
+#include "app/presenter/DeviceChooser.h"
 #include "foundation/TrFormat.h"
 #include "foundation/Translate.h"
 
@@ -30,17 +31,12 @@ bool TakesFocus(const QWidget* Widget) {
 } // namespace
 
 void TPuMainForm::NameControls() {
-    // One literal per row, so that each is translated as a whole.
-    const std::string progress[] = {Tr("Software version progress"), Tr("Airspace progress"),
-                                    Tr("Vector maps progress")};
-    const std::string timeLeft[] = {Tr("Software version time left"), Tr("Airspace time left"),
-                                    Tr("Vector maps time left")};
-    const std::string cancel[] = {Tr("Cancel software update"), Tr("Cancel airspace update"),
-                                  Tr("Cancel maps update")};
-    for (size_t i = 0; i < FRows.size(); ++i) {
-        SetAccessibleName(FRows[i].Progress, Qs(progress[i]));
-        SetAccessibleName(FRows[i].ProgressText, Qs(timeLeft[i]));
-        SetAccessibleName(FRows[i].Corner, Qs(cancel[i]));
+    for (TUpdateType type : {utVersion, utAirspace, utMaps}) {
+        const TRowControls& row = Row(type);
+        const presenter::TRowLabels labels = presenter::RowLabels(type);
+        SetAccessibleName(row.Progress, Qs(labels.ProgressName));
+        SetAccessibleName(row.ProgressText, Qs(labels.TimeLeftName));
+        SetAccessibleName(row.Corner, Qs(labels.CancelName));
     }
     SetAccessibleName(ComboPelto, Qs(Tr("Pelto shown")));
     LabelWhatsNew->setAccessibleDescription(
@@ -51,7 +47,7 @@ void TPuMainForm::NameControls() {
     SidePanelButtonImage->setAccessibleDescription(
         Qs(Tr("Point at the handle or press F10 to open the menu")));
     const TPeltoInfo* dev = SelectedDevice();
-    SetAccessibleName(ImagePelto, Qs(dev ? dev->GetName() : Tr("No Pelto connected")));
+    SetAccessibleName(ImagePelto, Qs(presenter::DeviceNameText(dev)));
 }
 
 void TPuMainForm::ChainTabOrder() {
@@ -146,11 +142,7 @@ void TPuMainForm::showEvent(QShowEvent* Event) {
 }
 
 void TPuMainForm::UpdateTrayHint() {
-    std::string names;
-    for (const TSessionDevice& device : FSession.Devices())
-        names += (names.empty() ? "" : ", ") + device.Dev->GetName();
-    FTray->SetHint(
-        Qs(names.empty() ? Tr("No Pelto connected") : TrFormat("Pelto connected: %s", names)));
+    FTray->SetHint(Qs(presenter::TrayHint(FSession.Devices())));
 }
 
 } // namespace pelto::gui

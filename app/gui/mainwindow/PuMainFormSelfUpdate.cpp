@@ -5,10 +5,10 @@
 #include "app/gui/mainwindow/PuMainForm.h"
 #include "app/gui/mainwindow/TrayPresence.h"
 #include "app/gui/widgets/QtText.h"
+#include "app/presenter/AppUpdateOffer.h"
+#include "app/presenter/TrayTexts.h"
 #include "foundation/Format.h"
 #include "foundation/Log.h"
-#include "foundation/TrFormat.h"
-#include "net/platform/PackageRepository.h"
 #include "settings/PuSettings.h"
 
 #include <QCoreApplication>
@@ -16,7 +16,8 @@
 
 namespace pelto::gui {
 void TPuMainForm::AppUpdateReady(TObject*) {
-    if (FSettings->GetBoolean(SettingAutoUpdateApp) && !FPostInstall) {
+    if (presenter::InstallsAppUpdateUnasked(FSettings->GetBoolean(SettingAutoUpdateApp),
+                                            FPostInstall)) {
         InstallAppUpdate(false);
         return;
     }
@@ -29,8 +30,7 @@ void TPuMainForm::OfferAppUpdate(const QString& ToolTip) {
     RefreshView();
     if (FTray->Visible()) {
         const std::string version = FConThrd ? FConThrd->AvailableAppVersion() : std::string();
-        ShowUpdatesBalloon(Qs(TrFormat("New %s available", Tr("Pelto Updater"))),
-                           "Pelto Updater " + version);
+        ShowUpdatesBalloon(presenter::AppUpdateBalloon(version));
     }
 }
 
@@ -64,8 +64,7 @@ void TPuMainForm::InstallAppUpdate(bool Interactive) {
     if (!FSelfUpdate->CanInstall(reason)) {
         WriteLog(Format("PU version (%s) not installed: %s. %s", version, reason,
                         ManualUpdateAdvice(version)));
-        const QString advice = Qs(TrFormat("Pelto Updater %s is available; to install it: %s",
-                                           version, platform::InstallCommand));
+        const QString advice = Qs(presenter::AppUpdateAdviceText(version));
         // Asked for: the answer is the advice itself. Found by the program: it is announced
         // as a newer version the user is to install.
         if (Interactive) {
@@ -78,13 +77,13 @@ void TPuMainForm::InstallAppUpdate(bool Interactive) {
     }
     FAppUpdateAsked = Interactive;
     ButtonAppUpdate->setEnabled(false);
-    ButtonAppUpdate->setToolTip(Qs(Tr("Installing the new version...")));
+    ButtonAppUpdate->setToolTip(Qs(presenter::AppUpdateInstallingText(-1)));
     FSelfUpdate->Start(version, Interactive);
 }
 
 void TPuMainForm::AppUpdateProgress(int PercentDone) {
     if (PercentDone >= 0)
-        ButtonAppUpdate->setToolTip(Qs(TrFormat("Installing the new version: %d%%", PercentDone)));
+        ButtonAppUpdate->setToolTip(Qs(presenter::AppUpdateInstallingText(PercentDone)));
 }
 
 void TPuMainForm::AppUpdateFinished(bool Success, bool Replaced, const std::string& Error) {
@@ -103,7 +102,7 @@ void TPuMainForm::AppUpdateFinished(bool Success, bool Replaced, const std::stri
         RefreshView();
         return;
     }
-    const QString failure = Qs(TrFormat("The new version was not installed: %s", Error));
+    const QString failure = Qs(presenter::AppUpdateFailedText(Error));
     if (!FAppUpdateAsked) {
         // The install the program tried by itself failed: the newer version still waits.
         OfferAppUpdate(failure);

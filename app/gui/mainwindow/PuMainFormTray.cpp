@@ -5,8 +5,9 @@
 #include "app/gui/mainwindow/SideDrawer.h"
 #include "app/gui/mainwindow/TrayPresence.h"
 #include "app/gui/widgets/QtText.h"
+#include "app/presenter/DrawerItems.h"
+#include "app/presenter/TrayTexts.h"
 #include "foundation/Log.h"
-#include "foundation/TrFormat.h"
 #include "net/ServerConfig.h"
 
 #include <QApplication>
@@ -29,21 +30,6 @@ namespace pelto::gui {
 namespace {
 
 constexpr char ChangeLogPath[] = "/products/soarix-mobile/soarix-mobile-change-log/";
-
-// "Click here to update items: version, airspace and maps". Whole sentences, so that
-// each language can order its words.
-QString UpdatesMessage(const std::vector<std::string>& Names) {
-    std::string list;
-    for (size_t i = 0; i < Names.size(); ++i) {
-        if (i == 0)
-            list = Names[i];
-        else if (i + 1 == Names.size())
-            list = TrFormat("%s and %s", list, Names[i]);
-        else
-            list = TrFormat("%s, %s", list, Names[i]);
-    }
-    return Qs(TrFormat("Click here to update items: %s", list));
-}
 
 } // namespace
 
@@ -70,7 +56,10 @@ void TPuMainForm::TrayAvailabilityChanged(bool Available) {
 }
 
 void TPuMainForm::ShowExitInDrawer() {
-    SideButtonExit->setVisible(!FTray->Available());
+    const std::vector<presenter::TDrawerItem> items = presenter::DrawerItems(FTray->Available());
+    SideButtonExit->setVisible(std::any_of(items.begin(), items.end(), [](const auto& Item) {
+        return Item.Kind == presenter::EDrawerItem::Exit;
+    }));
 }
 
 void TPuMainForm::closeEvent(QCloseEvent* Event) {
@@ -151,10 +140,9 @@ void TPuMainForm::SendToTrayInit() {
     SendToTray();
 }
 
-void TPuMainForm::ShowUpdatesBalloon(const QString& Text, const std::string& LogText) {
-    // The log in English, whatever the language of the balloon.
-    WriteLog("Balloon: Updates for Pelto available: " + LogText);
-    FTray->ShowBalloon(Qs(Tr("Updates for Pelto available")), Text);
+void TPuMainForm::ShowUpdatesBalloon(const presenter::TBalloon& Balloon) {
+    WriteLog(Balloon.LogLine);
+    FTray->ShowBalloon(Qs(Balloon.Title), Qs(Balloon.Text));
     UpdateTrayHint();
 }
 
@@ -169,12 +157,10 @@ void TPuMainForm::DeviceConnected(TObject*, const TPeltoInfoList& ADevices) {
     if (!dev)
         return;
     WriteLog("Main window: device shown: " + dev->GetName());
-    std::vector<std::string> names;
-    for (TUpdateType type : {utVersion, utAirspace, utMaps})
-        if (dev->Update[type])
-            names.push_back(GetUpdateTypeName(type));
-    if (FTray->Visible() && !names.empty())
-        ShowUpdatesBalloon(UpdatesMessage(names), dev->GetName());
+    if (!FTray->Visible())
+        return;
+    if (const std::optional<presenter::TBalloon> balloon = presenter::DeviceUpdatesBalloon(*dev))
+        ShowUpdatesBalloon(*balloon);
 }
 
 void TPuMainForm::DeviceDisconnected(TObject*, const TPeltoInfoList& ADevices) {

@@ -5,6 +5,7 @@
 #include "app/gui/news/NewsPanel.h"
 #include "app/gui/widgets/QtText.h"
 #include "app/gui/widgets/TextFit.h"
+#include "app/presenter/DeviceChooser.h"
 #include "foundation/Translate.h"
 #include "update/engine/UpdateRules.h"
 
@@ -290,33 +291,29 @@ void TPuMainForm::FitCancelButtons() {
 
 TSessionDevice* TPuMainForm::SelectedEntry() {
     const std::span<TSessionDevice> devices = FSession.Devices();
-    if (devices.empty())
+    const std::optional<size_t> shown =
+        presenter::ShownIndex(devices.size(), ComboPelto->currentIndex());
+    if (!shown)
         return nullptr;
-    if (devices.size() == 1)
-        return &devices.front();
-    const int index = ComboPelto->currentIndex();
-    if (index >= 0 && index < static_cast<int>(devices.size()))
-        return &devices[static_cast<size_t>(index)];
-    const QSignalBlocker blocker(ComboPelto);
-    ComboPelto->setCurrentIndex(0);
-    return &devices.front();
+    const int index = static_cast<int>(*shown);
+    if (presenter::ChooserShown(devices.size()) && ComboPelto->currentIndex() != index) {
+        const QSignalBlocker blocker(ComboPelto);
+        ComboPelto->setCurrentIndex(index);
+    }
+    return &devices[*shown];
 }
 
 void TPuMainForm::RefreshView() {
     TPeltoInfo* dev = SelectedDevice();
-    SetShown(ButtonRepair, dev == nullptr);
-    if (!dev) {
-        HideDeviceCombo();
-        ShowRows(false);
-        SetNameText(LabelPeltoName, Tr("No Pelto connected"));
-        return;
-    }
-    ShowRows(true);
-    if (FSession.Devices().size() == 1)
-        HideDeviceCombo();
-    else
+    SetShown(ButtonRepair, presenter::RepairShown(dev));
+    ShowRows(dev != nullptr);
+    if (dev && presenter::ChooserShown(FSession.Devices().size()))
         ShowDeviceCombo();
-    SetNameText(LabelPeltoName, dev->GetName());
+    else
+        HideDeviceCombo();
+    SetNameText(LabelPeltoName, presenter::DeviceNameText(dev));
+    if (!dev)
+        return;
     for (TUpdateType type : RowTypes)
         ShowRowState(type);
 }
@@ -348,10 +345,8 @@ void TPuMainForm::ShowRowState(TUpdateType UpdateType) {
         if (UpdateType == utAirspace)
             FitAirspaceTitle();
     }
-    std::optional<TRowView> view = RowViewFor(*dev, UpdateType);
+    std::optional<TRowView> view = RowViewFor(*dev, UpdateType, FSession.Devices());
     if (view) {
-        if (UpdateType == utMaps && AnyMapsBusy())
-            view->ButtonEnabled = false;
         if (view != row.Shown) {
             HoldRowFocus(row, view->ButtonShown && view->ButtonEnabled,
                          view->CancelShown && view->CancelEnabled);
@@ -376,7 +371,7 @@ void TPuMainForm::ShowRowState(TUpdateType UpdateType) {
         }
     }
     if (UpdateType == utVersion)
-        ShowWhatsNew(dev->Update[utVersion] != nullptr);
+        ShowWhatsNew(presenter::WhatsNewShown(*dev));
 }
 
 void TPuMainForm::ShowWhatsNew(bool Shown) {
@@ -388,13 +383,6 @@ void TPuMainForm::ShowWhatsNew(bool Shown) {
     LabelWhatsNew->setVisible(Shown);
     LabelWhatsNew->setCursor(Shown ? Qt::PointingHandCursor : Qt::ArrowCursor);
     FitAirspaceTitle();
-}
-
-bool TPuMainForm::AnyMapsBusy() const {
-    const std::span<const TSessionDevice> devices = FSession.Devices();
-    return std::any_of(devices.begin(), devices.end(), [](const TSessionDevice& Device) {
-        return IsBusy(utMaps, Device.Dev->UpdProgress[utMaps].State);
-    });
 }
 
 void TPuMainForm::ShowDeviceCombo() {
@@ -421,8 +409,8 @@ void TPuMainForm::RebuildDeviceList() {
     {
         const QSignalBlocker blocker(ComboPelto);
         ComboPelto->clear();
-        for (const TSessionDevice& device : FSession.Devices())
-            ComboPelto->addItem(Qs(device.Dev->GetName()));
+        for (const std::string& item : presenter::ChooserItems(FSession.Devices()))
+            ComboPelto->addItem(Qs(item));
         ComboPelto->setCurrentIndex(-1);
     }
     for (const TSessionDevice& device : FSession.Devices())

@@ -1,37 +1,12 @@
 #pragma once
 
-#include "foundation/PeltoInfo.h"
-#include "foundation/PeltoTypes.h"
-
-#include <optional>
-#include <string>
+// The rows' rules are the presenter's; the window draws what they say under its own names.
+#include "app/presenter/RowView.h"
 
 namespace pelto::gui {
-
-// What one update row of the main window shows for a device, apart from its title.
-struct TRowView {
-    std::string Status;
-    bool ProgressShown = false;
-    int Percent = 0;
-    std::string ProgressText;
-    bool ButtonShown = false;
-    bool ButtonEnabled = true;
-    bool CancelShown = false;
-    bool CancelEnabled = true;
-
-    bool operator==(const TRowView&) const = default;
-};
-
-// The row's title: "Software version 5.9", "Airspace", "Vector maps".
-std::string RowTitle(const TPeltoInfo& Dev, TUpdateType Type);
-
-// The row for the state of Type on Dev. Empty when the row is to keep what it showed: a
-// state that speaks of an update the device holds no record of.
-std::optional<TRowView> RowViewFor(const TPeltoInfo& Dev, TUpdateType Type);
-
-// "%d min left" with the whole minutes of TimeLeft (days), or "Almost done" below one.
-std::string TimeLeftText(double TimeLeft);
-// A transfer rate in whole KB/s, halves rounded to the even neighbour.
-long KilobytesPerSecond(double TransferRate);
-
+using presenter::KilobytesPerSecond;
+using presenter::RowTitle;
+using presenter::RowViewFor;
+using presenter::TimeLeftText;
+using presenter::TRowView;
 } // namespace pelto::gui

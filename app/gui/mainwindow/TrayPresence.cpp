@@ -4,9 +4,8 @@
 #include "app/gui/mainwindow/StatusNotifierHost.h"
 #include "app/gui/platform/XEmbedTray.h"
 #include "app/gui/widgets/QtText.h"
+#include "app/presenter/TrayTexts.h"
 #include "foundation/Log.h"
-#include "foundation/TrFormat.h"
-#include "foundation/Translate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -158,16 +157,15 @@ void TTrayPresence::Mirror(QPushButton* Button) {
 }
 
 void TTrayPresence::UpdateCaptions() {
-    const std::string name = Tr("Pelto Updater");
     for (QAction* item : FMenu->actions()) {
         auto* button = qobject_cast<QPushButton*>(item->property(MirroredButton).value<QObject*>());
         if (button) {
             item->setText(button->text());
             item->setVisible(!button->isHidden());
         } else if (item == FOpenItem) {
-            item->setText(Qs(TrFormat("Open %s", name)));
+            item->setText(Qs(presenter::TrayOpenText()));
         } else {
-            item->setText(Qs(TrFormat("Exit %s", name)));
+            item->setText(Qs(presenter::TrayExitText()));
         }
     }
 }

@@ -1,4 +1,4 @@
-#include "app/gui/mainwindow/RowView.h"
+#include "app/presenter/RowView.h"
 
 #include "foundation/Format.h"
 #include "foundation/TrFormat.h"
@@ -12,7 +12,7 @@
 #include <cmath>
 #include <limits>
 
-namespace pelto::gui {
+namespace pelto::presenter {
 namespace {
 
 // The first words of a running transfer's status.
@@ -56,6 +56,21 @@ bool UpToDateUnchecked(const TPeltoInfo& Dev, TUpdateType Type) {
 }
 
 } // namespace
+
+TRowLabels RowLabels(TUpdateType Type) {
+    // One literal per row, so that each is translated as a whole.
+    switch (Type) {
+    case utVersion:
+        return {Tr("Update Pelto"), Tr("Cancel"), Tr("Software version progress"),
+                Tr("Software version time left"), Tr("Cancel software update")};
+    case utAirspace:
+        return {Tr("Update Airspace"), Tr("Cancel"), Tr("Airspace progress"),
+                Tr("Airspace time left"), Tr("Cancel airspace update")};
+    default:
+        return {Tr("Update Maps"), Tr("Cancel"), Tr("Vector maps progress"),
+                Tr("Vector maps time left"), Tr("Cancel maps update")};
+    }
+}
 
 std::string RowTitle(const TPeltoInfo& Dev, TUpdateType Type) {
     switch (Type) {
@@ -113,6 +128,24 @@ std::optional<TRowView> RowViewFor(const TPeltoInfo& Dev, TUpdateType Type) {
     return view;
 }
 
+std::optional<TRowView> RowViewFor(const TPeltoInfo& Dev, TUpdateType Type,
+                                   std::span<const TSessionDevice> Shown) {
+    std::optional<TRowView> view = RowViewFor(Dev, Type);
+    if (view && Type == utMaps && AnyMapsBusy(Shown))
+        view->ButtonEnabled = false;
+    return view;
+}
+
+bool AnyMapsBusy(std::span<const TSessionDevice> Shown) {
+    return std::any_of(Shown.begin(), Shown.end(), [](const TSessionDevice& Device) {
+        return Device.Dev && IsBusy(utMaps, Device.Dev->UpdProgress[utMaps].State);
+    });
+}
+
+bool WhatsNewShown(const TPeltoInfo& Dev) {
+    return Dev.Update[utVersion] != nullptr;
+}
+
 std::string TimeLeftText(double TimeLeft) {
     double minutes = std::trunc(TimeLeft * 24 * 60);
     // A figure from a worker: one that is no number shows nothing to count.
@@ -140,4 +173,4 @@ long KilobytesPerSecond(double TransferRate) {
     return rounded;
 }
 
-} // namespace pelto::gui
+} // namespace pelto::presenter
