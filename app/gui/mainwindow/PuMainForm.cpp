@@ -98,9 +98,8 @@ TPuMainForm::TPuMainForm(const TMainFormStart& Start) : FStart(Start) {
         FocusFirstControl();
     // 7.-8. Drawer and news (its feed is fetched with the first pass, below).
     InitSidePanel();
-    // 9. (the chooser hidden) came with the controls; 10.-11.
+    // 9. (the chooser hidden) and 11. (no "Update ready") came with the controls; 10.
     FDoUpdate = false;
-    ButtonAppUpdate->hide();
     FSession = {};
     // 12. The connection thread, made here and started with the news feed.
     StartConnection();

@@ -193,6 +193,9 @@ void TPuMainForm::CreateControls() {
     SideButtonExit = drawerButton("SideButtonExit", 192);
     ButtonAppUpdate = drawerButton("ButtonAppUpdate", 446);
     ButtonAppUpdate->setFont(Weighted(font(), QFont::Bold));
+    // Shown only with a new version at hand: hidden before its text is fitted, which then
+    // waits for its showing (its bold face is seen nowhere else at the start).
+    ButtonAppUpdate->hide();
     SidePanelButtonImage = new QLabel(content);
     SidePanelButtonImage->setObjectName("SidePanelButtonImage");
     SidePanelButtonImage->setGeometry(131, 224, 8, 41);

@@ -38,6 +38,7 @@ constexpr char SkipKey[] = "FitSkip";
 constexpr char RoomKey[] = "FitRoom";
 constexpr char GroupKey[] = "FitGroup";
 constexpr char MembersKey[] = "FitMembers";
+constexpr char PendingKey[] = "FitPending";
 constexpr int ButtonPadding = 3;
 
 bool Managed(const QWidget* Control) {
@@ -103,9 +104,11 @@ class TResizeWatcher : public QObject {
 
   protected:
     bool eventFilter(QObject* Object, QEvent* Event) override {
+        auto* widget = static_cast<QWidget*>(Object);
+        if (Event->type() == QEvent::Show && widget->property(PendingKey).toBool())
+            FitAny(widget);
         if (Event->type() != QEvent::Resize)
             return false;
-        auto* widget = static_cast<QWidget*>(Object);
         if (widget->property(FontKey).isValid())
             FitAny(widget);
         for (QWidget* child : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -339,8 +342,19 @@ std::vector<QWidget*> GroupOf(QWidget* Control) {
     return members;
 }
 
+// A control hidden on purpose, and of no group, is fitted as it shows: nobody sees it before,
+// and the window's start need not measure its texts (in a face of their own, or a combo box's
+// entries, whose list this makes). A group's members share a size whether they show or not.
+bool FittedAtShow(QWidget* Control) {
+    const bool later = Control->isHidden() &&
+                       Control->testAttribute(Qt::WA_WState_ExplicitShowHide) &&
+                       !Control->property(MembersKey).isValid();
+    Control->setProperty(PendingKey, later);
+    return later;
+}
+
 void FitAny(QWidget* Control) {
-    if (!Prepare(Control))
+    if (!Prepare(Control) || FittedAtShow(Control))
         return;
     const std::vector<QWidget*> members = GroupOf(Control);
     size_t step = 0;

@@ -352,6 +352,45 @@ class TextFitTest : public QObject {
         QCOMPARE(WholeText(button), QString("Abbrechen und schließen"));
         QCOMPARE(Misfit(button), QString());
     }
+
+    // A control hidden on purpose keeps its text as set until it shows, then fits as any
+    // other; one of a group is fitted with its group at once, shown or not.
+    void HiddenControlsFitAsTheyShow_data() {
+        QTest::addColumn<bool>("grouped");
+        QTest::newRow("alone") << false;
+        QTest::newRow("in a group") << true;
+    }
+    void HiddenControlsFitAsTheyShow() {
+        QFETCH(bool, grouped);
+        const QString whole = "Abbrechen und schließen";
+        QWidget parent;
+        parent.resize(300, 200);
+        parent.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        auto* label = new QLabel(whole, &parent);
+        label->setGeometry(0, 0, 40, 15);
+        auto* button = new QPushButton(whole, &parent);
+        button->setGeometry(0, 100, 45, 20);
+        auto* partner = new QPushButton("OK", &parent);
+        partner->setGeometry(100, 100, 45, 20);
+        if (grouped)
+            FitAsGroup("Hidden", {button, partner});
+        label->hide();
+        button->hide();
+        FitText(label);
+        FitText(button);
+        for (QWidget* control : std::initializer_list<QWidget*>{label, button}) {
+            const bool fitted = grouped && control == button;
+            QCOMPARE(WholeText(control), whole);
+            QCOMPARE(control->toolTip(), fitted ? whole : QString());
+            control->show();
+            QCOMPARE(control->toolTip(), whole);
+            QCOMPARE(WholeText(control), whole);
+            QCOMPARE(Misfit(control), QString());
+        }
+        QVERIFY(label->text().endsWith(QChar(0x2026)));
+        QVERIFY(button->text().endsWith(QChar(0x2026)));
+    }
 };
 
 QTEST_MAIN(TextFitTest)
