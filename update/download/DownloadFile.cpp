@@ -82,11 +82,12 @@ void GetInto(THttpClient& Http, TFileStream& File, TDownloadDummy& Tracker,
 // downloads in place; an earlier, shorter edition of the file also continues), copied. True
 // when the file under either name is whole already; Whole then names it. One HEAD tells the
 // resource's length (Online) for both names and for the range that continues the file.
-bool FindResumePoint(THttpClient& Http, const std::string& URL, const std::string& LocalFile,
+bool FindResumePoint(THttpClient& Http, const TConnectionSettings& Connection,
+                     const std::string& URL, const std::string& LocalFile,
                      const std::string& Partial, int64_t& ValidSize, int64_t& Online,
                      std::string& Whole) {
     ValidSize = 0;
-    Online = ResourceLength(Http, URL);
+    Online = ResourceLength(Http, Connection, URL);
     if (FileSizeOf(Partial) > 0 &&
         IsFileCompleteAt(Http, Online, Partial, ValidSize, ResumeBlockCount)) {
         Whole = Partial;
@@ -121,8 +122,8 @@ void PlaceDownload(const std::string& Partial, const std::string& LocalFile) {
 
 } // namespace
 
-TStatus DownloadFileWithLists(THttpClient& Http, const std::string& URL,
-                              const std::string& LocalFile,
+TStatus DownloadFileWithLists(THttpClient& Http, const TConnectionSettings& Connection,
+                              const std::string& URL, const std::string& LocalFile,
                               std::vector<TOnProgressEvent>* ProgressList,
                               std::vector<TOnEndEvent>* EndList, bool Resume) {
     TDownloadDummy tracker;
@@ -137,7 +138,7 @@ TStatus DownloadFileWithLists(THttpClient& Http, const std::string& URL,
     std::exception_ptr failure;
     bool placed = false;
     try {
-        ApplyConnectionSettings(Http);
+        ApplyConnectionSettings(Connection, Http);
         Http.URL = URL;
         Http.ContentRangeBegin.clear();
         Http.ContentRangeEnd.clear();
@@ -149,7 +150,8 @@ TStatus DownloadFileWithLists(THttpClient& Http, const std::string& URL,
         int64_t validSize = 0;
         if (Resume) {
             int64_t online = 0;
-            if (!FindResumePoint(Http, URL, LocalFile, partial, validSize, online, whole)) {
+            if (!FindResumePoint(Http, Connection, URL, LocalFile, partial, validSize, online,
+                                 whole)) {
                 tracker.FBytesTotal = online;
                 Http.RcvdStream = nullptr;
                 // Only a validator that the server gave for the partial file's first bytes:
@@ -221,7 +223,8 @@ TStatus DownloadFileWithLists(THttpClient& Http, const std::string& URL,
     return Fail(EFailure::LocalFile, Format("Download of %s failed", UrlWithoutLogin(URL)));
 }
 
-TStatus DownloadFile(THttpClient& Http, const std::string& URL, const std::string& LocalFile,
+TStatus DownloadFile(THttpClient& Http, const TConnectionSettings& Connection,
+                     const std::string& URL, const std::string& LocalFile,
                      const TOnProgressEvent& OnProgress, const TOnEndEvent& OnEnd, bool Resume) {
     std::vector<TOnProgressEvent> progressList;
     std::vector<TOnEndEvent> endList;
@@ -229,7 +232,7 @@ TStatus DownloadFile(THttpClient& Http, const std::string& URL, const std::strin
         progressList.push_back(OnProgress);
     if (OnEnd)
         endList.push_back(OnEnd);
-    return DownloadFileWithLists(Http, URL, LocalFile, &progressList, &endList, Resume);
+    return DownloadFileWithLists(Http, Connection, URL, LocalFile, &progressList, &endList, Resume);
 }
 
 } // namespace pelto

@@ -24,6 +24,7 @@ namespace pelto {
 
 class TComponentUSB;
 class THttpClient;
+struct TServerAccess;
 struct TServerConfig;
 
 using TConnectEvent = std::function<void(TObject* Sender, const TPeltoInfoList& Devices)>;
@@ -119,15 +120,16 @@ class TConnectThread : public TObject, public TWorkerThread, public IUpdateThrea
     // with has arrived, so that their rows tell without the device being plugged in again.
     void RecheckDevices(TLoopState& State, bool VersionsArrived);
     void DownloadVersionUpdates(const TPeltoInfoList& Devices, const TUpdateList& Updates,
-                                const TPeltoVersions& Versions);
+                                const TPeltoVersions& Versions, const TServerAccess& Access);
     // Devices seen before whose software installer could not be fetched (their record has
     // none, the row offers the update) get another try, so that the offer can be taken.
     void RetryVersionDownloads(const TPeltoInfoList& Devices, const TPeltoInfoList& NewDevices,
-                               const TPeltoVersions& Versions);
+                               const TPeltoVersions& Versions, const TServerAccess& Access);
     // One kind's installer for the devices that share its record; true when any of them
     // got DownloadVersionFinished.
     bool DownloadKind(TPeltoType Kind, const std::shared_ptr<TPeltoUpdateInfo>& Record,
-                      const TPeltoInfoList& Devices, const TPeltoVersions& Versions);
+                      const TPeltoInfoList& Devices, const TPeltoVersions& Versions,
+                      const TServerAccess& Access);
     std::vector<TOnProgressEvent> GetVersionProgressHandlers(const TPeltoInfoList& Devices);
     void StartThread(std::shared_ptr<TPeltoInfo> Dev, std::shared_ptr<TPeltoUpdateInfo> Upt,
                      const TOnEndEvent& AOnFinished);

@@ -11,6 +11,7 @@
 namespace pelto {
 
 class THttpClient;
+struct TServerAccess;
 
 // The records that the checks of one pass create, held by the pass until its end; those no
 // device holds then go with the list.
@@ -32,10 +33,10 @@ bool CheckVersionUpdate(TPeltoVersions Versions, TUpdateList& Updates, TPeltoInf
 bool CheckAirspaceUpdate(const std::vector<std::string>& Catalogue, TUpdateList& Updates,
                          TPeltoInfo& Dev);
 bool CheckFlarmUpdate(const std::string& LatestFlarm, TUpdateList& Updates, TPeltoInfo& Dev);
-// Http is the connection thread's client, used for the completeness test of each map file
-// found on a drive.
+// Http is the connection thread's client, used with the pass's Access for the completeness
+// test of each map file found on a drive.
 bool CheckMapsUpdate(const std::vector<std::string>& Catalogue, TUpdateList& Updates,
-                     TPeltoInfo& Dev, THttpClient& Http);
+                     TPeltoInfo& Dev, THttpClient& Http, const TServerAccess& Access);
 
 // The current local date and time as a day count from 1899-12-30 (fraction = time of day).
 double NowAsDateTime();

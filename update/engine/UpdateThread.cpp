@@ -60,6 +60,7 @@ void TUpdateThread::Ending() {
 }
 
 void TUpdateThread::Execute() {
+    FAccess = CurrentServerAccess();
     {
         std::lock_guard guard(FHttpLock);
         FHttp = std::make_unique<THttpClient>();

@@ -6,6 +6,7 @@
 #include "foundation/Result.h"
 #include "foundation/TransferEvents.h"
 #include "foundation/WorkerThread.h"
+#include "update/download/ServerAccess.h"
 
 #include <memory>
 #include <mutex>
@@ -113,6 +114,8 @@ class TUpdateThread : public TObject, public TWorkerThread {
     std::unique_ptr<TUpdateKeeper> FKeeper;
     std::unique_ptr<TDeviceStorage> FStorage;
 
+    // The servers as the thread read them when it began; its downloads all use this edition.
+    TServerAccess FAccess;
     mutable std::mutex FHttpLock;
     std::unique_ptr<THttpClient> FHttp;
 

@@ -2,6 +2,7 @@
 // Last-Modified): a partial file is continued only while the file online is the one it came
 // from, as far as a validator kept with it tells.
 #include "update/download/DownloadFile.h"
+#include "update/download/ServerAccess.h"
 
 #include "foundation/FileUtils.h"
 #include "net/http/HttpClient.h"
@@ -60,7 +61,9 @@ class DownloadFileNginxTest : public test::TempDataFolderTest {
         FServer = std::make_unique<test::Nginx>(FTemp.Path() + "/site", ServerLines);
     }
     bool Download() {
-        return DownloadFile(FHttp, FServer->Url("/file.bin"), FLocal, {}, {}, true).Ok();
+        return DownloadFile(FHttp, CurrentServerAccess().Connection, FServer->Url("/file.bin"),
+                            FLocal, {}, {}, true)
+            .Ok();
     }
     test::NginxRequest LastRequest() const { return FServer->Requests().back(); }
 

@@ -6,6 +6,7 @@
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
 #include "update/catalogues/MapCatalogue.h"
+#include "update/download/ServerAccess.h"
 #include "update/engine/UpdateChecks.h"
 
 #include <gtest/gtest.h>
@@ -216,7 +217,7 @@ TEST_F(UpdateChecksTest, MapsAreSkippedForOldSoftwareSmallOrMissingCards) {
     TPeltoInfo& pulled = NewDevice(otRegular, 5.12, gone);
     TPeltoInfo& activeSync = NewDevice(otRegular, 6.0, "0");
     for (TPeltoInfo* dev : {&old, &pulled, &activeSync}) {
-        CheckMapsUpdate(GetLatestMaps(), FUpdates, *dev, http);
+        CheckMapsUpdate(GetLatestMaps(), FUpdates, *dev, http, CurrentServerAccess());
         EXPECT_EQ(dev->Update[utMaps], nullptr);
         EXPECT_EQ(dev->UpdProgress[utMaps].State, usUpToDate);
     }
@@ -253,7 +254,7 @@ TEST_F(MapChecksTest, CompleteMapsAreKeptAndIncompleteOnesOffered) {
     fs::remove(FDrive.Path() + "/Maps/NorthAsia.cit");
 
     TPeltoInfo& dev = NewDevice(otRegular, 5.12, FDrive.Path());
-    CheckMapsUpdate(GetLatestMaps(), FUpdates, dev, FHttp);
+    CheckMapsUpdate(GetLatestMaps(), FUpdates, dev, FHttp, CurrentServerAccess());
     ASSERT_NE(dev.Update[utMaps], nullptr);
     EXPECT_EQ(dev.Update[utMaps]->UpdateFiles, (Names{"Africa.cit", "NorthAsia.cit"}));
     EXPECT_EQ(dev.UpdProgress[utMaps].State, usAvailable);
@@ -272,7 +273,7 @@ TEST_F(MapChecksTest, AllMapsCompleteGiveNoRecord) {
     for (const std::string& name : GetLatestMaps())
         Install(name, Online(name));
     TPeltoInfo& dev = NewDevice(otRegular, 5.12, FDrive.Path());
-    CheckMapsUpdate(GetLatestMaps(), FUpdates, dev, FHttp);
+    CheckMapsUpdate(GetLatestMaps(), FUpdates, dev, FHttp, CurrentServerAccess());
     EXPECT_EQ(dev.Update[utMaps], nullptr);
     EXPECT_TRUE(FUpdates.empty());
     EXPECT_EQ(dev.UpdProgress[utMaps].State, usUpToDate);
@@ -285,7 +286,7 @@ TEST_F(MapChecksTest, ACombinedMapBesideItsCompletePairOffersOneMapOfIt) {
         Install(name, Online(name));
     FDrive.WriteFile("europe_africa.cit", "combined");
     TPeltoInfo& dev = NewDevice(otRegular, 5.12, FDrive.Path());
-    CheckMapsUpdate(GetLatestMaps(), FUpdates, dev, FHttp);
+    CheckMapsUpdate(GetLatestMaps(), FUpdates, dev, FHttp, CurrentServerAccess());
     ASSERT_NE(dev.Update[utMaps], nullptr);
     EXPECT_EQ(dev.Update[utMaps]->UpdateFiles, Names{"Europe.cit"});
 
@@ -293,7 +294,7 @@ TEST_F(MapChecksTest, ACombinedMapBesideItsCompletePairOffersOneMapOfIt) {
     fs::remove(FDrive.Path() + "/Maps/Africa.cit");
     TPeltoInfo& partial = NewDevice(otRegular, 5.12, FDrive.Path());
     TUpdateList updates;
-    CheckMapsUpdate(GetLatestMaps(), updates, partial, FHttp);
+    CheckMapsUpdate(GetLatestMaps(), updates, partial, FHttp, CurrentServerAccess());
     ASSERT_NE(partial.Update[utMaps], nullptr);
     EXPECT_EQ(partial.Update[utMaps]->UpdateFiles, Names{"Africa.cit"});
     EndPass(updates);
@@ -303,7 +304,7 @@ TEST_F(MapChecksTest, AFailedCompletenessTestEndsTheWholeCheck) {
     Install("Europe.cit", Online("Europe.cit"));
     FServer.AddFault("/cit/Pelto6/Europe.cit", "status=500");
     TPeltoInfo& dev = NewDevice(otRegular, 5.12, FDrive.Path());
-    EXPECT_FALSE(CheckMapsUpdate(GetLatestMaps(), FUpdates, dev, FHttp));
+    EXPECT_FALSE(CheckMapsUpdate(GetLatestMaps(), FUpdates, dev, FHttp, CurrentServerAccess()));
     EXPECT_EQ(dev.Update[utMaps], nullptr);
     EXPECT_TRUE(FUpdates.empty());
     EXPECT_EQ(dev.UpdProgress[utMaps].State, usUpToDate);
