@@ -34,8 +34,10 @@ class IUpdateThreadOwner {
 // the device object, whose handlers hand over to the user-interface thread.
 class TUpdateThread : public TObject, public TWorkerThread {
   public:
-    // Neither Dev nor Upt is owned; both must outlive the thread.
-    TUpdateThread(IUpdateThreadOwner* Parent, TPeltoInfo* Dev, TPeltoUpdateInfo* Upt);
+    // The thread holds Dev and Upt until it is freed: a device reported gone, or a record
+    // dropped by its pass, lives on while the update still reports to it.
+    TUpdateThread(IUpdateThreadOwner* Parent, std::shared_ptr<TPeltoInfo> Dev,
+                  std::shared_ptr<TPeltoUpdateInfo> Upt);
     // Cancels a thread still running: aborts the request in progress, sets Terminated and
     // waits for Execute to return. On the user-interface thread the thread's hand-overs are
     // served meanwhile, so UpdateFinished still reaches the device. Never from the thread's
@@ -108,8 +110,8 @@ class TUpdateThread : public TObject, public TWorkerThread {
     TUpdProgress& Progress();
 
     IUpdateThreadOwner* FParent;
-    TPeltoInfo* FDev;
-    TPeltoUpdateInfo* FUpt;
+    const std::shared_ptr<TPeltoInfo> FDev;
+    const std::shared_ptr<TPeltoUpdateInfo> FUpt;
     // What the update replaces, kept; outlives the storage that reports to it.
     std::unique_ptr<TUpdateKeeper> FKeeper;
     std::unique_ptr<TDeviceStorage> FStorage;

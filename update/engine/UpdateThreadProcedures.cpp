@@ -187,7 +187,7 @@ TStatus TUpdateThread::UpdateFlarm() {
     const std::string name = FUpt->UpdateFiles.front();
     const std::string local = Joined(MadeFolder(FDev->GetDownloadFolder(utFlarm)), name);
     if (TStatus fetched = DownloadForDevice(
-            *Http(), FAccess.Connection, FDev, GetFlarmFileUrl(FAccess.Servers, name), local,
+            *Http(), FAccess.Connection, FDev.get(), GetFlarmFileUrl(FAccess.Servers, name), local,
             &TPeltoInfo::DownloadFlarmProgress, &TPeltoInfo::DownloadFlarmFinished, false,
             [this] { return Terminated(); });
         !fetched)
@@ -254,7 +254,7 @@ TStatus TUpdateThread::UpdateMaps() {
         const std::string local = Joined(MadeFolder(FDev->GetDownloadFolder(utMaps)), name);
         Synchronize([&] { FDev->UpdProgress[utMaps].FileIndex = static_cast<int32_t>(i); });
         if (TStatus fetched = DownloadForDevice(
-                *Http(), FAccess.Connection, FDev, GetMapUrl(FAccess.Servers, name), local,
+                *Http(), FAccess.Connection, FDev.get(), GetMapUrl(FAccess.Servers, name), local,
                 &TPeltoInfo::DownloadMapsProgress, &TPeltoInfo::DownloadMapsFinished, true,
                 [this] { return Terminated(); });
             !fetched) {
