@@ -77,6 +77,14 @@ void GetInto(THttpClient& Http, TFileStream& File, TDownloadDummy& Tracker,
     throw EHttpError("The server does not answer ranges consistently");
 }
 
+// A validator that cannot be kept leaves a later resume with the tail's check alone (no
+// If-Range), as before validators were kept: the download itself goes on, and the log
+// says why.
+void KeepValidator(const std::string& Partial, const std::string& Validator) {
+    if (const TStatus kept = StoreValidator(Partial, Validator); !kept)
+        WriteLog(kept.Reason());
+}
+
 // Where a resumed download goes on, in Partial (held by this call): its own bytes when their
 // tail matches the resource, else those of LocalFile (an older version of this program wrote
 // downloads in place; an earlier, shorter edition of the file also continues), copied. True
@@ -104,7 +112,7 @@ bool FindResumePoint(THttpClient& Http, const TConnectionSettings& Connection,
     if (localValid != 0 &&
         std::filesystem::copy_file(PathFromUtf8(LocalFile), PathFromUtf8(Partial),
                                    std::filesystem::copy_options::overwrite_existing, error)) {
-        StoreValidator(Partial, ""); // nobody knows which answer those bytes came from
+        KeepValidator(Partial, ""); // nobody knows which answer those bytes came from
         ValidSize = localValid;
     }
     return false;
@@ -176,7 +184,7 @@ TStatus DownloadFileWithLists(THttpClient& Http, const TConnectionSettings& Conn
             // rest only of the file those bytes belong to.
             // A fresh start too: a validator of earlier bytes never stays beside new ones.
             const auto keepValidator = [&] {
-                StoreValidator(partial, AnswerValidator(Http.RcvdHeader()));
+                KeepValidator(partial, AnswerValidator(Http.RcvdHeader()));
             };
             GetInto(Http, file, tracker, Resume ? std::optional<int64_t>(validSize) : std::nullopt,
                     keepValidator);
@@ -185,7 +193,7 @@ TStatus DownloadFileWithLists(THttpClient& Http, const TConnectionSettings& Conn
             whole = partial;
         }
         if (whole == partial) {
-            StoreValidator(partial, {});
+            KeepValidator(partial, {});
             PlaceDownload(partial, LocalFile);
             placed = true;
         }
