@@ -104,7 +104,7 @@ class TUpdateThread : public TObject, public TWorkerThread {
     TStatus RunProcedure();
     // Makes the software folders and finds what a repair must write; false when the
     // software folder cannot be made.
-    bool CheckForRepair(TPeltoType Kind, bool& NeedMarker, bool& NeedExecutable);
+    [[nodiscard]] bool CheckForRepair(TPeltoType Kind, bool& NeedMarker, bool& NeedExecutable);
     TOnProgressEvent Bound(void (TUpdateThread::*Handler)(TObject*, uint8_t, double, double));
     TTerminatedQueryEvent TerminatedQuery();
     TUpdProgress& Progress();

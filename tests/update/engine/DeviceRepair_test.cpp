@@ -65,7 +65,7 @@ class DeviceRepairTest : public test::BothConnectionsTest {
         TFound found;
         if (ActiveSync()) {
             if (RapiConnect(1000)) {
-                ReadDeviceVersionInfo(found.Version, found.Kind);
+                EXPECT_TRUE(ReadDeviceVersionInfo(found.Version, found.Kind));
                 RapiDisconnect();
             }
             return found;
