@@ -15,6 +15,7 @@
 #include "tests/support/VendorServer.h"
 #include "update/download/DownloadFile.h"
 #include "update/download/PartialDownload.h"
+#include "update/download/ServerAccess.h"
 
 #include <algorithm>
 #include <chrono>
@@ -90,7 +91,7 @@ void DownloadFrom(const std::string& Server, const std::string& Url, const std::
         BestOfBoth([&] { return Run("curl -s -f -o '" + Target + "' '" + Url + "'"); },
                    [&] {
                        return DownloadFile(
-                                  http, Url, Target,
+                                  http, CurrentServerAccess().Connection, Url, Target,
                                   [&](TObject*, uint8_t, double, double) { ++progressCalls; },
                                   nullptr, false) &&
                               SizeOf(Target) == static_cast<int64_t>(Bytes);
@@ -138,7 +139,8 @@ void BenchResume(const test::TempFolder& Temp) {
         server.Clear();
         server.AddFault("/file.bin", "cut=" + std::to_string(cut) + "&times=1");
         // Meant to fail: the cut leaves a partial file.
-        (void)DownloadFile(http, server.Url("/file.bin"), target, nullptr, nullptr, false);
+        (void)DownloadFile(http, CurrentServerAccess().Connection, server.Url("/file.bin"), target,
+                           nullptr, nullptr, false);
         // What the cut left for a resume, beside the file.
         const std::string partial = PartialDownloadOf(target);
         int64_t had = SizeOf(partial);
@@ -151,8 +153,9 @@ void BenchResume(const test::TempFolder& Temp) {
             file.seekp(had - damaged);
             file.write(zeros.data(), damaged);
         }
-        const bool ok =
-            DownloadFile(http, server.Url("/file.bin"), target, nullptr, nullptr, true).Ok();
+        const bool ok = DownloadFile(http, CurrentServerAccess().Connection,
+                                     server.Url("/file.bin"), target, nullptr, nullptr, true)
+                            .Ok();
         const std::string last = server.Requests().back(); // "GET /file.bin bytes=S-..."
         const size_t eq = last.find("bytes=");
         const int64_t start = eq == std::string::npos ? 0 : std::atoll(last.c_str() + eq + 6);

@@ -51,7 +51,7 @@ class TDeviceStorage {
     // whose root is gone gets nothing.
     [[nodiscard]] virtual bool MakeFolder(std::string_view Folder) = 0;
     // Deletes a file; on a drive only a file itself, never a link.
-    virtual bool Delete(const std::string& Entry) = 0;
+    [[nodiscard]] virtual bool Delete(const std::string& Entry) = 0;
     // Copies a local file to Destination block by block, with progress on the user-interface
     // thread and TerminatedQuery asked between blocks (either may be unassigned). A copy
     // that fails leaves nothing under Destination; on a drive the file appears under its

@@ -17,7 +17,7 @@ enum class TPeMachineCheck {
 // returns its raw VS_VERSIONINFO block. Every offset, count and length taken from the
 // file is checked; a malformed, truncated, looping or oversized structure gives false.
 // Reason, when given, gets why a file was refused.
-bool ReadPeVersionBlock(IRandomAccessSource& Source, TPeMachineCheck Check,
-                        std::vector<uint8_t>& Block, std::string* Reason = nullptr);
+[[nodiscard]] bool ReadPeVersionBlock(IRandomAccessSource& Source, TPeMachineCheck Check,
+                                      std::vector<uint8_t>& Block, std::string* Reason = nullptr);
 
 } // namespace pelto

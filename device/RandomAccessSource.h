@@ -11,7 +11,7 @@ class IRandomAccessSource {
   public:
     virtual ~IRandomAccessSource() = default;
     // Reads exactly Length bytes at Offset; false when that many cannot be read.
-    virtual bool ReadAt(uint64_t Offset, void* Buffer, size_t Length) = 0;
+    [[nodiscard]] virtual bool ReadAt(uint64_t Offset, void* Buffer, size_t Length) = 0;
 };
 
 } // namespace pelto

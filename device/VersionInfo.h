@@ -18,15 +18,16 @@ struct TVersionStrings {
 
 // Looks up \StringFileInfo\040904B0\ProductVersion and \InternalName in a VS_VERSIONINFO
 // block. False when the block is malformed or has no ProductVersion.
-bool QueryVersionStrings(const std::vector<uint8_t>& Block, TVersionStrings& Strings);
+[[nodiscard]] bool QueryVersionStrings(const std::vector<uint8_t>& Block, TVersionStrings& Strings);
 
 // True when the block identifies a Pelto (version > 0 and a known kind). Version and Kind
 // keep what was found even when the result is false.
-bool ParseVersionBlock(const std::vector<uint8_t>& Block, double& Version, TPeltoType& Kind,
-                       std::string* Reason = nullptr);
+[[nodiscard]] bool ParseVersionBlock(const std::vector<uint8_t>& Block, double& Version,
+                                     TPeltoType& Kind, std::string* Reason = nullptr);
 
 // The same for a local executable.
-bool ReadFileVersionInfo(const std::string& FileName, double& Version, TPeltoType& Kind);
+[[nodiscard]] bool ReadFileVersionInfo(const std::string& FileName, double& Version,
+                                       TPeltoType& Kind);
 
 // "5, 12, 0, 1380" and "5.12.0.1380" give 5.12; texts with fewer than two points give 0.
 double VersionTextToNumber(std::string_view Text);

@@ -17,8 +17,4 @@ void ApplyConnectionSettings(const TConnectionSettings& Settings, THttpClient& H
     Http.LowSpeedTime = Settings.LowSpeedTime;
 }
 
-void ApplyConnectionSettings(THttpClient& Http) {
-    ApplyConnectionSettings(ConnectionSettingsFor(GetServerConfig()), Http);
-}
-
 } // namespace pelto

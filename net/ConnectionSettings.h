@@ -26,7 +26,4 @@ TConnectionSettings ConnectionSettingsFor(const TServerConfig& Config);
 // Puts Settings on the client before a request.
 void ApplyConnectionSettings(const TConnectionSettings& Settings, THttpClient& Http);
 
-// The same with the settings as they are now (GetServerConfig).
-void ApplyConnectionSettings(THttpClient& Http);
-
 } // namespace pelto

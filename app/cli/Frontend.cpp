@@ -180,7 +180,9 @@ void TFrontend::StartWanted(TSessionDevice& Device) {
 void TFrontend::StartUpdate(TSessionDevice& Device, TUpdateType Kind) {
     const TPeltoInfo& dev = *Device.Dev;
     Print(Format("Updating %s of %s", KindWord(Kind), dev.GetName()));
-    FSession.Start(*FConn, Device, Kind, [this](const TSessionEnd& End) { UpdateEnded(End); });
+    // Only a Startable kind comes here, which has its record: the start cannot be refused.
+    (void)FSession.Start(*FConn, Device, Kind,
+                         [this](const TSessionEnd& End) { UpdateEnded(End); });
     // The start is no change to report.
     FPrinted[&dev].Last[Kind] = dev.UpdProgress[Kind].State;
 }

@@ -185,8 +185,9 @@ void TStation::StartPending() {
             TStationEvent event = DeviceEvent(*device.Dev, "update-started");
             event.Set("PELTO_UPDATE", KindWord(type));
             Emit(event, false);
-            FSession.Start(*FConn, device, type,
-                           [this](const TSessionEnd& End) { UpdateEnded(End); });
+            // Startable above: the kind has its record, so the start cannot be refused.
+            (void)FSession.Start(*FConn, device, type,
+                                 [this](const TSessionEnd& End) { UpdateEnded(End); });
         }
     }
 }

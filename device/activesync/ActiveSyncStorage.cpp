@@ -49,8 +49,10 @@ class TActiveSyncStorage : public TDeviceStorage {
                                                        TerminatedQuery);
         // A copy that fails leaves what it wrote: a truncated file must not stay on the
         // device under its final name. (A source that cannot be read touches nothing.)
+        // The copy's failure is what the caller hears; a file the device will not delete
+        // either adds nothing to it.
         if (!ok && FileExists(Source))
-            RapiDeleteFile(destination, false);
+            (void)RapiDeleteFile(destination, false);
         return ok;
     }
 

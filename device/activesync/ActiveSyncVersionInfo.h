@@ -9,9 +9,9 @@ namespace pelto {
 // false (with Version 0 and Kind otUnknown unless a block was parsed) on any failure.
 
 // Walks the executable in place with remote reads. Only ARM Thumb and i386 executables.
-bool ReadDeviceVersionInfo(double& Version, TPeltoType& Kind);
+[[nodiscard]] bool ReadDeviceVersionInfo(double& Version, TPeltoType& Kind);
 // Copies the executable to MSOARIX.EXE in the application data folder, reads that copy and
 // deletes it again.
-bool ReadDeviceVersionInfoByCopy(double& Version, TPeltoType& Kind);
+[[nodiscard]] bool ReadDeviceVersionInfoByCopy(double& Version, TPeltoType& Kind);
 
 } // namespace pelto

@@ -13,7 +13,7 @@ bool RapiLoaded();
 const TRapiFunctions& RapiFunctions();
 
 // Opens a Remote API session for this thread, waiting at most TimeoutMs for the device.
-bool RapiConnect(int TimeoutMs);
+[[nodiscard]] bool RapiConnect(int TimeoutMs);
 // Closes this thread's session.
 bool RapiDisconnect() noexcept;
 

@@ -18,13 +18,13 @@ class TRapiFile {
     TRapiFile& operator=(const TRapiFile&) = delete;
 
     // DevicePath is a full device path (\ResidentFlash\...), UTF-8.
-    bool Open(const std::string& DevicePath, uint32_t Access, uint32_t ShareMode,
-              uint32_t Disposition);
+    [[nodiscard]] bool Open(const std::string& DevicePath, uint32_t Access, uint32_t ShareMode,
+                            uint32_t Disposition);
     bool IsOpen() const { return FHandle != RAPI_INVALID_HANDLE; }
     void Close() noexcept;
 
     // Up to Length bytes at the file position; false when the call fails.
-    bool Read(void* Buffer, uint32_t Length, uint32_t& BytesRead);
+    [[nodiscard]] bool Read(void* Buffer, uint32_t Length, uint32_t& BytesRead);
     [[nodiscard]] bool Write(const void* Buffer, uint32_t Length, uint32_t& BytesWritten);
     // Moves to Offset from the start; offsets past 2 GiB cannot be reached.
     [[nodiscard]] bool Seek(uint64_t Offset);

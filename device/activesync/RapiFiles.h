@@ -21,7 +21,7 @@ bool IsActiveSyncPath(std::string_view Path);
 bool RapiFileExists(std::string_view Path, bool Connect);
 // A file or folder of that name exists.
 bool RapiPathExists(std::string_view Path, bool Connect);
-bool RapiDeleteFile(std::string_view Path, bool Connect);
+[[nodiscard]] bool RapiDeleteFile(std::string_view Path, bool Connect);
 // Creates every missing folder of the path, parents first.
 [[nodiscard]] bool RapiForceDirectories(std::string_view Path, bool Connect);
 // Device paths of the entries of Folder whose names match Mask, sub-folders included, in

@@ -262,7 +262,8 @@ TEST_F(PeVersionResourceTest, RandomDamageIsSurvived) {
                 EXPECT_LE(block.size(), 0xFFFFu);
                 double version = 0;
                 TPeltoType kind = otUnknown;
-                ParseVersionBlock(block, version, kind);
+                // Any answer will do: the block is garbage, and only a crash would be wrong.
+                (void)ParseVersionBlock(block, version, kind);
             }
         }
     }

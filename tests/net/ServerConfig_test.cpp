@@ -6,6 +6,7 @@
 #include "update/catalogues/CatalogueFetch.h"
 #include "update/download/DownloadAddresses.h"
 #include "update/download/DownloadFile.h"
+#include "update/download/ServerAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -174,10 +175,12 @@ TEST_F(ServerConfigTest, FailedRequestsLogTheAddressWithoutItsLogin) {
             WriteConfig("vendor=" + c.Value + "\n");
         }
         ReloadServerConfig();
-        EXPECT_FALSE(FetchCatalogue(CatalogueFetchFor(GetServerConfig()), GetVersionListUrl()));
+        EXPECT_FALSE(FetchCatalogue(CatalogueFetchFor(GetServerConfig()),
+                                    GetVersionListUrl(GetServerConfig())));
         THttpClient http;
-        EXPECT_FALSE(DownloadFile(http, GetFlarmFileUrl("20240601.fln"), FTemp.Path() + "/x.fln",
-                                  nullptr, nullptr, false));
+        EXPECT_FALSE(DownloadFile(http, CurrentServerAccess().Connection,
+                                  GetFlarmFileUrl(GetServerConfig(), "20240601.fln"),
+                                  FTemp.Path() + "/x.fln", nullptr, nullptr, false));
         const std::string log = LogText();
         EXPECT_NE(log.find("Fetch of http://"), std::string::npos) << log;
         EXPECT_NE(log.find("Download of http://"), std::string::npos) << log;

@@ -3,6 +3,7 @@
 #include "foundation/PeltoInfo.h"
 #include "tests/support/DispatcherThread.h"
 #include "tests/support/OwnedUpdateInfo.h"
+#include "tests/support/Unowned.h"
 #include "update/engine/UpdateThread.h"
 
 #include <chrono>
@@ -42,7 +43,7 @@ class UpdateRun : public IUpdateThreadOwner {
 
     // Starts the thread; it is freed by Cancel or with this run.
     void Start() {
-        Thread = std::make_unique<TUpdateThread>(this, &FDev, &FUpt);
+        Thread = std::make_unique<TUpdateThread>(this, Unowned(FDev), Unowned(FUpt));
         Thread->OnFinished = [this](TObject*, bool Success) {
             FinishedOnUi = FUi.IsDispatcherThread();
             Result = Success;

@@ -6,7 +6,8 @@
 namespace pelto {
 
 std::vector<std::string> GetLatestAirspaces(const TCatalogueFetch& Fetch) {
-    const TResult<std::string> body = FetchCatalogue(Fetch, GetAirspaceCatalogueUrl(), caTextFile);
+    const TResult<std::string> body =
+        FetchCatalogue(Fetch, GetAirspaceCatalogueUrl(Fetch.Servers), caTextFile);
     if (!body)
         return {};
     return AirspaceListFromText(body.Value());

@@ -12,7 +12,7 @@ namespace pelto {
 TCatalogueFetch CatalogueFetchFor(const TServerConfig& Config, TRequestCancel* Cancel) {
     return TCatalogueFetch{std::chrono::steady_clock::now() +
                                std::chrono::seconds(Config.RefreshLimit),
-                           ConnectionSettingsFor(Config), Cancel};
+                           ConnectionSettingsFor(Config), Config, Cancel};
 }
 
 TResult<std::string> FetchCatalogue(const TCatalogueFetch& Fetch, const std::string& URL,

@@ -2,6 +2,7 @@
 
 #include "foundation/Result.h"
 #include "net/ConnectionSettings.h"
+#include "net/ServerConfig.h"
 
 #include <chrono>
 #include <cstddef>
@@ -10,7 +11,6 @@
 namespace pelto {
 
 class TRequestCancel;
-struct TServerConfig;
 
 // Largest catalogue body accepted; a longer one fails the fetch.
 constexpr size_t CatalogueSizeLimit = size_t{4} * 1024 * 1024;
@@ -23,6 +23,7 @@ constexpr size_t CatalogueSizeLimit = size_t{4} * 1024 * 1024;
 struct TCatalogueFetch {
     std::chrono::steady_clock::time_point Deadline;
     TConnectionSettings Connection;
+    TServerConfig Servers;            // where the catalogues are
     TRequestCancel* Cancel = nullptr; // nullptr: none
 };
 

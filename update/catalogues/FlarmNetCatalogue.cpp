@@ -6,7 +6,7 @@
 namespace pelto {
 
 std::string GetLatestFlarmFile(const TCatalogueFetch& Fetch) {
-    const TResult<std::string> page = FetchCatalogue(Fetch, GetFlarmPageUrl());
+    const TResult<std::string> page = FetchCatalogue(Fetch, GetFlarmPageUrl(Fetch.Servers));
     if (!page)
         return {};
     return FlarmFileFromPage(page.Value());

@@ -11,7 +11,8 @@ bool GetLatestVersions(const TCatalogueFetch& Fetch, TPeltoVersions& Versions,
                        std::string& AppVersion) {
     Versions.fill(0);
     AppVersion.clear();
-    const TResult<std::string> body = FetchCatalogue(Fetch, GetVersionListUrl(), caTextFile);
+    const TResult<std::string> body =
+        FetchCatalogue(Fetch, GetVersionListUrl(Fetch.Servers), caTextFile);
     if (!body)
         return false;
     std::istringstream stream(body.Value());

@@ -12,7 +12,7 @@ namespace pelto {
 // vendor's version list, fetched within the refresh Fetch. Both are cleared first; true when the
 // list was fetched and all three software versions converted (those converted before a failure keep
 // their values).
-bool GetLatestVersions(const TCatalogueFetch& Fetch, TPeltoVersions& Versions,
-                       std::string& AppVersion);
+[[nodiscard]] bool GetLatestVersions(const TCatalogueFetch& Fetch, TPeltoVersions& Versions,
+                                     std::string& AppVersion);
 
 } // namespace pelto

@@ -17,31 +17,31 @@ std::string WithSegment(const std::string& Base, const std::string& Folder,
 
 } // namespace
 
-std::string GetVersionListUrl() {
-    return GetServerConfig().Web + "/current_versions.tmpl";
+std::string GetVersionListUrl(const TServerConfig& Servers) {
+    return Servers.Web + "/current_versions.tmpl";
 }
 
-std::string GetAirspaceCatalogueUrl() {
-    return GetServerConfig().Cache + "/airspace/airspaces.txt";
+std::string GetAirspaceCatalogueUrl(const TServerConfig& Servers) {
+    return Servers.Cache + "/airspace/airspaces.txt";
 }
 
-std::string GetFlarmPageUrl() {
-    return GetServerConfig().FlarmNet + "/files/lxfile.php";
+std::string GetFlarmPageUrl(const TServerConfig& Servers) {
+    return Servers.FlarmNet + "/files/lxfile.php";
 }
 
-std::string GetAirspaceUrl(const std::string& Name) {
-    return WithSegment(GetServerConfig().Cache, "/airspace/", Name);
+std::string GetAirspaceUrl(const TServerConfig& Servers, const std::string& Name) {
+    return WithSegment(Servers.Cache, "/airspace/", Name);
 }
 
-std::string GetFlarmFileUrl(const std::string& Name) {
-    return WithSegment(GetServerConfig().FlarmNet, "/files/", Name);
+std::string GetFlarmFileUrl(const TServerConfig& Servers, const std::string& Name) {
+    return WithSegment(Servers.FlarmNet, "/files/", Name);
 }
 
-std::string GetMapUrl(const std::string& Name) {
-    return WithSegment(GetServerConfig().Download2, "/cit/Pelto6/", Name);
+std::string GetMapUrl(const TServerConfig& Servers, const std::string& Name) {
+    return WithSegment(Servers.Download2, "/cit/Pelto6/", Name);
 }
 
-std::string GetUpdaterUrl(TPeltoType Kind) {
+std::string GetUpdaterUrl(const TServerConfig& Servers, TPeltoType Kind) {
     const char* folder = nullptr;
     switch (Kind) {
     case otRegular:
@@ -56,7 +56,7 @@ std::string GetUpdaterUrl(TPeltoType Kind) {
     default:
         return {};
     }
-    return GetServerConfig().Download + folder + "/" + std::string(InstallerName);
+    return Servers.Download + folder + "/" + std::string(InstallerName);
 }
 
 } // namespace pelto

@@ -77,16 +77,25 @@ void GetInto(THttpClient& Http, TFileStream& File, TDownloadDummy& Tracker,
     throw EHttpError("The server does not answer ranges consistently");
 }
 
+// A validator that cannot be kept leaves a later resume with the tail's check alone (no
+// If-Range), as before validators were kept: the download itself goes on, and the log
+// says why.
+void KeepValidator(const std::string& Partial, const std::string& Validator) {
+    if (const TStatus kept = StoreValidator(Partial, Validator); !kept)
+        WriteLog(kept.Reason());
+}
+
 // Where a resumed download goes on, in Partial (held by this call): its own bytes when their
 // tail matches the resource, else those of LocalFile (an older version of this program wrote
 // downloads in place; an earlier, shorter edition of the file also continues), copied. True
 // when the file under either name is whole already; Whole then names it. One HEAD tells the
 // resource's length (Online) for both names and for the range that continues the file.
-bool FindResumePoint(THttpClient& Http, const std::string& URL, const std::string& LocalFile,
+bool FindResumePoint(THttpClient& Http, const TConnectionSettings& Connection,
+                     const std::string& URL, const std::string& LocalFile,
                      const std::string& Partial, int64_t& ValidSize, int64_t& Online,
                      std::string& Whole) {
     ValidSize = 0;
-    Online = ResourceLength(Http, URL);
+    Online = ResourceLength(Http, Connection, URL);
     if (FileSizeOf(Partial) > 0 &&
         IsFileCompleteAt(Http, Online, Partial, ValidSize, ResumeBlockCount)) {
         Whole = Partial;
@@ -103,7 +112,7 @@ bool FindResumePoint(THttpClient& Http, const std::string& URL, const std::strin
     if (localValid != 0 &&
         std::filesystem::copy_file(PathFromUtf8(LocalFile), PathFromUtf8(Partial),
                                    std::filesystem::copy_options::overwrite_existing, error)) {
-        StoreValidator(Partial, ""); // nobody knows which answer those bytes came from
+        KeepValidator(Partial, ""); // nobody knows which answer those bytes came from
         ValidSize = localValid;
     }
     return false;
@@ -121,8 +130,8 @@ void PlaceDownload(const std::string& Partial, const std::string& LocalFile) {
 
 } // namespace
 
-TStatus DownloadFileWithLists(THttpClient& Http, const std::string& URL,
-                              const std::string& LocalFile,
+TStatus DownloadFileWithLists(THttpClient& Http, const TConnectionSettings& Connection,
+                              const std::string& URL, const std::string& LocalFile,
                               std::vector<TOnProgressEvent>* ProgressList,
                               std::vector<TOnEndEvent>* EndList, bool Resume) {
     TDownloadDummy tracker;
@@ -137,7 +146,7 @@ TStatus DownloadFileWithLists(THttpClient& Http, const std::string& URL,
     std::exception_ptr failure;
     bool placed = false;
     try {
-        ApplyConnectionSettings(Http);
+        ApplyConnectionSettings(Connection, Http);
         Http.URL = URL;
         Http.ContentRangeBegin.clear();
         Http.ContentRangeEnd.clear();
@@ -149,7 +158,8 @@ TStatus DownloadFileWithLists(THttpClient& Http, const std::string& URL,
         int64_t validSize = 0;
         if (Resume) {
             int64_t online = 0;
-            if (!FindResumePoint(Http, URL, LocalFile, partial, validSize, online, whole)) {
+            if (!FindResumePoint(Http, Connection, URL, LocalFile, partial, validSize, online,
+                                 whole)) {
                 tracker.FBytesTotal = online;
                 Http.RcvdStream = nullptr;
                 // Only a validator that the server gave for the partial file's first bytes:
@@ -174,7 +184,7 @@ TStatus DownloadFileWithLists(THttpClient& Http, const std::string& URL,
             // rest only of the file those bytes belong to.
             // A fresh start too: a validator of earlier bytes never stays beside new ones.
             const auto keepValidator = [&] {
-                StoreValidator(partial, AnswerValidator(Http.RcvdHeader()));
+                KeepValidator(partial, AnswerValidator(Http.RcvdHeader()));
             };
             GetInto(Http, file, tracker, Resume ? std::optional<int64_t>(validSize) : std::nullopt,
                     keepValidator);
@@ -183,7 +193,7 @@ TStatus DownloadFileWithLists(THttpClient& Http, const std::string& URL,
             whole = partial;
         }
         if (whole == partial) {
-            StoreValidator(partial, {});
+            KeepValidator(partial, {});
             PlaceDownload(partial, LocalFile);
             placed = true;
         }
@@ -221,7 +231,8 @@ TStatus DownloadFileWithLists(THttpClient& Http, const std::string& URL,
     return Fail(EFailure::LocalFile, Format("Download of %s failed", UrlWithoutLogin(URL)));
 }
 
-TStatus DownloadFile(THttpClient& Http, const std::string& URL, const std::string& LocalFile,
+TStatus DownloadFile(THttpClient& Http, const TConnectionSettings& Connection,
+                     const std::string& URL, const std::string& LocalFile,
                      const TOnProgressEvent& OnProgress, const TOnEndEvent& OnEnd, bool Resume) {
     std::vector<TOnProgressEvent> progressList;
     std::vector<TOnEndEvent> endList;
@@ -229,7 +240,7 @@ TStatus DownloadFile(THttpClient& Http, const std::string& URL, const std::strin
         progressList.push_back(OnProgress);
     if (OnEnd)
         endList.push_back(OnEnd);
-    return DownloadFileWithLists(Http, URL, LocalFile, &progressList, &endList, Resume);
+    return DownloadFileWithLists(Http, Connection, URL, LocalFile, &progressList, &endList, Resume);
 }
 
 } // namespace pelto

@@ -2,6 +2,7 @@
 
 #include "foundation/Result.h"
 #include "foundation/TransferEvents.h"
+#include "net/ConnectionSettings.h"
 
 #include <string>
 #include <vector>
@@ -22,13 +23,14 @@ constexpr int ResumeBlockCount = 4;
 // and came from a 200, or from a 206 that continues it, with the length the answer announced;
 // otherwise the failure says why (DownloadFailure.h), also in the log. A failure keeps the
 // partial file's bytes for a resume, and nothing else.
-TStatus DownloadFileWithLists(THttpClient& Http, const std::string& URL,
-                              const std::string& LocalFile,
+TStatus DownloadFileWithLists(THttpClient& Http, const TConnectionSettings& Connection,
+                              const std::string& URL, const std::string& LocalFile,
                               std::vector<TOnProgressEvent>* ProgressList,
                               std::vector<TOnEndEvent>* EndList, bool Resume);
 
 // DownloadFileWithLists with one listener of each kind (an unassigned event: none).
-TStatus DownloadFile(THttpClient& Http, const std::string& URL, const std::string& LocalFile,
+TStatus DownloadFile(THttpClient& Http, const TConnectionSettings& Connection,
+                     const std::string& URL, const std::string& LocalFile,
                      const TOnProgressEvent& OnProgress, const TOnEndEvent& OnEnd, bool Resume);
 
 } // namespace pelto

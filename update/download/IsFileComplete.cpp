@@ -64,10 +64,11 @@ std::string ReadLocalBlock(std::ifstream& File, int64_t First) {
 
 } // namespace
 
-int64_t ResourceLength(THttpClient& Http, const std::string& URL) {
+int64_t ResourceLength(THttpClient& Http, const TConnectionSettings& Connection,
+                       const std::string& URL) {
     TDownloadDummy tracker;
     TClientHandlersReset reset{Http};
-    ApplyConnectionSettings(Http);
+    ApplyConnectionSettings(Connection, Http);
     Http.URL = URL;
     Http.ContentRangeBegin.clear();
     Http.ContentRangeEnd.clear();
@@ -81,9 +82,11 @@ int64_t ResourceLength(THttpClient& Http, const std::string& URL) {
     return tracker.FBytesTotal;
 }
 
-bool IsFileComplete(THttpClient& Http, const std::string& URL, const std::string& LocalFile,
-                    int64_t& ValidSize, int BlockCount) {
-    return IsFileCompleteAt(Http, ResourceLength(Http, URL), LocalFile, ValidSize, BlockCount);
+bool IsFileComplete(THttpClient& Http, const TConnectionSettings& Connection,
+                    const std::string& URL, const std::string& LocalFile, int64_t& ValidSize,
+                    int BlockCount) {
+    return IsFileCompleteAt(Http, ResourceLength(Http, Connection, URL), LocalFile, ValidSize,
+                            BlockCount);
 }
 
 bool IsFileCompleteAt(THttpClient& Http, int64_t Online, const std::string& LocalFile,

@@ -57,22 +57,23 @@ void RemovePartialDownload(const std::string& Partial) {
     RemoveValidator(Partial);
 }
 
-bool StoreValidator(const std::string& Partial, const std::string& Validator) {
+TStatus StoreValidator(const std::string& Partial, const std::string& Validator) {
     RemoveValidator(Partial);
     if (Validator.empty())
-        return true;
+        return {};
     const std::string file = ValidatorOf(Partial);
-    bool ok = false;
+    bool written = false;
     {
         std::ofstream out(PathFromUtf8(file), std::ios::binary | std::ios::trunc);
         out << Validator << '\n';
-        ok = static_cast<bool>(out.flush());
+        written = static_cast<bool>(out.flush());
     }
-    if (ok && platform::FlushFileToMedium(file))
-        return true;
-    WriteLog(Format("Cannot keep the validator of %s", Partial));
+    if (written && platform::FlushFileToMedium(file))
+        return {};
     RemoveValidator(Partial);
-    return false;
+    return Fail(EFailure::LocalFile,
+                Format("Cannot keep the validator of %s: %s", Partial,
+                       written ? "the medium did not take it" : "it cannot be written"));
 }
 
 std::string StoredValidator(const std::string& Partial) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Result.h"
+
 #include <string>
 #include <vector>
 
@@ -23,8 +25,8 @@ std::string AnswerValidator(const std::vector<std::string>& Header);
 
 // Keeps Validator beside the partial download, pushed to the medium, so that it survives a
 // crash or a power cut together with the first bytes; an empty one removes what was kept.
-// False when it could not be kept (nothing is kept then).
-bool StoreValidator(const std::string& Partial, const std::string& Validator);
+// A failure (LocalFile, nothing is kept then) says why it could not be kept.
+[[nodiscard]] TStatus StoreValidator(const std::string& Partial, const std::string& Validator);
 // The validator kept beside Partial when it is one a server could have given (the file is
 // untrusted); empty otherwise.
 std::string StoredValidator(const std::string& Partial);

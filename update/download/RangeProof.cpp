@@ -6,12 +6,13 @@
 
 namespace pelto {
 
-bool RangeConfirmsLength(THttpClient& Http, const std::string& URL, int64_t Length) {
+bool RangeConfirmsLength(THttpClient& Http, const TConnectionSettings& Connection,
+                         const std::string& URL, int64_t Length) {
     if (Length <= 0)
         return false;
     // Room for the one byte asked for; a whole page overflows it and fails the request.
     TMemoryStream lastByte(1);
-    ApplyConnectionSettings(Http);
+    ApplyConnectionSettings(Connection, Http);
     Http.URL = URL;
     Http.OnHeaderEnd = nullptr;
     Http.OnDocData = nullptr;

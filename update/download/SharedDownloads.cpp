@@ -71,10 +71,10 @@ TStatus PlaceAt(const std::string& Source, const std::string& Local) {
 
 } // namespace
 
-TStatus TSharedDownloads::Download(THttpClient& Http, const std::string& Url,
-                                   const std::string& Local, const TOnProgressEvent& OnProgress,
-                                   const TOnEndEvent& OnEnd, bool Resume,
-                                   const std::function<bool()>& Terminated) {
+TStatus TSharedDownloads::Download(THttpClient& Http, const TConnectionSettings& Connection,
+                                   const std::string& Url, const std::string& Local,
+                                   const TOnProgressEvent& OnProgress, const TOnEndEvent& OnEnd,
+                                   bool Resume, const std::function<bool()>& Terminated) {
     const auto finish = [&](TStatus Outcome) {
         if (OnEnd)
             OnEnd(nullptr, Outcome.Ok());
@@ -112,7 +112,7 @@ TStatus TSharedDownloads::Download(THttpClient& Http, const std::string& Url,
 
     // The download renames its file into place: a file that is also another device's (a
     // hard link) is replaced, not written through.
-    TStatus outcome = DownloadFile(Http, Url, Local, OnProgress, OnEnd, Resume);
+    TStatus outcome = DownloadFile(Http, Connection, Url, Local, OnProgress, OnEnd, Resume);
     const bool ok = outcome.Ok();
     {
         std::lock_guard guard(GLock);

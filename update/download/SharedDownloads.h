@@ -2,6 +2,7 @@
 
 #include "foundation/Result.h"
 #include "foundation/TransferEvents.h"
+#include "net/ConnectionSettings.h"
 
 #include <functional>
 #include <string>
@@ -23,7 +24,8 @@ class TSharedDownloads {
     // the outcome on the calling thread. Terminated is asked while this thread waits for
     // another's download; when it answers true the wait ends as Cancelled. A failure says why
     // (DownloadFile.h; LocalFile when the shared file could not be placed at Local).
-    static TStatus Download(THttpClient& Http, const std::string& Url, const std::string& Local,
+    static TStatus Download(THttpClient& Http, const TConnectionSettings& Connection,
+                            const std::string& Url, const std::string& Local,
                             const TOnProgressEvent& OnProgress, const TOnEndEvent& OnEnd,
                             bool Resume, const std::function<bool()>& Terminated);
 

@@ -179,7 +179,7 @@ void TConnectThread::StartThread(std::shared_ptr<TPeltoInfo> Dev,
     auto entry = std::make_unique<TPoolEntry>();
     entry->Dev = std::move(Dev);
     entry->Upt = std::move(Upt);
-    entry->Thread = std::make_unique<TUpdateThread>(this, entry->Dev.get(), entry->Upt.get());
+    entry->Thread = std::make_unique<TUpdateThread>(this, entry->Dev, entry->Upt);
     entry->Thread->OnTerminate = [this](TObject* Sender) { UpdateThreadTerminated(Sender); };
     // Runs on the user-interface thread, like the check of FOwnerLeaving.
     if (AOnFinished)

@@ -24,6 +24,7 @@ namespace pelto {
 
 class TComponentUSB;
 class THttpClient;
+struct TServerAccess;
 struct TServerConfig;
 
 using TConnectEvent = std::function<void(TObject* Sender, const TPeltoInfoList& Devices)>;
@@ -113,21 +114,23 @@ class TConnectThread : public TObject, public TWorkerThread, public IUpdateThrea
     void AbortRequestInProgress() noexcept;
     void Pass(TLoopState& State);
     // True when the version list came, which tells that the vendor's servers answer.
-    bool FetchCatalogues(TLoopState& State, const TServerConfig& Config);
+    [[nodiscard]] bool FetchCatalogues(TLoopState& State, const TServerConfig& Config);
     // Devices shown before whose checks could not be made (nothing from the server, a
     // portal's page, a device that failed them) are checked again once what they compare
     // with has arrived, so that their rows tell without the device being plugged in again.
     void RecheckDevices(TLoopState& State, bool VersionsArrived);
     void DownloadVersionUpdates(const TPeltoInfoList& Devices, const TUpdateList& Updates,
-                                const TPeltoVersions& Versions);
+                                const TPeltoVersions& Versions, const TServerAccess& Access);
     // Devices seen before whose software installer could not be fetched (their record has
     // none, the row offers the update) get another try, so that the offer can be taken.
     void RetryVersionDownloads(const TPeltoInfoList& Devices, const TPeltoInfoList& NewDevices,
-                               const TPeltoVersions& Versions);
+                               const TPeltoVersions& Versions, const TServerAccess& Access);
     // One kind's installer for the devices that share its record; true when any of them
     // got DownloadVersionFinished.
-    bool DownloadKind(TPeltoType Kind, const std::shared_ptr<TPeltoUpdateInfo>& Record,
-                      const TPeltoInfoList& Devices, const TPeltoVersions& Versions);
+    [[nodiscard]] bool DownloadKind(TPeltoType Kind,
+                                    const std::shared_ptr<TPeltoUpdateInfo>& Record,
+                                    const TPeltoInfoList& Devices, const TPeltoVersions& Versions,
+                                    const TServerAccess& Access);
     std::vector<TOnProgressEvent> GetVersionProgressHandlers(const TPeltoInfoList& Devices);
     void StartThread(std::shared_ptr<TPeltoInfo> Dev, std::shared_ptr<TPeltoUpdateInfo> Upt,
                      const TOnEndEvent& AOnFinished);

@@ -16,6 +16,7 @@
 #include "update/catalogues/VersionList.h"
 #include "update/download/DownloadAddresses.h"
 #include "update/download/DownloadFile.h"
+#include "update/download/ServerAccess.h"
 #include "update/engine/ConnectThread.h"
 #include "update/engine/MergeDevices.h"
 #include "update/engine/UpdateRules.h"
@@ -57,6 +58,7 @@ struct TConnectThread::TLoopState {
     TPeltoVersions Versions{};
     std::string AppVersion;
     std::optional<Clock::time_point> LastFetch;
+    TServerAccess Access; // as this pass read it
 };
 
 void TConnectThread::Execute() {
@@ -99,8 +101,9 @@ void TConnectThread::Pass(TLoopState& State) {
     WriteLog(lcConThrd, "Checking for Pelto devices");
     // Servers.conf is read once per pass, not once per request.
     ReloadServerConfig();
+    State.Access = CurrentServerAccess();
     const bool refreshed = !State.LastFetch || Clock::now() - *State.LastFetch > CatalogueAge;
-    const bool versionsArrived = refreshed && FetchCatalogues(State, GetServerConfig());
+    const bool versionsArrived = refreshed && FetchCatalogues(State, State.Access.Servers);
 
     IdentifyPeltoDrives(State.Found);
     IdentifyActiveSyncDevice(State.Found);
@@ -118,7 +121,7 @@ void TConnectThread::Pass(TLoopState& State) {
     if (!State.GoneDevices.empty())
         ConnectEvent(State.GoneDevices, OnDeviceDisconnected);
     for (const std::shared_ptr<TPeltoInfo>& dev : State.NewDevices)
-        if (!CheckMapsUpdate(State.Maps, State.Updates, *dev, *FHttp))
+        if (!CheckMapsUpdate(State.Maps, State.Updates, *dev, *FHttp, State.Access))
             Synchronize([&dev] { dev->Unchecked[utMaps] = true; });
     if (refreshed && !Terminated())
         RecheckDevices(State, versionsArrived);
@@ -126,9 +129,9 @@ void TConnectThread::Pass(TLoopState& State) {
     // Once stopping has begun, nothing new is started: a download or an update begun now
     // would end after the owner let go of this thread.
     if (!State.NewDevices.empty() && FAutoVersionDownload && !Terminated())
-        DownloadVersionUpdates(State.NewDevices, State.Updates, State.Versions);
+        DownloadVersionUpdates(State.NewDevices, State.Updates, State.Versions, State.Access);
     if (FAutoVersionDownload && !Terminated())
-        RetryVersionDownloads(State.Found, State.NewDevices, State.Versions);
+        RetryVersionDownloads(State.Found, State.NewDevices, State.Versions, State.Access);
 
     WriteLog(lcConThrd, Format("Parsing PU version (%s)", State.AppVersion));
     const std::optional<double> published = PointNumber(State.AppVersion);
@@ -195,7 +198,8 @@ void TConnectThread::RecheckDevices(TLoopState& State, bool VersionsArrived) {
         if (kinds[utFlarm] && !State.LatestFlarm.empty())
             checked[utFlarm] = CheckFlarmUpdate(State.LatestFlarm, State.Updates, *dev);
         if (kinds[utMaps] && VersionsArrived)
-            checked[utMaps] = CheckMapsUpdate(State.Maps, State.Updates, *dev, *FHttp);
+            checked[utMaps] =
+                CheckMapsUpdate(State.Maps, State.Updates, *dev, *FHttp, State.Access);
         if (std::find_if(checked.begin(), checked.end(), [](const std::optional<bool>& c) {
                 return c.has_value();
             }) == checked.end())
@@ -224,7 +228,8 @@ TConnectThread::GetVersionProgressHandlers(const TPeltoInfoList& Devices) {
 // its devices; devices share a kind's download through their common record.
 void TConnectThread::DownloadVersionUpdates(const TPeltoInfoList& Devices,
                                             const TUpdateList& Updates,
-                                            const TPeltoVersions& Versions) {
+                                            const TPeltoVersions& Versions,
+                                            const TServerAccess& Access) {
     bool anyFinished = false;
     for (TPeltoType kind : {otUnknown, otRegular, otPara3, otIGC}) {
         const std::shared_ptr<TPeltoUpdateInfo> record = FindVersionUpdate(kind, Updates);
@@ -233,7 +238,7 @@ void TConnectThread::DownloadVersionUpdates(const TPeltoInfoList& Devices,
         TPeltoInfoList devices;
         std::copy_if(Devices.begin(), Devices.end(), std::back_inserter(devices),
                      [&record](const auto& dev) { return dev->Update[utVersion] == record; });
-        if (!devices.empty() && DownloadKind(kind, record, devices, Versions))
+        if (!devices.empty() && DownloadKind(kind, record, devices, Versions, Access))
             anyFinished = true;
     }
     if (anyFinished)
@@ -242,7 +247,8 @@ void TConnectThread::DownloadVersionUpdates(const TPeltoInfoList& Devices,
 
 void TConnectThread::RetryVersionDownloads(const TPeltoInfoList& Devices,
                                            const TPeltoInfoList& NewDevices,
-                                           const TPeltoVersions& Versions) {
+                                           const TPeltoVersions& Versions,
+                                           const TServerAccess& Access) {
     std::vector<std::pair<std::shared_ptr<TPeltoUpdateInfo>, TPeltoInfoList>> waiting;
     // The window changes rows and records, so they are read on its thread.
     Synchronize([&] {
@@ -268,7 +274,7 @@ void TConnectThread::RetryVersionDownloads(const TPeltoInfoList& Devices,
             continue;
         WriteLog(lcConThrd, Format("Retrying the %s download for %s", UpdateTypeLogName(utVersion),
                                    PeltoTypeLogName(kind)));
-        if (DownloadKind(kind, record, devices, Versions))
+        if (DownloadKind(kind, record, devices, Versions, Access))
             anyFinished = true;
     }
     if (anyFinished)
@@ -276,7 +282,8 @@ void TConnectThread::RetryVersionDownloads(const TPeltoInfoList& Devices,
 }
 
 bool TConnectThread::DownloadKind(TPeltoType Kind, const std::shared_ptr<TPeltoUpdateInfo>& Record,
-                                  const TPeltoInfoList& Devices, const TPeltoVersions& Versions) {
+                                  const TPeltoInfoList& Devices, const TPeltoVersions& Versions,
+                                  const TServerAccess& Access) {
     Synchronize([&] {
         for (const std::shared_ptr<TPeltoInfo>& dev : Devices) {
             dev->UpdProgress[utVersion].State = usDownloading;
@@ -288,10 +295,11 @@ bool TConnectThread::DownloadKind(TPeltoType Kind, const std::shared_ptr<TPeltoU
         Devices.front()->GetDownloadFolder(utVersion) + "/" + std::string(InstallerName);
     bool success = true;
     if (Versions.at(Kind) > GetVersion(Kind) || !FileExists(installer)) {
-        const std::string url = GetUpdaterUrl(Kind);
+        const std::string url = GetUpdaterUrl(Access.Servers, Kind);
         std::vector<TOnProgressEvent> progress = GetVersionProgressHandlers(Devices);
-        success = !url.empty() &&
-                  DownloadFileWithLists(*FHttp, url, installer, &progress, nullptr, false).Ok();
+        success = !url.empty() && DownloadFileWithLists(*FHttp, Access.Connection, url, installer,
+                                                        &progress, nullptr, false)
+                                      .Ok();
         // Fetched without resume, so what a failed download left has no use; kept, a repair
         // would take it for the installer.
         std::error_code error;

@@ -9,6 +9,7 @@
 #include "update/catalogues/MapCatalogue.h"
 #include "update/download/DownloadAddresses.h"
 #include "update/download/IsFileComplete.h"
+#include "update/download/ServerAccess.h"
 
 #include <algorithm>
 #include <chrono>
@@ -63,11 +64,12 @@ std::shared_ptr<TPeltoUpdateInfo> NewRecord(TUpdateType UpdateType, double Updat
 
 // Whether a map file of the device satisfies a catalogue entry.
 bool MapSatisfied(const std::string& Entry, const std::string& DeviceFile, const TPeltoInfo& Dev,
-                  THttpClient& Http) {
+                  THttpClient& Http, const TServerAccess& Access) {
     if (Dev.ConType() != ctUSB)
         return true; // listed, so it exists
     int64_t validSize = 0;
-    const bool complete = IsFileComplete(Http, GetMapUrl(Entry), DeviceFile, validSize, 1);
+    const bool complete = IsFileComplete(Http, Access.Connection, GetMapUrl(Access.Servers, Entry),
+                                         DeviceFile, validSize, 1);
     if (complete)
         WriteLog(lcConThrd, Format("Map %s is complete", Entry));
     else
@@ -218,7 +220,7 @@ bool CheckFlarmUpdate(const std::string& LatestFlarm, TUpdateList& Updates, TPel
 }
 
 bool CheckMapsUpdate(const std::vector<std::string>& Catalogue, TUpdateList& Updates,
-                     TPeltoInfo& Dev, THttpClient& Http) {
+                     TPeltoInfo& Dev, THttpClient& Http, const TServerAccess& Access) {
     try {
         if (Dev.SoftwareVersion < MapsMinimumVersion) {
             WriteLog(lcConThrd,
@@ -243,7 +245,7 @@ bool CheckMapsUpdate(const std::vector<std::string>& Catalogue, TUpdateList& Upd
                 if (!SameFileName(entry, file))
                     continue;
                 WriteLog(lcConThrd, Format("Found %s", file));
-                if (MapSatisfied(entry, file, Dev, Http)) {
+                if (MapSatisfied(entry, file, Dev, Http, Access)) {
                     satisfied = true;
                     break;
                 }

@@ -11,6 +11,7 @@
 namespace pelto {
 
 class THttpClient;
+struct TServerAccess;
 
 // The records that the checks of one pass create, held by the pass until its end; those no
 // device holds then go with the list.
@@ -28,14 +29,16 @@ using TUpdateList = std::vector<std::shared_ptr<TPeltoUpdateInfo>>;
 
 // The first utVersion record of Updates for that kind, or null.
 std::shared_ptr<TPeltoUpdateInfo> FindVersionUpdate(TPeltoType Kind, const TUpdateList& Updates);
-bool CheckVersionUpdate(TPeltoVersions Versions, TUpdateList& Updates, TPeltoInfo& Dev);
-bool CheckAirspaceUpdate(const std::vector<std::string>& Catalogue, TUpdateList& Updates,
-                         TPeltoInfo& Dev);
-bool CheckFlarmUpdate(const std::string& LatestFlarm, TUpdateList& Updates, TPeltoInfo& Dev);
-// Http is the connection thread's client, used for the completeness test of each map file
-// found on a drive.
-bool CheckMapsUpdate(const std::vector<std::string>& Catalogue, TUpdateList& Updates,
-                     TPeltoInfo& Dev, THttpClient& Http);
+[[nodiscard]] bool CheckVersionUpdate(TPeltoVersions Versions, TUpdateList& Updates,
+                                      TPeltoInfo& Dev);
+[[nodiscard]] bool CheckAirspaceUpdate(const std::vector<std::string>& Catalogue,
+                                       TUpdateList& Updates, TPeltoInfo& Dev);
+[[nodiscard]] bool CheckFlarmUpdate(const std::string& LatestFlarm, TUpdateList& Updates,
+                                    TPeltoInfo& Dev);
+// Http is the connection thread's client, used with the pass's Access for the completeness
+// test of each map file found on a drive.
+[[nodiscard]] bool CheckMapsUpdate(const std::vector<std::string>& Catalogue, TUpdateList& Updates,
+                                   TPeltoInfo& Dev, THttpClient& Http, const TServerAccess& Access);
 
 // The current local date and time as a day count from 1899-12-30 (fraction = time of day).
 double NowAsDateTime();

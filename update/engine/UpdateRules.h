@@ -45,7 +45,7 @@ bool CanStartUnattended(TUpdateType Update, TUpdateState State);
 // goes back to usNone (started, no progress reported yet) and the connection thread runs
 // it. OnFinished runs on the user-interface thread when it ends. On the user-interface
 // thread; returns whether it started.
-bool StartUpdate(TConnectThread& Conn, const std::shared_ptr<TPeltoInfo>& Dev, TUpdateType Update,
-                 const TOnEndEvent& OnFinished);
+[[nodiscard]] bool StartUpdate(TConnectThread& Conn, const std::shared_ptr<TPeltoInfo>& Dev,
+                               TUpdateType Update, const TOnEndEvent& OnFinished);
 
 } // namespace pelto

@@ -67,8 +67,8 @@ class TUpdateSession {
     // Starts the update of Kind on Device (pelto::StartUpdate); false when it has no record
     // of that kind. Marks it started, and running until its end, which the session notes on
     // the device (if still held) before OnEnded hears of it.
-    bool Start(TConnectThread& Conn, TSessionDevice& Device, TUpdateType Kind,
-               std::function<void(const TSessionEnd& End)> OnEnded);
+    [[nodiscard]] bool Start(TConnectThread& Conn, TSessionDevice& Device, TUpdateType Kind,
+                             std::function<void(const TSessionEnd& End)> OnEnded);
     // The updates started here whose end has not come, on devices held or gone.
     int Running() const { return FRunning; }
 

@@ -12,6 +12,7 @@
 #include "update/history/UpdateKeeper.h"
 
 #include <stdexcept>
+#include <utility>
 
 namespace pelto {
 namespace {
@@ -20,15 +21,16 @@ constexpr int SessionTimeoutMs = 1000;
 
 } // namespace
 
-TUpdateThread::TUpdateThread(IUpdateThreadOwner* Parent, TPeltoInfo* Dev, TPeltoUpdateInfo* Upt)
-    : FParent(Parent), FDev(Dev), FUpt(Upt) {}
+TUpdateThread::TUpdateThread(IUpdateThreadOwner* Parent, std::shared_ptr<TPeltoInfo> Dev,
+                             std::shared_ptr<TPeltoUpdateInfo> Upt)
+    : FParent(Parent), FDev(std::move(Dev)), FUpt(std::move(Upt)) {}
 
 TUpdateThread::~TUpdateThread() {
     Stop();
 }
 
 bool TUpdateThread::EqualsUpdate(const TPeltoInfo* Dev, const TPeltoUpdateInfo* Upt) const {
-    return Dev == FDev && Upt == FUpt;
+    return Dev == FDev.get() && Upt == FUpt.get();
 }
 
 THttpClient* TUpdateThread::Http() const {
@@ -60,6 +62,7 @@ void TUpdateThread::Ending() {
 }
 
 void TUpdateThread::Execute() {
+    FAccess = CurrentServerAccess();
     {
         std::lock_guard guard(FHttpLock);
         FHttp = std::make_unique<THttpClient>();

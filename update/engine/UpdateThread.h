@@ -6,6 +6,7 @@
 #include "foundation/Result.h"
 #include "foundation/TransferEvents.h"
 #include "foundation/WorkerThread.h"
+#include "update/download/ServerAccess.h"
 
 #include <memory>
 #include <mutex>
@@ -33,8 +34,10 @@ class IUpdateThreadOwner {
 // the device object, whose handlers hand over to the user-interface thread.
 class TUpdateThread : public TObject, public TWorkerThread {
   public:
-    // Neither Dev nor Upt is owned; both must outlive the thread.
-    TUpdateThread(IUpdateThreadOwner* Parent, TPeltoInfo* Dev, TPeltoUpdateInfo* Upt);
+    // The thread holds Dev and Upt until it is freed: a device reported gone, or a record
+    // dropped by its pass, lives on while the update still reports to it.
+    TUpdateThread(IUpdateThreadOwner* Parent, std::shared_ptr<TPeltoInfo> Dev,
+                  std::shared_ptr<TPeltoUpdateInfo> Upt);
     // Cancels a thread still running: aborts the request in progress, sets Terminated and
     // waits for Execute to return. On the user-interface thread the thread's hand-overs are
     // served meanwhile, so UpdateFinished still reaches the device. Never from the thread's
@@ -101,18 +104,20 @@ class TUpdateThread : public TObject, public TWorkerThread {
     TStatus RunProcedure();
     // Makes the software folders and finds what a repair must write; false when the
     // software folder cannot be made.
-    bool CheckForRepair(TPeltoType Kind, bool& NeedMarker, bool& NeedExecutable);
+    [[nodiscard]] bool CheckForRepair(TPeltoType Kind, bool& NeedMarker, bool& NeedExecutable);
     TOnProgressEvent Bound(void (TUpdateThread::*Handler)(TObject*, uint8_t, double, double));
     TTerminatedQueryEvent TerminatedQuery();
     TUpdProgress& Progress();
 
     IUpdateThreadOwner* FParent;
-    TPeltoInfo* FDev;
-    TPeltoUpdateInfo* FUpt;
+    const std::shared_ptr<TPeltoInfo> FDev;
+    const std::shared_ptr<TPeltoUpdateInfo> FUpt;
     // What the update replaces, kept; outlives the storage that reports to it.
     std::unique_ptr<TUpdateKeeper> FKeeper;
     std::unique_ptr<TDeviceStorage> FStorage;
 
+    // The servers as the thread read them when it began; its downloads all use this edition.
+    TServerAccess FAccess;
     mutable std::mutex FHttpLock;
     std::unique_ptr<THttpClient> FHttp;
 

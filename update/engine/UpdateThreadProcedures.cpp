@@ -45,13 +45,13 @@ std::string Joined(const std::string& Folder, const std::string& Name) {
 
 // A download whose progress and end go to the device's handlers of its kind; shared with
 // the other update threads that need the same file.
-TStatus DownloadForDevice(THttpClient& Http, TPeltoInfo* Dev, const std::string& Url,
-                          const std::string& Local,
+TStatus DownloadForDevice(THttpClient& Http, const TConnectionSettings& Connection, TPeltoInfo* Dev,
+                          const std::string& Url, const std::string& Local,
                           void (TPeltoInfo::*Progress)(TObject*, uint8_t, double, double),
                           void (TPeltoInfo::*Finished)(TObject*, bool), bool Resume,
                           const std::function<bool()>& Terminated) {
     return TSharedDownloads::Download(
-        Http, Url, Local,
+        Http, Connection, Url, Local,
         [Dev, Progress](TObject* Sender, uint8_t Percent, double TimeLeft, double Rate) {
             (Dev->*Progress)(Sender, Percent, TimeLeft, Rate);
         },
@@ -127,8 +127,9 @@ TStatus TUpdateThread::UpdateAirspace() {
             const std::string local = Joined(folder, files[i]);
             DeleteLocalFile(local);
             if (fetched)
-                fetched = TSharedDownloads::Download(*Http(), GetAirspaceUrl(files[i]), local, {},
-                                                     {}, false, [this] { return Terminated(); });
+                fetched = TSharedDownloads::Download(
+                    *Http(), FAccess.Connection, GetAirspaceUrl(FAccess.Servers, files[i]), local,
+                    {}, {}, false, [this] { return Terminated(); });
         }
         DownloadProgress(this, static_cast<uint8_t>(i * 100 / count), 0, 0);
     }
@@ -186,8 +187,9 @@ TStatus TUpdateThread::UpdateFlarm() {
     const std::string name = FUpt->UpdateFiles.front();
     const std::string local = Joined(MadeFolder(FDev->GetDownloadFolder(utFlarm)), name);
     if (TStatus fetched = DownloadForDevice(
-            *Http(), FDev, GetFlarmFileUrl(name), local, &TPeltoInfo::DownloadFlarmProgress,
-            &TPeltoInfo::DownloadFlarmFinished, false, [this] { return Terminated(); });
+            *Http(), FAccess.Connection, FDev.get(), GetFlarmFileUrl(FAccess.Servers, name), local,
+            &TPeltoInfo::DownloadFlarmProgress, &TPeltoInfo::DownloadFlarmFinished, false,
+            [this] { return Terminated(); });
         !fetched)
         return fetched;
 
@@ -252,8 +254,9 @@ TStatus TUpdateThread::UpdateMaps() {
         const std::string local = Joined(MadeFolder(FDev->GetDownloadFolder(utMaps)), name);
         Synchronize([&] { FDev->UpdProgress[utMaps].FileIndex = static_cast<int32_t>(i); });
         if (TStatus fetched = DownloadForDevice(
-                *Http(), FDev, GetMapUrl(name), local, &TPeltoInfo::DownloadMapsProgress,
-                &TPeltoInfo::DownloadMapsFinished, true, [this] { return Terminated(); });
+                *Http(), FAccess.Connection, FDev.get(), GetMapUrl(FAccess.Servers, name), local,
+                &TPeltoInfo::DownloadMapsProgress, &TPeltoInfo::DownloadMapsFinished, true,
+                [this] { return Terminated(); });
             !fetched) {
             failed(fetched);
             if (EndsTheUpdate(fetched))
@@ -303,7 +306,7 @@ TStatus TUpdateThread::ReplacementProved(const std::string& Name, const std::str
     const int64_t onDevice = FileSizeOf(Storage().PathOf(Target));
     const int64_t fetched = FileSizeOf(Local);
     if (onDevice <= 0 || fetched >= onDevice / MapShrinkFactor ||
-        RangeConfirmsLength(*Http(), GetMapUrl(Name), fetched))
+        RangeConfirmsLength(*Http(), FAccess.Connection, GetMapUrl(FAccess.Servers, Name), fetched))
         return {};
     const std::string reason =
         Format("Map %s not replaced: the download (%d bytes) is much smaller than the map on "

@@ -25,7 +25,8 @@ std::string HistoryFilePath(const std::string& Key);
 // Adds Record to the history of the device Key (last seen at Place), dropping the oldest
 // beyond HistoryLength; the file is replaced whole. False, with a log line, when it cannot
 // be written.
-bool AppendToHistory(const std::string& Key, const std::string& Place, const TUpdateRecord& Record);
+[[nodiscard]] bool AppendToHistory(const std::string& Key, const std::string& Place,
+                                   const TUpdateRecord& Record);
 
 // The history of one device; empty Records when there is none or it cannot be read (a
 // file of more than 1 MiB, or not a regular file, is none).

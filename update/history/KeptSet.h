@@ -19,11 +19,11 @@ std::string GatheringFolder(const std::string& Key, TUpdateType Kind);
 // when there is none or it cannot be read.
 std::optional<TUpdateRecord> ReadKeptSet(const std::string& Folder);
 // Writes the record as the folder's set.txt; false when it cannot.
-bool WriteKeptSet(const std::string& Folder, const TUpdateRecord& Record);
+[[nodiscard]] bool WriteKeptSet(const std::string& Folder, const TUpdateRecord& Record);
 
 // Makes the gathered set the kept one, in place of the one before; false with the reason
 // when it cannot. Drops the kept set when Gathered is empty.
-bool CommitKeptSet(const std::string& Key, TUpdateType Kind, std::string& Reason);
+[[nodiscard]] bool CommitKeptSet(const std::string& Key, TUpdateType Kind, std::string& Reason);
 // Removes a folder and what it holds, quietly.
 void RemoveKeptFolder(const std::string& Folder);
 

@@ -22,7 +22,7 @@ class TUpdateKeeper {
     // Before the file at Entry is replaced or deleted: its content is copied into the set
     // being gathered (once per file; what this update installed itself is not kept). True
     // when this call kept it.
-    bool BeforeChange(const std::string& Entry);
+    [[nodiscard]] bool BeforeChange(const std::string& Entry);
     // After Entry was deleted: a file this update installed is no longer its work.
     void Deleted(const std::string& Entry);
     // After a write or a delete of Entry, for which BeforeChange kept it, failed and left the

@@ -28,10 +28,10 @@ class TAppSelfUpdate {
 
     // Whether the program can install a newer version of itself: the vendor's repository is
     // configured and the package manager answers. Otherwise Reason says why.
-    bool CanInstall(std::string& Reason);
+    [[nodiscard]] bool CanInstall(std::string& Reason);
     // Starts installing the newer package on a thread of its own; false when one runs.
     // Interactive: the user asked for it (see IPackageInstaller::InstallNewest).
-    bool Start(const std::string& Version, bool Interactive);
+    [[nodiscard]] bool Start(const std::string& Version, bool Interactive);
     bool Running() const { return FRunning.load(); }
 
     // On the user-interface thread. PercentDone -1: not known.

@@ -16,14 +16,14 @@ class IPackageInstaller {
 
     virtual ~IPackageInstaller() = default;
     // Whether the package manager answers; otherwise Reason says why.
-    virtual bool Available(std::string& Reason) = 0;
+    [[nodiscard]] virtual bool Available(std::string& Reason) = 0;
     // Refreshes the package lists, then installs the newest version of Package from them.
     // Interactive: the user asked for it, so the desktop may ask for a password; otherwise
     // an install that needs one is refused. Blocks; OnProgress runs on the calling thread.
     // True once it is installed; false with the reason in Error, also when the lists hold
     // no newer version or Cancel was called.
-    virtual bool InstallNewest(const std::string& Package, bool Interactive,
-                               const TOnProgress& OnProgress, std::string& Error) = 0;
+    [[nodiscard]] virtual bool InstallNewest(const std::string& Package, bool Interactive,
+                                             const TOnProgress& OnProgress, std::string& Error) = 0;
     // From any thread: asks a running InstallNewest to stop as soon as the package manager
     // allows.
     virtual void Cancel() = 0;

@@ -292,7 +292,8 @@ void TPuMainForm::StartUpdate(TUpdateType UpdateType) {
         row.Button->setEnabled(false);
         row.Shown.reset();
     }
-    FSession.Start(*FConThrd, *device, UpdateType, nullptr);
+    // The record was seen above: the start cannot be refused.
+    (void)FSession.Start(*FConThrd, *device, UpdateType, nullptr);
 }
 
 void TPuMainForm::CancelRowUpdate(TUpdateType UpdateType) {

@@ -78,7 +78,8 @@ void TPuMainForm::InstallAppUpdate(bool Interactive) {
     FAppUpdateAsked = Interactive;
     ButtonAppUpdate->setEnabled(false);
     ButtonAppUpdate->setToolTip(Qs(presenter::AppUpdateInstallingText(-1)));
-    FSelfUpdate->Start(version, Interactive);
+    // Refused only while an installation runs, which was ruled out above.
+    (void)FSelfUpdate->Start(version, Interactive);
 }
 
 void TPuMainForm::AppUpdateProgress(int PercentDone) {

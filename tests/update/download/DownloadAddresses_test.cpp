@@ -44,22 +44,24 @@ TEST_F(DownloadAddressesTest, FileThenEnvironmentOverrideTheDefaults) {
 TEST_F(DownloadAddressesTest, FixedPathsOnTheirServers) {
     WriteConfig("web=http://w\ncache=http://c\ndownload=http://d\ndownload2=http://e\n"
                 "flarmnet=http://f\n");
-    EXPECT_EQ(GetVersionListUrl(), "http://w/current_versions.tmpl");
-    EXPECT_EQ(GetAirspaceCatalogueUrl(), "http://c/airspace/airspaces.txt");
-    EXPECT_EQ(GetFlarmPageUrl(), "http://f/files/lxfile.php");
-    EXPECT_EQ(GetAirspaceUrl("Alps_2013-06-01.cub"), "http://c/airspace/Alps_2013-06-01.cub");
-    EXPECT_EQ(GetAirspaceUrl("Alps North_2013-06-01.cub"),
+    const TServerConfig servers = GetServerConfig();
+    EXPECT_EQ(GetVersionListUrl(servers), "http://w/current_versions.tmpl");
+    EXPECT_EQ(GetAirspaceCatalogueUrl(servers), "http://c/airspace/airspaces.txt");
+    EXPECT_EQ(GetFlarmPageUrl(servers), "http://f/files/lxfile.php");
+    EXPECT_EQ(GetAirspaceUrl(servers, "Alps_2013-06-01.cub"),
+              "http://c/airspace/Alps_2013-06-01.cub");
+    EXPECT_EQ(GetAirspaceUrl(servers, "Alps North_2013-06-01.cub"),
               "http://c/airspace/Alps%20North_2013-06-01.cub");
-    EXPECT_EQ(GetFlarmFileUrl("20130601.fln"), "http://f/files/20130601.fln");
-    EXPECT_EQ(GetMapUrl("Europe.cit"), "http://e/cit/Pelto6/Europe.cit");
-    EXPECT_EQ(GetUpdaterUrl(otRegular), "http://d/pelto/UpdatePelto.exe");
-    EXPECT_EQ(GetUpdaterUrl(otPara3), "http://d/pelto3/UpdatePelto.exe");
-    EXPECT_EQ(GetUpdaterUrl(otIGC), "http://d/peltoigc/UpdatePelto.exe");
-    EXPECT_EQ(GetUpdaterUrl(otUnknown), "");
+    EXPECT_EQ(GetFlarmFileUrl(servers, "20130601.fln"), "http://f/files/20130601.fln");
+    EXPECT_EQ(GetMapUrl(servers, "Europe.cit"), "http://e/cit/Pelto6/Europe.cit");
+    EXPECT_EQ(GetUpdaterUrl(servers, otRegular), "http://d/pelto/UpdatePelto.exe");
+    EXPECT_EQ(GetUpdaterUrl(servers, otPara3), "http://d/pelto3/UpdatePelto.exe");
+    EXPECT_EQ(GetUpdaterUrl(servers, otIGC), "http://d/peltoigc/UpdatePelto.exe");
+    EXPECT_EQ(GetUpdaterUrl(servers, otUnknown), "");
     // Names from a server never change the path they land in.
-    EXPECT_EQ(GetAirspaceUrl("../current_versions.tmpl"), "");
-    EXPECT_EQ(GetFlarmFileUrl("a/b.fln"), "");
-    EXPECT_EQ(GetMapUrl("x?y#z"), "http://e/cit/Pelto6/x%3Fy%23z");
+    EXPECT_EQ(GetAirspaceUrl(servers, "../current_versions.tmpl"), "");
+    EXPECT_EQ(GetFlarmFileUrl(servers, "a/b.fln"), "");
+    EXPECT_EQ(GetMapUrl(servers, "x?y#z"), "http://e/cit/Pelto6/x%3Fy%23z");
 }
 
 TEST(ServerFileNameTest, WhatMayBecomeALocalName) {

@@ -2,10 +2,12 @@
 // Last-Modified): a partial file is continued only while the file online is the one it came
 // from, as far as a validator kept with it tells.
 #include "update/download/DownloadFile.h"
+#include "update/download/ServerAccess.h"
 
 #include "foundation/FileUtils.h"
 #include "net/http/HttpClient.h"
 #include "net/http/ResponseHeader.h"
+#include "tests/support/LogMessages.h"
 #include "tests/support/MissingTool.h"
 #include "tests/support/Nginx.h"
 #include "tests/support/TempDataFolder.h"
@@ -16,13 +18,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <thread>
 #include <utime.h>
+#include <vector>
 
 namespace pelto {
 namespace {
@@ -60,7 +65,9 @@ class DownloadFileNginxTest : public test::TempDataFolderTest {
         FServer = std::make_unique<test::Nginx>(FTemp.Path() + "/site", ServerLines);
     }
     bool Download() {
-        return DownloadFile(FHttp, FServer->Url("/file.bin"), FLocal, {}, {}, true).Ok();
+        return DownloadFile(FHttp, CurrentServerAccess().Connection, FServer->Url("/file.bin"),
+                            FLocal, {}, {}, true)
+            .Ok();
     }
     test::NginxRequest LastRequest() const { return FServer->Requests().back(); }
 
@@ -145,6 +152,21 @@ TEST_F(DownloadFileNginxTest, ACutDownloadIsContinuedWithARange) {
     EXPECT_EQ(LastRequest().Status, 206);
     EXPECT_EQ(LastRequest().Range, "bytes=" + std::to_string(size) + "-100000");
     EXPECT_EQ(LastRequest().IfRange, NginxETag(ModifiedTime(FServed), FileSize));
+}
+
+// A validator that cannot be kept costs no download; the log says which and why.
+TEST_F(DownloadFileNginxTest, AValidatorThatCannotBeKeptIsLoggedWithItsReason) {
+    EnableLog();
+    Serve();
+    const std::string partial = PartialDownloadOf(FLocal);
+    std::filesystem::create_directories(partial + ValidatorSuffix);
+    ASSERT_TRUE(Download());
+    EXPECT_TRUE(test::ReadFile(FLocal) == FContent);
+    const std::vector<std::string> log = test::LogMessages(LogText());
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                        "Cannot keep the validator of " + partial + ": it cannot be written"),
+              log.end())
+        << LogText();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tests/support/WaitUntil.h"
 #include "update/download/DownloadFile.h"
+#include "update/download/ServerAccess.h"
 
 #include "foundation/FileUtils.h"
 #include "net/http/HttpClient.h"
@@ -42,7 +43,7 @@ class DownloadFileTest : public test::TempDataFolderTest {
         FPercents.clear();
         FEnds.clear();
         return DownloadFile(
-                   FHttp, FServer->Url(Path), FLocal,
+                   FHttp, CurrentServerAccess().Connection, FServer->Url(Path), FLocal,
                    [this](TObject* Sender, uint8_t Percent, double TimeLeft, double Rate) {
                        EXPECT_NE(Sender, nullptr);
                        FPercents.push_back(Percent);
@@ -100,8 +101,8 @@ TEST_F(DownloadFileTest, FailuresReportFalseToCallerAndListeners) {
         EXPECT_LE(Partial().size(), 5000u);
         EXPECT_FALSE(FileExists(FLocal));
     }
-    EXPECT_FALSE(DownloadFile(FHttp, FServer->Url("/file.bin"), FTemp.Path() + "/no/folder/x",
-                              nullptr, nullptr, false));
+    EXPECT_FALSE(DownloadFile(FHttp, CurrentServerAccess().Connection, FServer->Url("/file.bin"),
+                              FTemp.Path() + "/no/folder/x", nullptr, nullptr, false));
 }
 
 // The caller acts on what failed: a file the server lacks, a server that failed, no
@@ -124,7 +125,8 @@ TEST_F(DownloadFileTest, AFailureSaysWhatFailed) {
     FServer->AddFault("/broken.bin", "status=500");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        const TStatus outcome = DownloadFile(FHttp, c.Url, c.Local, nullptr, nullptr, true);
+        const TStatus outcome = DownloadFile(FHttp, CurrentServerAccess().Connection, c.Url,
+                                             c.Local, nullptr, nullptr, true);
         ASSERT_FALSE(outcome);
         EXPECT_EQ(FailureName(outcome.Code()), std::string(FailureName(c.Code)));
         EXPECT_NE(outcome.Reason().find(c.Reason), std::string::npos) << outcome.Reason();
@@ -326,8 +328,8 @@ TEST_F(DownloadFileTest, ASecondDownloadOfTheSameFileLeavesTheFirstAlone) {
     EXPECT_TRUE(writing);
     THttpClient other;
     if (writing) {
-        EXPECT_FALSE(
-            DownloadFile(other, FServer->Url("/file.bin"), FLocal, nullptr, nullptr, true));
+        EXPECT_FALSE(DownloadFile(other, CurrentServerAccess().Connection,
+                                  FServer->Url("/file.bin"), FLocal, nullptr, nullptr, true));
     }
     downloading.join();
     EXPECT_TRUE(first);
@@ -352,7 +354,8 @@ TEST_F(DownloadFileTest, AnAbortFromAnotherThreadFailsAndKeepsThePartialFile) {
 TEST_F(DownloadFileTest, TheCompletenessTestLogsEachComparedBlock) {
     WriteLocal(FContent.substr(0, 50000) + std::string(10000, 'x'));
     int64_t validSize = -1;
-    EXPECT_FALSE(IsFileComplete(FHttp, FServer->Url("/file.bin"), FLocal, validSize, 2));
+    EXPECT_FALSE(IsFileComplete(FHttp, CurrentServerAccess().Connection, FServer->Url("/file.bin"),
+                                FLocal, validSize, 2));
     EXPECT_EQ(validSize, 0);
     const auto log = Log();
     const std::vector<std::string> head(log.begin(), log.begin() + 9);
@@ -371,7 +374,8 @@ TEST_F(DownloadFileTest, TheCompletenessTestPassesRequestErrorsOn) {
     WriteLocal(FContent);
     FServer->AddFault("/file.bin", "status=503&method=GET");
     int64_t validSize = -1;
-    EXPECT_THROW((void)IsFileComplete(FHttp, FServer->Url("/file.bin"), FLocal, validSize, 1),
+    EXPECT_THROW((void)IsFileComplete(FHttp, CurrentServerAccess().Connection,
+                                      FServer->Url("/file.bin"), FLocal, validSize, 1),
                  EHttpError);
     // Inside a download the same failure is a plain false.
     EXPECT_FALSE(Download(true));

@@ -7,6 +7,7 @@
 #include "tests/support/PeltoDrives.h"
 #include "tests/support/RapiEmulator.h"
 #include "tests/support/TempDataFolder.h"
+#include "tests/support/Unowned.h"
 #include "tests/update/UpdateRun.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ class DeviceRepairTest : public test::BothConnectionsTest {
         TFound found;
         if (ActiveSync()) {
             if (RapiConnect(1000)) {
-                ReadDeviceVersionInfo(found.Version, found.Kind);
+                EXPECT_TRUE(ReadDeviceVersionInfo(found.Version, found.Kind));
                 RapiDisconnect();
             }
             return found;
@@ -173,7 +174,7 @@ TEST_P(DriveRepairTest, ASuccessfulRepairWaitsForTheDeviceToBeFoundAgain) {
     } owner;
     FUpt.SoftwareType = otRegular;
     std::promise<bool> finished;
-    auto thread = std::make_unique<TUpdateThread>(&owner, &FDev, &FUpt);
+    auto thread = std::make_unique<TUpdateThread>(&owner, test::Unowned(FDev), test::Unowned(FUpt));
     thread->OnFinished = [&](TObject*, bool Success) { finished.set_value(Success); };
     const auto started = std::chrono::steady_clock::now();
     thread->Start();

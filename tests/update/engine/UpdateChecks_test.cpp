@@ -6,6 +6,7 @@
 #include "tests/support/TempDataFolder.h"
 #include "tests/support/VendorServer.h"
 #include "update/catalogues/MapCatalogue.h"
+#include "update/download/ServerAccess.h"
 #include "update/engine/UpdateChecks.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ TEST_F(UpdateChecksTest, DevicesOfOneKindShareOneSoftwareRecord) {
     TPeltoInfo& regular = NewDevice(otRegular, 5.1, "0");
     const TPeltoVersions versions{0, 6.12, 6.10, 6.11};
     for (TPeltoInfo* dev : {&first, &second, &regular})
-        CheckVersionUpdate(versions, FUpdates, *dev);
+        EXPECT_TRUE(CheckVersionUpdate(versions, FUpdates, *dev));
 
     ASSERT_EQ(FUpdates.size(), 2u);
     EXPECT_EQ(first.Update[utVersion], second.Update[utVersion]);
@@ -99,7 +100,8 @@ TEST_F(UpdateChecksTest, SoftwareVersionsCompareAsDecimalNumbers) {
     for (const auto& c : cases) {
         TPeltoInfo& dev = NewDevice(otRegular, c.Device, FDrive.Path());
         TUpdateList updates;
-        CheckVersionUpdate({0, c.Latest, 0, 0}, updates, dev);
+        // No published version: nothing to compare with, so the check cannot decide.
+        EXPECT_EQ(CheckVersionUpdate({0, c.Latest, 0, 0}, updates, dev), c.State != usNone);
         EXPECT_EQ(dev.UpdProgress[utVersion].State, c.State) << c.Latest << " vs " << c.Device;
         EXPECT_EQ(dev.Update[utVersion] != nullptr, c.State == usAvailable);
         FUpdates.insert(FUpdates.end(), updates.begin(), updates.end());
@@ -109,7 +111,8 @@ TEST_F(UpdateChecksTest, SoftwareVersionsCompareAsDecimalNumbers) {
 TEST_F(UpdateChecksTest, AirspaceUpdateHoldsTheMissingFilesOnly) {
     FDrive.WriteFile("Airfields and Airspace/Soarix Cloud/ALPS_2013-06-01.CUB", "a");
     TPeltoInfo& dev = NewDevice(otRegular, 5.1, FDrive.Path());
-    CheckAirspaceUpdate({"Alps_2013-06-01.cub", "Finland_2013-05-01.cub"}, FUpdates, dev);
+    EXPECT_TRUE(
+        CheckAirspaceUpdate({"Alps_2013-06-01.cub", "Finland_2013-05-01.cub"}, FUpdates, dev));
     ASSERT_NE(dev.Update[utAirspace], nullptr);
     EXPECT_EQ(dev.Update[utAirspace]->UpdateFiles, Names{"Finland_2013-05-01.cub"});
     EXPECT_EQ(dev.Update[utAirspace]->SoftwareType, otUnknown);
@@ -119,7 +122,7 @@ TEST_F(UpdateChecksTest, AirspaceUpdateHoldsTheMissingFilesOnly) {
               1u);
 
     TPeltoInfo& complete = NewDevice(otRegular, 5.1, FDrive.Path());
-    CheckAirspaceUpdate({"Alps_2013-06-01.cub"}, FUpdates, complete);
+    EXPECT_TRUE(CheckAirspaceUpdate({"Alps_2013-06-01.cub"}, FUpdates, complete));
     EXPECT_EQ(complete.Update[utAirspace], nullptr);
     EXPECT_EQ(complete.UpdProgress[utAirspace].State, usUpToDate);
 }
@@ -148,7 +151,7 @@ TEST_F(UpdateChecksTest, AirspaceLeftBesideAnOlderFileOfItsRegionIsOfferedAgain)
             drive.WriteFile("Airfields and Airspace/Soarix Cloud/" + name, "x");
         TPeltoInfo& dev = NewDevice(otRegular, 5.1, drive.Path());
         TUpdateList updates;
-        CheckAirspaceUpdate(c.Catalogue, updates, dev);
+        EXPECT_TRUE(CheckAirspaceUpdate(c.Catalogue, updates, dev));
         const std::shared_ptr<TPeltoUpdateInfo> offered = dev.Update[utAirspace];
         EXPECT_EQ(offered ? offered->UpdateFiles : Names{}, c.Offered) << c.OnDevice.front();
         EndPass(updates);
@@ -161,6 +164,7 @@ TEST_F(UpdateChecksTest, FlarmUpdateWhenTheDeviceNumberIsSmallerOrAnOlderFileIsL
         Names OnDevice;
         const char* Latest;
         bool Offered;
+        bool Decided = true; // false: the catalogue named no file to compare with
     } cases[] = {
         {{"20130515.fln", "flarmnet.fln", "00000000.fln"}, "20130601.fln", true},
         {{"flarmnet.fln"}, "20130601.fln", true},
@@ -172,7 +176,7 @@ TEST_F(UpdateChecksTest, FlarmUpdateWhenTheDeviceNumberIsSmallerOrAnOlderFileIsL
         // A newer file than the catalogue's, or one that does not count, is not the update's.
         {{"20130701.fln", "20130515.fln"}, "20130601.fln", false},
         {{"20130601.fln", "flarmnet.fln"}, "20130601.fln", false},
-        {{}, "", false},
+        {{}, "", false, false},
         {{}, "latest.fln", false},
     };
     for (const auto& c : cases) {
@@ -181,7 +185,7 @@ TEST_F(UpdateChecksTest, FlarmUpdateWhenTheDeviceNumberIsSmallerOrAnOlderFileIsL
             drive.WriteFile("Radar/" + name, "x");
         TPeltoInfo& dev = NewDevice(otRegular, 5.1, drive.Path());
         TUpdateList updates;
-        CheckFlarmUpdate(c.Latest, updates, dev);
+        EXPECT_EQ(CheckFlarmUpdate(c.Latest, updates, dev), c.Decided) << c.Latest;
         EXPECT_EQ(dev.Update[utFlarm] != nullptr, c.Offered) << c.Latest;
         if (c.Offered) {
             EXPECT_EQ(dev.Update[utFlarm]->UpdateFiles, Names{c.Latest});
@@ -216,7 +220,7 @@ TEST_F(UpdateChecksTest, MapsAreSkippedForOldSoftwareSmallOrMissingCards) {
     TPeltoInfo& pulled = NewDevice(otRegular, 5.12, gone);
     TPeltoInfo& activeSync = NewDevice(otRegular, 6.0, "0");
     for (TPeltoInfo* dev : {&old, &pulled, &activeSync}) {
-        CheckMapsUpdate(GetLatestMaps(), FUpdates, *dev, http);
+        EXPECT_TRUE(CheckMapsUpdate(GetLatestMaps(), FUpdates, *dev, http, CurrentServerAccess()));
         EXPECT_EQ(dev->Update[utMaps], nullptr);
         EXPECT_EQ(dev->UpdProgress[utMaps].State, usUpToDate);
     }
@@ -253,7 +257,7 @@ TEST_F(MapChecksTest, CompleteMapsAreKeptAndIncompleteOnesOffered) {
     fs::remove(FDrive.Path() + "/Maps/NorthAsia.cit");
 
     TPeltoInfo& dev = NewDevice(otRegular, 5.12, FDrive.Path());
-    CheckMapsUpdate(GetLatestMaps(), FUpdates, dev, FHttp);
+    EXPECT_TRUE(CheckMapsUpdate(GetLatestMaps(), FUpdates, dev, FHttp, CurrentServerAccess()));
     ASSERT_NE(dev.Update[utMaps], nullptr);
     EXPECT_EQ(dev.Update[utMaps]->UpdateFiles, (Names{"Africa.cit", "NorthAsia.cit"}));
     EXPECT_EQ(dev.UpdProgress[utMaps].State, usAvailable);
@@ -272,7 +276,7 @@ TEST_F(MapChecksTest, AllMapsCompleteGiveNoRecord) {
     for (const std::string& name : GetLatestMaps())
         Install(name, Online(name));
     TPeltoInfo& dev = NewDevice(otRegular, 5.12, FDrive.Path());
-    CheckMapsUpdate(GetLatestMaps(), FUpdates, dev, FHttp);
+    EXPECT_TRUE(CheckMapsUpdate(GetLatestMaps(), FUpdates, dev, FHttp, CurrentServerAccess()));
     EXPECT_EQ(dev.Update[utMaps], nullptr);
     EXPECT_TRUE(FUpdates.empty());
     EXPECT_EQ(dev.UpdProgress[utMaps].State, usUpToDate);
@@ -285,7 +289,7 @@ TEST_F(MapChecksTest, ACombinedMapBesideItsCompletePairOffersOneMapOfIt) {
         Install(name, Online(name));
     FDrive.WriteFile("europe_africa.cit", "combined");
     TPeltoInfo& dev = NewDevice(otRegular, 5.12, FDrive.Path());
-    CheckMapsUpdate(GetLatestMaps(), FUpdates, dev, FHttp);
+    EXPECT_TRUE(CheckMapsUpdate(GetLatestMaps(), FUpdates, dev, FHttp, CurrentServerAccess()));
     ASSERT_NE(dev.Update[utMaps], nullptr);
     EXPECT_EQ(dev.Update[utMaps]->UpdateFiles, Names{"Europe.cit"});
 
@@ -293,7 +297,7 @@ TEST_F(MapChecksTest, ACombinedMapBesideItsCompletePairOffersOneMapOfIt) {
     fs::remove(FDrive.Path() + "/Maps/Africa.cit");
     TPeltoInfo& partial = NewDevice(otRegular, 5.12, FDrive.Path());
     TUpdateList updates;
-    CheckMapsUpdate(GetLatestMaps(), updates, partial, FHttp);
+    EXPECT_TRUE(CheckMapsUpdate(GetLatestMaps(), updates, partial, FHttp, CurrentServerAccess()));
     ASSERT_NE(partial.Update[utMaps], nullptr);
     EXPECT_EQ(partial.Update[utMaps]->UpdateFiles, Names{"Africa.cit"});
     EndPass(updates);
@@ -303,7 +307,7 @@ TEST_F(MapChecksTest, AFailedCompletenessTestEndsTheWholeCheck) {
     Install("Europe.cit", Online("Europe.cit"));
     FServer.AddFault("/cit/Pelto6/Europe.cit", "status=500");
     TPeltoInfo& dev = NewDevice(otRegular, 5.12, FDrive.Path());
-    EXPECT_FALSE(CheckMapsUpdate(GetLatestMaps(), FUpdates, dev, FHttp));
+    EXPECT_FALSE(CheckMapsUpdate(GetLatestMaps(), FUpdates, dev, FHttp, CurrentServerAccess()));
     EXPECT_EQ(dev.Update[utMaps], nullptr);
     EXPECT_TRUE(FUpdates.empty());
     EXPECT_EQ(dev.UpdProgress[utMaps].State, usUpToDate);

@@ -385,13 +385,28 @@ TEST_F(OtherUpdateTest, ARefusedActiveSyncSessionRunsNothing) {
 }
 
 TEST_F(OtherUpdateTest, EqualsUpdateIsIdentity) {
-    TPeltoInfo dev, sameDrive;
-    dev.DriveLetter = sameDrive.DriveLetter = "/media/x/PELTO";
+    const auto dev = std::make_shared<TPeltoInfo>();
+    TPeltoInfo sameDrive;
+    dev->DriveLetter = sameDrive.DriveLetter = "/media/x/PELTO";
     test::OwnedUpdateInfo upt, other;
-    TUpdateThread thread(nullptr, &dev, upt.Info);
-    EXPECT_TRUE(thread.EqualsUpdate(&dev, upt.Info));
+    TUpdateThread thread(nullptr, dev, upt.Record);
+    EXPECT_TRUE(thread.EqualsUpdate(dev.get(), upt.Info));
     EXPECT_FALSE(thread.EqualsUpdate(&sameDrive, upt.Info));
-    EXPECT_FALSE(thread.EqualsUpdate(&dev, other.Info));
+    EXPECT_FALSE(thread.EqualsUpdate(dev.get(), other.Info));
+}
+
+TEST_F(OtherUpdateTest, TheThreadHoldsTheDeviceAndRecordUntilFreed) {
+    auto dev = std::make_shared<TPeltoInfo>();
+    auto upt = std::make_shared<TPeltoUpdateInfo>();
+    const std::weak_ptr<TPeltoInfo> devSeen = dev;
+    const std::weak_ptr<TPeltoUpdateInfo> uptSeen = upt;
+    auto thread = std::make_unique<TUpdateThread>(nullptr, std::move(dev), std::move(upt));
+    // The window let go of the row and the pass of its record: the thread still reports to them.
+    EXPECT_FALSE(devSeen.expired());
+    EXPECT_FALSE(uptSeen.expired());
+    thread.reset();
+    EXPECT_TRUE(devSeen.expired());
+    EXPECT_TRUE(uptSeen.expired());
 }
 
 // The owner waits for the end of an update (the repair wizard, pelto-cli --once): a device
