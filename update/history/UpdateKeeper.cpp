@@ -10,6 +10,8 @@
 #include "update/history/KeptSet.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 
 namespace pelto {
 namespace {
@@ -141,6 +143,12 @@ std::unique_ptr<TUpdateKeeper> KeeperForUpdate(const std::string& Place, bool On
                                                TUpdateType Kind, bool Restore) {
     if (!IsKeptKind(Kind))
         return nullptr;
+    // Off only on request, for measuring what keeping costs an update.
+    if (const char* keep = std::getenv("PELTO_KEEP"); keep && std::string_view(keep) == "0") {
+        WriteLog(Format("Nothing kept of the %s %s of %s: keeping is off (PELTO_KEEP=0)",
+                        UpdateTypeLogName(Kind), Restore ? "restore" : "update", Place));
+        return nullptr;
+    }
     if (!OnDrive) {
         WriteLog(Format("Nothing kept of the %s update of %s: a device on ActiveSync is not "
                         "read back",
