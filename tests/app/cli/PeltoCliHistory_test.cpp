@@ -146,7 +146,7 @@ TEST_F(PeltoCliHistoryTest, KeepingTurnedOffKeepsNothing) {
         ASSERT_NE(test::ReadFile(drive.Path() + "/UpdatePelto.exe"), "the installer before");
         const bool off = std::string(value) == "0";
         const std::string log = test::ReadFile(AppFolderOf(home) + "/Logs/main.log");
-        EXPECT_EQ(log.find("Nothing kept of the software update of " + drive.Path() +
+        EXPECT_EQ(log.find("Nothing kept of the version update of " + drive.Path() +
                            ": keeping is off (PELTO_KEEP=0)") != std::string::npos,
                   off)
             << log;
