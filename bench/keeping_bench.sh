@@ -37,7 +37,7 @@ head -c "$size" /dev/urandom >"$work/content/pelto/UpdatePelto.exe"
 head -c "$size" /dev/urandom >"$work/old-installer"
 start_vendor_server "$work/content"
 
-echo "file system of the device and the cache: $(stat -f -c %T "$work") ($work)"
+echo "file system of the device and the cache: $(df --output=fstype "$work" | tail -n1) ($work)"
 mkdir -p "$work/data/Halvane/Pelto Updater/Logs" "$work/run"
 chmod 700 "$work/run"
 run_env=(XDG_RUNTIME_DIR="$work/run" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/data"
