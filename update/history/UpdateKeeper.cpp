@@ -43,8 +43,8 @@ TUpdateKeeper::~TUpdateKeeper() {
 
 TRecordedFile TUpdateKeeper::Digesting(const std::string& Relative, const std::string& File) {
     // Digests of large files took an update a quarter longer when taken in turn with the
-    // copies; beside the write to the device they cost it next to nothing. Neither the
-    // kept copy nor the downloaded file changes before the update ends.
+    // copies; beside the write to the device they cost it next to nothing. The kept copy
+    // stays as it is until the update ends; a file being installed is waited for.
     std::string mark = Format("%c%d", PendingMark, FDigests.size());
     FDigests.emplace_back(mark, std::async(std::launch::async, HashFileSHA256, File));
     return TRecordedFile{Relative, FileSizeOf(File), std::move(mark), {}};
@@ -148,9 +148,13 @@ void TUpdateKeeper::Installed(const std::string& Entry, const std::string& Sourc
     const auto started = std::find_if(FInstalling.begin(), FInstalling.end(),
                                       [&](const auto& Started) { return Started.first == Source; });
     if (started == FInstalling.end()) {
-        FRecord.Installed.push_back(Digesting(relative, Source));
+        FRecord.Installed.push_back(
+            TRecordedFile{relative, FileSizeOf(Source), HashFileSHA256(Source), {}});
         return;
     }
+    // The caller may remove Source (a file it wrote for the copy) once this returns; its
+    // digest, taken during the copy, is done or nearly so.
+    FDigests.at(std::stoul(started->second.substr(1))).second.wait();
     FRecord.Installed.push_back(TRecordedFile{relative, FileSizeOf(Source), started->second, {}});
     FInstalling.erase(started);
 }
