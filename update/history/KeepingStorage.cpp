@@ -52,6 +52,7 @@ class TKeepingStorage : public TDeviceStorage {
         // PathOf refuses a link below the root by throwing, as the copy itself would.
         const std::string entry = FInner->PathOf(Destination);
         const bool kept = FKeeper.BeforeChange(entry);
+        FKeeper.Installing(Source);
         TStatus copied = Copy();
         // A failed write leaves the file it would have replaced as it was.
         if (copied)

@@ -3,8 +3,11 @@
 #include "foundation/Result.h"
 #include "update/history/UpdateRecord.h"
 
+#include <future>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace pelto {
 
@@ -28,6 +31,8 @@ class TUpdateKeeper {
     // After a write or a delete of Entry, for which BeforeChange kept it, failed and left the
     // file as it was: it was not replaced after all.
     void Unchanged(const std::string& Entry);
+    // Before Source is written to Entry: its digest is taken meanwhile.
+    void Installing(const std::string& Source);
     // After Source was written to Entry.
     void Installed(const std::string& Entry, const std::string& Source);
     // Once, when the update has ended: the gathered set becomes the kept one (or the log
@@ -40,6 +45,10 @@ class TUpdateKeeper {
     // The device-relative path of Entry; empty when it is not below the place.
     std::string RelativeOf(const std::string& Entry) const;
     void NotKept(const std::string& Reason);
+    // A record of File whose digest is taken on a thread of its own until Finish needs it.
+    TRecordedFile Digesting(const std::string& Relative, const std::string& File);
+    // Puts the digests taken meanwhile into the record; false when a kept copy's failed.
+    bool CollectDigests();
 
     std::string FPlace;
     std::string FKey;
@@ -50,6 +59,10 @@ class TUpdateKeeper {
     // Why nothing of this update is kept; empty while it is.
     std::string FNotKept;
     bool FFinished = false;
+    // The digests being taken, each under the mark its record holds in their place.
+    std::vector<std::pair<std::string, std::future<std::string>>> FDigests;
+    // The digests of files being installed, by the file they are of, with their mark.
+    std::vector<std::pair<std::string, std::string>> FInstalling;
 };
 
 // The keeper of an update of Kind for the device at Place, or null (with a log line that

@@ -128,6 +128,34 @@ TEST_F(PeltoCliHistoryTest, SoftwareInstallerKeptAndPutBack) {
     EXPECT_EQ(test::ReadFile(drive.Path() + "/UpdatePelto.exe"), "the installer before");
 }
 
+// Keeping turned off (to measure what it costs) leaves the update as it was and keeps
+// nothing; any other value of the variable leaves keeping on.
+TEST_F(PeltoCliHistoryTest, KeepingTurnedOffKeepsNothing) {
+    for (const char* value : {"0", "1", "no"}) {
+        SCOPED_TRACE(value);
+        test::TempFolder home;
+        fs::create_directories(AppFolderOf(home) + "/Logs");
+        test::PeltoDriveFolder drive;
+        drive.Install(otRegular);
+        drive.WriteFile("UpdatePelto.exe", "the installer before");
+        const std::string device = " --device " + drive.Path();
+        const test::CliResult update =
+            test::RunPeltoCli("--once --update=software" + device, home.Path(), FServer.Url(),
+                              drive.Path(), {{"PELTO_KEEP", value}});
+        ASSERT_EQ(update.Status, OthersPending) << update.Output << update.Errors;
+        ASSERT_NE(test::ReadFile(drive.Path() + "/UpdatePelto.exe"), "the installer before");
+        const bool off = std::string(value) == "0";
+        const std::string log = test::ReadFile(AppFolderOf(home) + "/Logs/main.log");
+        EXPECT_EQ(log.find("Nothing kept of the version update of " + drive.Path() +
+                           ": keeping is off (PELTO_KEEP=0)") != std::string::npos,
+                  off)
+            << log;
+        const test::CliResult restore = test::RunPeltoCli("--restore software" + device,
+                                                          home.Path(), FServer.Url(), drive.Path());
+        EXPECT_EQ(restore.Status, off ? 6 : 0) << restore.Output << restore.Errors;
+    }
+}
+
 // A cache that cannot take the copies costs the update nothing: it goes on, and the log
 // and the history say why nothing was kept.
 TEST_F(PeltoCliHistoryTest, UpdateGoesOnWhenNothingCanBeKept) {
