@@ -2,6 +2,8 @@
 
 #include "device/platform/RapiApi.h"
 
+#include <functional>
+
 namespace pelto {
 
 // One pointer per Remote API function; null when the library lacks it.
@@ -26,6 +28,10 @@ struct TRapiFunctions {
 // resolves every function by its exported name. The library stays loaded for the rest of
 // the process. False, leaving Functions untouched, when the library cannot be loaded.
 bool OpenRapiLibrary(TRapiFunctions& Functions);
+
+// Fills Functions with what Symbol finds under each export's name; null where it finds none.
+void ResolveRapiFunctions(TRapiFunctions& Functions,
+                          const std::function<void*(const char* Name)>& Symbol);
 
 // Waits at most TimeoutMs for the connection event of a RAPIINIT record to be signalled.
 // Does not consume the event: it stays the library's.

@@ -8,13 +8,6 @@
 #include <cstdlib>
 
 namespace pelto {
-namespace {
-
-template <typename TFunction> void Resolve(void* Library, const char* Name, TFunction& Function) {
-    Function = reinterpret_cast<TFunction>(::dlsym(Library, Name));
-}
-
-} // namespace
 
 bool OpenRapiLibrary(TRapiFunctions& Functions) {
     const char* name = std::getenv("PELTO_RAPI_LIBRARY");
@@ -24,19 +17,7 @@ bool OpenRapiLibrary(TRapiFunctions& Functions) {
     void* library = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
     if (!library)
         return false;
-    Resolve(library, "CeRapiInitEx", Functions.CeRapiInitEx);
-    Resolve(library, "CeRapiUninit", Functions.CeRapiUninit);
-    Resolve(library, "CeCreateFile", Functions.CeCreateFile);
-    Resolve(library, "CeWriteFile", Functions.CeWriteFile);
-    Resolve(library, "CeReadFile", Functions.CeReadFile);
-    Resolve(library, "CeSetFilePointer", Functions.CeSetFilePointer);
-    Resolve(library, "CeGetFileSize", Functions.CeGetFileSize);
-    Resolve(library, "CeCloseHandle", Functions.CeCloseHandle);
-    Resolve(library, "CeDeleteFile", Functions.CeDeleteFile);
-    Resolve(library, "CeGetFileAttributes", Functions.CeGetFileAttributes);
-    Resolve(library, "CeCreateDirectory", Functions.CeCreateDirectory);
-    Resolve(library, "CeFindAllFiles", Functions.CeFindAllFiles);
-    Resolve(library, "CeRapiFreeBuffer", Functions.CeRapiFreeBuffer);
+    ResolveRapiFunctions(Functions, [library](const char* Name) { return ::dlsym(library, Name); });
     return true;
 }
 

@@ -10,11 +10,6 @@
 namespace pelto {
 namespace {
 
-template <typename TFunction> void Resolve(HMODULE Library, const char* Name, TFunction& Function) {
-    Function =
-        reinterpret_cast<TFunction>(reinterpret_cast<void (*)()>(::GetProcAddress(Library, Name)));
-}
-
 // ActiveSync puts RAPI.DLL in the system folder; a bare name is never looked for in the
 // current folder or along PATH, where anyone could leave a library of that name. A full
 // path (the emulator of the tests) is loaded from where it is, its own folder first.
@@ -38,19 +33,10 @@ bool OpenRapiLibrary(TRapiFunctions& Functions) {
     HMODULE library = LoadByName(name);
     if (reinterpret_cast<uintptr_t>(library) < 32)
         return false;
-    Resolve(library, "CeRapiInitEx", Functions.CeRapiInitEx);
-    Resolve(library, "CeRapiUninit", Functions.CeRapiUninit);
-    Resolve(library, "CeCreateFile", Functions.CeCreateFile);
-    Resolve(library, "CeWriteFile", Functions.CeWriteFile);
-    Resolve(library, "CeReadFile", Functions.CeReadFile);
-    Resolve(library, "CeSetFilePointer", Functions.CeSetFilePointer);
-    Resolve(library, "CeGetFileSize", Functions.CeGetFileSize);
-    Resolve(library, "CeCloseHandle", Functions.CeCloseHandle);
-    Resolve(library, "CeDeleteFile", Functions.CeDeleteFile);
-    Resolve(library, "CeGetFileAttributes", Functions.CeGetFileAttributes);
-    Resolve(library, "CeCreateDirectory", Functions.CeCreateDirectory);
-    Resolve(library, "CeFindAllFiles", Functions.CeFindAllFiles);
-    Resolve(library, "CeRapiFreeBuffer", Functions.CeRapiFreeBuffer);
+    ResolveRapiFunctions(Functions, [library](const char* Name) {
+        return reinterpret_cast<void*>(
+            reinterpret_cast<void (*)()>(::GetProcAddress(library, Name)));
+    });
     return true;
 }
 

@@ -56,33 +56,6 @@ void TEventLoop::Post(std::function<void()> Task) {
     [[maybe_unused]] const ssize_t written = ::write(static_cast<int>(FWakeFd), &one, sizeof one);
 }
 
-void TEventLoop::Watch(platform::TWaitObject Object, std::function<void()> Handler) {
-    if (Object.Valid())
-        FWatches.push_back({Object, std::move(Handler)});
-}
-
-void TEventLoop::Unwatch(platform::TWaitObject Object) {
-    // Left in place while RunOnce goes through the watches; it drops them after.
-    for (TWatch& watch : FWatches)
-        if (watch.Object.Native == Object.Native)
-            watch.Object = {};
-}
-
-void TEventLoop::RunPosted() {
-    std::deque<std::function<void()>> tasks;
-    {
-        std::lock_guard guard(FLock);
-        tasks.swap(FQueue);
-    }
-    for (auto& task : tasks)
-        task();
-}
-
-void TEventLoop::WatchDeviceChanges(TComponentUSB& Usb) {
-    Watch(Usb.NoticeWaitObject(), [&Usb] { Usb.HandleNotices(); });
-    Watch(Usb.MountWaitObject(), [&Usb] { Usb.HandleMountChanges(); });
-}
-
 bool TEventLoop::RunOnce(int TimeoutMs) {
     std::vector<pollfd> fds;
     const int wakeFd = static_cast<int>(FWakeFd);
