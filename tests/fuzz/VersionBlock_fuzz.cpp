@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         __builtin_trap();
     double version = 0;
     pelto::TPeltoType kind = pelto::otUnknown;
-    pelto::ParseVersionBlock(block, version, kind);
+    // Any block may fail to parse; only a crash or an overrun counts here.
+    (void)pelto::ParseVersionBlock(block, version, kind);
     const std::string_view text(reinterpret_cast<const char*>(Data), Size < 64 ? Size : 64);
     pelto::VersionTextToNumber(text);
     pelto::KindFromInternalName(text);
