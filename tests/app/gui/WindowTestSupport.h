@@ -6,6 +6,7 @@
 #include "foundation/PeltoInfo.h"
 #include "foundation/PeltoUpdateInfo.h"
 #include "tests/app/gui/DialogTestSupport.h"
+#include "tests/app/presenter/PresenterDevice.h"
 #include "tests/support/VendorServer.h"
 
 #include <QList>
@@ -21,28 +22,16 @@ namespace pelto::test {
 
 // A device of Kind on Drive with software 5.3, everything up to date until Offer.
 struct TestDevice {
-    explicit TestDevice(const std::string& Drive, TPeltoType Kind = otRegular) {
-        Dev.DriveLetter = Drive;
-        Dev.SoftwareType = Kind;
-        Dev.SoftwareVersion = 5.3;
-        for (auto& progress : Dev.UpdProgress)
-            progress.State = usUpToDate;
-    }
+    explicit TestDevice(const std::string& Drive, TPeltoType Kind = otRegular)
+        : Shared(PresenterDevice(Drive, Kind)), Dev(*Shared) {}
     // A record of version 5.9 for Type, its row in State.
     TPeltoUpdateInfo* Offer(TUpdateType Type, std::vector<std::string> Files = {},
                             TUpdateState State = usAvailable) {
-        auto record = std::make_shared<TPeltoUpdateInfo>();
-        record->UpdateType = Type;
-        record->SoftwareType = Dev.SoftwareType;
-        record->UpdateVersion = 5.9;
-        record->UpdateFiles = std::move(Files);
-        Dev.AttachUpdate(Type, record);
-        Dev.UpdProgress[Type].State = State;
-        return record.get();
+        return test::Offer(Dev, Type, std::move(Files), State);
     }
     // Held as the connection thread hands devices out; Dev is the same object.
-    std::shared_ptr<TPeltoInfo> Shared = std::make_shared<TPeltoInfo>();
-    TPeltoInfo& Dev = *Shared;
+    std::shared_ptr<TPeltoInfo> Shared;
+    TPeltoInfo& Dev;
 };
 
 // Receives the addresses the window hands to the desktop.

@@ -23,8 +23,9 @@ inline std::shared_ptr<TPeltoInfo> PresenterDevice(const std::string& Drive,
 }
 
 // A record of version 5.9 with Files for Type, its row in State.
-inline void Offer(TPeltoInfo& Dev, TUpdateType Type, std::vector<std::string> Files = {},
-                  TUpdateState State = usAvailable) {
+inline TPeltoUpdateInfo* Offer(TPeltoInfo& Dev, TUpdateType Type,
+                               std::vector<std::string> Files = {},
+                               TUpdateState State = usAvailable) {
     auto record = std::make_shared<TPeltoUpdateInfo>();
     record->UpdateType = Type;
     record->SoftwareType = Dev.SoftwareType;
@@ -32,6 +33,7 @@ inline void Offer(TPeltoInfo& Dev, TUpdateType Type, std::vector<std::string> Fi
     record->UpdateFiles = std::move(Files);
     Dev.AttachUpdate(Type, record);
     Dev.UpdProgress[Type].State = State;
+    return record.get();
 }
 
 // The devices a front end shows, each reported in the first pass.
